@@ -1,0 +1,161 @@
+#include "api/client.h"
+
+#include <chrono>
+
+#include "api/dry_run.h"
+#include "api/http.h"
+#include "audit/redact.h"
+#include "common/strings.h"
+#include "json/parse.h"
+
+namespace tarvo::api {
+
+namespace {
+
+constexpr std::chrono::seconds kTimeLimit{30};
+// A shop that answers 401 after every renewal must not keep a call busy.
+constexpr int kRefreshesPerCall = 1;
+
+bool g_default_dry_run = false;
+
+std::string trimmedUpper(std::string_view method) { return strings::toUpper(strings::trimSpace(method)); }
+
+// The shop's envelope: `ok` and, on failure, `error`.
+struct Envelope {
+  bool ok = false;
+  std::string error;
+  static constexpr auto fields() {
+    return std::tuple{json::field("ok", &Envelope::ok), json::field("error", &Envelope::error)};
+  }
+};
+
+Status decodeEnvelope(const std::string& body, nlohmann::json& document, Envelope& envelope) {
+  if (auto err = json::parse(body, document)) return err;
+  if (!document.is_object() && !document.is_null())
+    return Error("json: cannot decode " + std::string(document.is_array() ? "list" : "a scalar") +
+                 " into the response envelope");
+  return json::decode(document, envelope);
+}
+
+std::vector<std::string> headersFor(const std::string& token) {
+  std::vector<std::string> headers{"Content-Type: application/json"};
+  if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
+  return headers;
+}
+
+// The refresh exchange's answer.
+struct RefreshResponse {
+  bool ok = false;
+  std::string token;
+  std::string refresh_token;
+  static constexpr auto fields() {
+    return std::tuple{json::field("ok", &RefreshResponse::ok), json::field("token", &RefreshResponse::token),
+                      json::field("refresh_token", &RefreshResponse::refresh_token)};
+  }
+};
+
+}  // namespace
+
+void Configure(bool dry_run) { g_default_dry_run = dry_run; }
+
+Error DryRunError(DryRunDetails details) {
+  std::string text = "dry-run: " + details.Method + " " + details.Endpoint;
+  return Error(std::move(text), std::make_shared<const DryRunDetails>(std::move(details)));
+}
+
+const DryRunDetails* AsDryRunError(const Error& error) { return error.dryRun().get(); }
+
+Client::Client(std::string base_url, std::string token, bool dry_run, config::Config* config)
+    : BaseURL(std::move(base_url)), DryRun(dry_run), Config(config), token_(std::move(token)) {}
+
+std::unique_ptr<Client> NewClient(config::Config* config) {
+  return std::make_unique<Client>(config->BaseURL, config->Token, g_default_dry_run, config);
+}
+
+std::string Client::Token() const {
+  std::lock_guard lock(token_mu_);
+  return token_;
+}
+
+bool Client::shouldDryRun(std::string_view method, std::string_view endpoint) const {
+  if (!DryRun) return false;
+  std::string m = trimmedUpper(method);
+  if (m == "GET" || m == "HEAD" || m == "OPTIONS") return false;
+  std::string path = strings::trimSpace(endpoint);
+  path = path.substr(0, path.find('?'));
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  return path != "shipping/estimate.php";
+}
+
+Status Client::request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+                       const ResultSink& sink) {
+  return pass(method, endpoint, body, sink, kRefreshesPerCall);
+}
+
+Status Client::pass(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+                    const ResultSink& sink, int refreshes_left) {
+  if (shouldDryRun(method, endpoint))
+    return DryRunError({trimmedUpper(method), std::string(endpoint),
+                        body ? audit::SanitizeValue(*body) : nlohmann::json(nullptr)});
+
+  HttpRequest http{.method = std::string(method), .url = BaseURL + "/" + std::string(endpoint)};
+  http.time_limit = kTimeLimit;
+  if (body) {
+    std::string encoded = json::toJson(*body, json::Layout::Compact);
+    if (encoded.empty()) return Error("json: unsupported value in request body");
+    http.body = std::move(encoded);
+  }
+  uint64_t generation;
+  {
+    std::lock_guard lock(token_mu_);
+    http.headers = headersFor(token_);
+    generation = token_generation_;
+  }
+
+  HttpResponse response;
+  if (auto err = send(http, response)) return err;
+
+  if (response.status == 401 && endpoint != "refresh.php" && refreshes_left > 0 && tryRefresh(generation))
+    return pass(method, endpoint, body, sink, refreshes_left - 1);
+
+  nlohmann::json document;
+  Envelope envelope;
+  if (auto err = decodeEnvelope(response.body, document, envelope)) {
+    if (response.status == 200) return err->wrapped("failed to parse response: ");
+    return Error("HTTP " + std::to_string(response.status) + ": " + response.body);
+  }
+  if (!envelope.ok) return Error("API error: " + envelope.error);
+  if (sink) return sink(document);
+  return ok();
+}
+
+bool Client::tryRefresh(uint64_t seen_generation) {
+  std::lock_guard refresh_lock(refresh_mu_);
+  {
+    // Another pass renewed the token while this one waited: use that one.
+    std::lock_guard lock(token_mu_);
+    if (token_generation_ != seen_generation) return true;
+  }
+  if (Config == nullptr || Config->RefreshToken.empty()) return false;
+
+  HttpRequest http{.method = "POST", .url = BaseURL + "/refresh.php", .headers = headersFor("")};
+  http.time_limit = kTimeLimit;
+  http.body = json::toJson(nlohmann::json{{"refresh_token", Config->RefreshToken}}, json::Layout::Compact);
+  HttpResponse response;
+  if (send(http, response)) return false;
+
+  nlohmann::json document;
+  RefreshResponse refreshed;
+  if (json::parse(response.body, document) || json::decode(document, refreshed) || !refreshed.ok) return false;
+  {
+    std::lock_guard lock(token_mu_);
+    if (!refreshed.token.empty()) token_ = refreshed.token;
+    ++token_generation_;
+  }
+  if (!refreshed.token.empty()) Config->Token = refreshed.token;
+  if (!refreshed.refresh_token.empty()) Config->RefreshToken = refreshed.refresh_token;
+  (void)Config->Save();  // the next run benefits; this one goes on regardless
+  return true;
+}
+
+}  // namespace tarvo::api

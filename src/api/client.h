@@ -1,0 +1,93 @@
+// The one request operation behind every shop call: envelope, error
+// texts, bearer token and its renewal.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "common/error.h"
+#include "config/config.h"
+#include "json/record.h"
+
+namespace tarvo::api {
+
+// Process-wide defaults for clients built afterwards.
+void Configure(bool dry_run);
+
+// How one pass of Request ended; the audit log and telemetry record it.
+enum class Outcome {
+  EncodingFailure,
+  Simulated,
+  TransportError,
+  ReadError,
+  Refreshed,
+  BadEnvelope,
+  ShopError,
+  ResultError,
+  SuccessWithResult,
+  SuccessWithoutResult,
+};
+
+class Client {
+ public:
+  // Decodes the whole response document into the caller's record.
+  using ResultSink = std::function<Status(const nlohmann::json&)>;
+
+  Client(std::string base_url, std::string token, bool dry_run, config::Config* config);
+
+  const std::string BaseURL;
+  const bool DryRun;
+  config::Config* const Config;
+
+  std::string Token() const;
+
+  // Sends one request; on success the record has been filled from the
+  // response. `body` empty: the request has none.
+  template <class Result>
+  Status Request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+                 Result* result) {
+    ResultSink sink;
+    if (result != nullptr) sink = [result](const nlohmann::json& doc) { return decodeResult(doc, *result); };
+    return request(method, endpoint, body, sink);
+  }
+  Status Request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body = {}) {
+    return request(method, endpoint, body, nullptr);
+  }
+
+  bool shouldDryRun(std::string_view method, std::string_view endpoint) const;
+
+ private:
+  template <class Result>
+  static Status decodeResult(const nlohmann::json& doc, Result& result) {
+    if constexpr (std::is_same_v<Result, nlohmann::json>) {
+      result = doc;
+      return ok();
+    } else {
+      return json::decode(doc, result);
+    }
+  }
+
+  Status request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+                 const ResultSink& sink);
+  Status pass(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+              const ResultSink& sink, int refreshes_left);
+  // Trades the refresh token for a new access token; true when the shop
+  // handed one out (or another pass already did since `seen_generation`).
+  bool tryRefresh(uint64_t seen_generation);
+
+  mutable std::mutex token_mu_;
+  std::string token_;
+  uint64_t token_generation_ = 0;
+  std::mutex refresh_mu_;
+};
+
+std::unique_ptr<Client> NewClient(config::Config* config);
+
+}  // namespace tarvo::api

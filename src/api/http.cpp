@@ -1,0 +1,102 @@
+#include "api/http.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "api/curl_loader.h"
+#include "common/strings.h"
+
+namespace tarvo::api {
+
+namespace {
+
+// Verifying against the hashed directory loads only the certificates a
+// handshake needs instead of parsing the whole bundle per connection.
+constexpr const char* kTrustDirectory = "/etc/ssl/certs";
+
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+int checkAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+bool validMethod(const std::string& method) {
+  if (method.empty()) return false;
+  for (unsigned char c : method)
+    if (!std::isalnum(c) && !std::strchr("!#$%&'*+-.^_`|~", c)) return false;
+  return true;
+}
+
+std::string reason(const CurlApi& curl, CURL* handle, CURLcode code, const char* detail, long time_limit_ms) {
+  if (code == CURLE_OPERATION_TIMEDOUT)
+    return "request timeout: no complete response within " + std::to_string(time_limit_ms) + " ms";
+  if (code == CURLE_COULDNT_CONNECT) {
+    long os_errno = 0;
+    curl.easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_errno);
+    if (os_errno != 0) return "connect: " + strings::toLower(std::strerror(static_cast<int>(os_errno)));
+  }
+  return *detail ? std::string(detail) : curl.easy_strerror(code);
+}
+
+struct HandleCloser {
+  const CurlApi* curl;
+  void operator()(CURL* h) const { curl->easy_cleanup(h); }
+};
+struct ListCloser {
+  const CurlApi* curl;
+  void operator()(curl_slist* l) const { curl->slist_free_all(l); }
+};
+
+}  // namespace
+
+Status send(const HttpRequest& request, HttpResponse& response) {
+  auto failure = [&](const std::string& why) {
+    return Error(request.method + " \"" + request.url + "\": " + why);
+  };
+  if (!validMethod(request.method)) return failure("invalid method");
+  std::string load_error;
+  const CurlApi* curl = loadCurl(&load_error);
+  if (curl == nullptr) return failure(load_error);
+
+  std::unique_ptr<CURL, HandleCloser> handle(curl->easy_init(), HandleCloser{curl});
+  if (!handle) return failure("cannot create a transfer");
+  CURL* h = handle.get();
+  std::unique_ptr<curl_slist, ListCloser> headers(nullptr, ListCloser{curl});
+  // libcurl would add "Accept: */*" and, for larger bodies, "Expect:".
+  for (const std::string& line : {std::string("Accept:"), std::string("Expect:")}) headers.reset(curl->slist_append(headers.release(), line.c_str()));
+  for (const auto& line : request.headers) headers.reset(curl->slist_append(headers.release(), line.c_str()));
+
+  char detail[CURL_ERROR_SIZE] = {0};
+  response = {};
+  curl->easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl->easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "GET") curl->easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  if (request.body || request.method == "POST") {
+    const std::string& body = request.body ? *request.body : std::string();
+    curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl->easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  }
+  curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
+  curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl->easy_setopt(h, CURLOPT_CAPATH, kTrustDirectory);
+  curl->easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+  curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+  curl->easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  if (request.abort != nullptr) {
+    curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkAbort);
+    curl->easy_setopt(h, CURLOPT_XFERINFODATA, request.abort);
+  }
+  CURLcode code = curl->easy_perform(h);
+  if (code != CURLE_OK) return failure(reason(*curl, h, code, detail, static_cast<long>(request.time_limit.count())));
+  curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  return ok();
+}
+
+}  // namespace tarvo::api

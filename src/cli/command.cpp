@@ -1,0 +1,158 @@
+#include "cli/command.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace tarvo::cli {
+
+// ------------------------------------------------------------------ flags
+
+std::string Flag::typeName() const {
+  if (std::holds_alternative<std::string*>(target)) return "string";
+  if (std::holds_alternative<int64_t*>(target)) return "int";
+  return "";
+}
+
+bool Flag::hasDefault() const {
+  if (std::holds_alternative<bool*>(target)) return default_text != "false";
+  if (std::holds_alternative<int64_t*>(target)) return default_text != "0";
+  return !default_text.empty();
+}
+
+std::optional<std::string> Flag::set(const std::string& value) const {
+  if (auto* b = std::get_if<bool*>(&target)) {
+    static const char* kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
+    static const char* kFalse[] = {"0", "f", "F", "false", "FALSE", "False"};
+    for (const char* t : kTrue)
+      if (value == t) return **b = true, std::nullopt;
+    for (const char* f : kFalse)
+      if (value == f) return **b = false, std::nullopt;
+    return "not a boolean";
+  }
+  if (auto* s = std::get_if<std::string*>(&target)) {
+    **s = value;
+    return std::nullopt;
+  }
+  int64_t parsed = 0;
+  const char* begin = value.data();
+  const char* end = begin + value.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, end, parsed);
+  if (ec == std::errc::result_out_of_range) return "value out of range";
+  if (ec != std::errc() || ptr != end || begin == end) return "not a whole number";
+  *std::get<int64_t*>(target) = parsed;
+  return std::nullopt;
+}
+
+// ------------------------------------------------------------- arg rules
+
+ArgRule anyArgs() { return nullptr; }
+
+ArgRule exactArgs(size_t n) {
+  return [n](const Args& args) -> std::optional<std::string> {
+    if (args.size() == n) return std::nullopt;
+    return "accepts " + std::to_string(n) + " arg(s), received " + std::to_string(args.size());
+  };
+}
+
+ArgRule minimumArgs(size_t n) {
+  return [n](const Args& args) -> std::optional<std::string> {
+    if (args.size() >= n) return std::nullopt;
+    return "requires at least " + std::to_string(n) + " arg(s), only received " + std::to_string(args.size());
+  };
+}
+
+ArgRule maximumArgs(size_t n) {
+  return [n](const Args& args) -> std::optional<std::string> {
+    if (args.size() <= n) return std::nullopt;
+    return "accepts at most " + std::to_string(n) + " arg(s), received " + std::to_string(args.size());
+  };
+}
+
+ArgRule countBetween(size_t low, size_t high, std::string message) {
+  return [=](const Args& args) -> std::optional<std::string> {
+    if (args.size() >= low && args.size() <= high) return std::nullopt;
+    return message;
+  };
+}
+
+// --------------------------------------------------------------- command
+
+Command::Command(CommandSpec spec) : spec_(std::move(spec)) {
+  boolFlag(help_, "help", 'h', "help for " + name());
+}
+
+Command& Command::add(std::unique_ptr<Command> child) {
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  return *children_.back();
+}
+
+Command& Command::addCommand(CommandSpec spec, Action action) {
+  auto& child = add(std::make_unique<Command>(std::move(spec)));
+  child.setAction(std::move(action));
+  return child;
+}
+
+void Command::addFlag(Flag flag) { flags_.push_back(std::move(flag)); }
+
+void Command::boolFlag(bool& var, std::string name, char shorthand, std::string help, bool persistent) {
+  addFlag({std::move(name), shorthand, std::move(help), &var, var ? "true" : "false", persistent});
+}
+
+void Command::stringFlag(std::string& var, std::string name, char shorthand, std::string help, bool persistent) {
+  addFlag({std::move(name), shorthand, std::move(help), &var, var, persistent});
+}
+
+void Command::intFlag(int64_t& var, std::string name, char shorthand, std::string help, bool persistent) {
+  addFlag({std::move(name), shorthand, std::move(help), &var, std::to_string(var), persistent});
+}
+
+void Command::textFlags(std::initializer_list<TextFlag> flags) {
+  for (const TextFlag& f : flags) stringFlag(*f.var, f.name, 0, f.help);
+}
+
+std::string Command::name() const { return spec_.use.substr(0, spec_.use.find(' ')); }
+
+std::string Command::path() const { return parent_ ? parent_->path() + " " + name() : name(); }
+
+std::vector<const Command*> Command::sortedChildren() const {
+  std::vector<const Command*> sorted;
+  for (const auto& c : children_) sorted.push_back(c.get());
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name() < b->name(); });
+  return sorted;
+}
+
+bool Command::matches(const std::string& word) const {
+  return word == name() || std::find(spec_.aliases.begin(), spec_.aliases.end(), word) != spec_.aliases.end();
+}
+
+Command* Command::child(const std::string& word) const {
+  for (const auto& c : children_)
+    if (c->matches(word)) return c.get();
+  return nullptr;
+}
+
+std::vector<const Flag*> Command::visibleFlags() const {
+  std::vector<const Flag*> all;
+  for (const auto& f : flags_) all.push_back(&f);
+  for (const Command* up = parent_; up; up = up->parent_)
+    for (const auto& f : up->flags_)
+      if (f.persistent) all.push_back(&f);
+  return all;
+}
+
+const Flag* Command::findFlag(const std::string& name) const {
+  for (const Flag* f : visibleFlags())
+    if (f->name == name) return f;
+  return nullptr;
+}
+
+const Flag* Command::findShorthand(char c) const {
+  for (const Flag* f : visibleFlags())
+    if (f->shorthand == c) return f;
+  return nullptr;
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,217 @@
+// Completion scripts for bash, zsh and fish, generated from the command
+// tree, so they always offer exactly the commands, aliases and flags the
+// parser accepts.
+#include <iostream>
+#include <map>
+
+#include "cli/command.h"
+
+namespace tarvo::cli {
+
+namespace {
+
+struct Node {
+  std::string path;
+  const Command* command;
+};
+
+void collect(const Command& c, std::vector<Node>& out) {
+  out.push_back({c.path(), &c});
+  for (const Command* child : c.sortedChildren()) collect(*child, out);
+}
+
+std::string singleQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+std::string words(const Command& c) {
+  std::string out;
+  for (const Command* child : c.sortedChildren()) {
+    out += (out.empty() ? "" : " ") + child->name();
+    for (const auto& a : child->spec().aliases) out += " " + a;
+  }
+  return out;
+}
+
+std::string flagWords(const Command& c, bool value_only) {
+  std::string out;
+  for (const Flag* f : c.visibleFlags()) {
+    if (value_only && !f->takesValue()) continue;
+    out += (out.empty() ? "" : " ") + std::string("--") + f->name;
+    if (f->shorthand) out += std::string(" -") + f->shorthand;
+  }
+  return out;
+}
+
+// The data functions shared by bash and zsh: the child a word leads to,
+// the words and flags offered at a node, and the flags that take a value.
+std::string posixData(const std::string& fn, const std::vector<Node>& nodes) {
+  std::string child = fn + "_child() {\n  case \"$1|$2\" in\n";
+  std::string offer = fn + "_words() {\n  case \"$1\" in\n";
+  std::string flags = fn + "_flags() {\n  case \"$1\" in\n";
+  std::string valued = fn + "_valued() {\n  case \"$1\" in\n";
+  for (const auto& n : nodes) {
+    for (const Command* c : n.command->sortedChildren()) {
+      child += "    " + singleQuoted(n.path + "|" + c->name());
+      for (const auto& a : c->spec().aliases) child += "|" + singleQuoted(n.path + "|" + a);
+      child += ") echo " + singleQuoted(c->path()) + " ;;\n";
+    }
+    std::string key = "    " + singleQuoted(n.path) + ") echo ";
+    offer += key + singleQuoted(words(*n.command)) + " ;;\n";
+    flags += key + singleQuoted(flagWords(*n.command, false)) + " ;;\n";
+    valued += key + singleQuoted(flagWords(*n.command, true)) + " ;;\n";
+  }
+  std::string end = "  esac\n}\n\n";
+  return child + end + offer + end + flags + end + valued + end;
+}
+
+// Walks the words before the cursor the way the parser does; leaves the
+// node in `node` and sets `skip` when the cursor sits on a flag's value.
+std::string posixWalk(const std::string& fn, const std::string& first_index) {
+  return "  local node=" + singleQuoted("tarvo") + " skip=0 i w next\n"
+         "  for ((i = " + first_index + "; i < cword; i++)); do\n"
+         "    w=${cwords[i]}\n"
+         "    if ((skip)); then skip=0; continue; fi\n"
+         "    case \"$w\" in\n"
+         "      --) break ;;\n"
+         "      -*=*) ;;\n"
+         "      -*) [[ \" $(" + fn + "_valued \"$node\") \" == *\" $w \"* ]] && skip=1 ;;\n"
+         "      *) next=$(" + fn + "_child \"$node\" \"$w\"); [[ -n $next ]] && node=$next ;;\n"
+         "    esac\n"
+         "  done\n";
+}
+
+std::string bashScript(const Command& root) {
+  std::vector<Node> nodes;
+  collect(root, nodes);
+  std::string fn = "__" + root.name();
+  return "# bash completion for " + root.name() + "\n\n" + posixData(fn, nodes) + "_" + root.name() +
+         "() {\n"
+         "  local cword=$COMP_CWORD cur=${COMP_WORDS[COMP_CWORD]}\n"
+         "  local -a cwords=(\"${COMP_WORDS[@]}\")\n" +
+         posixWalk(fn, "1") +
+         "  COMPREPLY=()\n"
+         "  ((skip)) && return 0\n"
+         "  if [[ $cur == -* ]]; then\n"
+         "    COMPREPLY=($(compgen -W \"$(" + fn + "_flags \"$node\")\" -- \"$cur\"))\n"
+         "  else\n"
+         "    COMPREPLY=($(compgen -W \"$(" + fn + "_words \"$node\")\" -- \"$cur\"))\n"
+         "  fi\n"
+         "}\n\n"
+         "complete -F _" + root.name() + " " + root.name() + "\n";
+}
+
+std::string zshScript(const Command& root) {
+  std::vector<Node> nodes;
+  collect(root, nodes);
+  std::string fn = "__" + root.name();
+  std::string name = root.name();
+  return "#compdef " + name + "\n\n" + posixData(fn, nodes) + "_" + name +
+         "() {\n"
+         "  local cword=$CURRENT cur=${words[CURRENT]}\n"
+         "  local -a cwords=(\"${words[@]}\")\n" +
+         posixWalk(fn, "2") +
+         "  ((skip)) && return 1\n"
+         "  local -a offer\n"
+         "  if [[ $cur == -* ]]; then\n"
+         "    offer=(${=$(" + fn + "_flags \"$node\")})\n"
+         "  else\n"
+         "    offer=(${=$(" + fn + "_words \"$node\")})\n"
+         "  fi\n"
+         "  compadd -- \"${offer[@]}\"\n"
+         "}\n\n"
+         "if [[ \"${funcstack[1]}\" == \"_" + name + "\" ]]; then\n"
+         "  _" + name + " \"$@\"\n"
+         "else\n"
+         "  compdef _" + name + " " + name + "\n"
+         "fi\n";
+}
+
+std::string fishScript(const Command& root) {
+  std::vector<Node> nodes;
+  collect(root, nodes);
+  std::string name = root.name();
+  std::string fn = "__" + name;
+  std::string out = "# fish completion for " + name + "\n\n";
+  out += "function " + fn + "_child\n    switch \"$argv[1]|$argv[2]\"\n";
+  for (const auto& n : nodes)
+    for (const Command* c : n.command->sortedChildren()) {
+      out += "        case " + singleQuoted(n.path + "|" + c->name());
+      for (const auto& a : c->spec().aliases) out += " " + singleQuoted(n.path + "|" + a);
+      out += "\n            echo " + singleQuoted(c->path()) + "\n";
+    }
+  out += "    end\nend\n\n";
+  out += "function " + fn + "_valued\n    switch \"$argv[1]\"\n";
+  for (const auto& n : nodes)
+    out += "        case " + singleQuoted(n.path) + "\n            echo " + singleQuoted(flagWords(*n.command, true)) + "\n";
+  out += "    end\nend\n\n";
+  out += "function " + fn + "_node\n"
+         "    set -l tokens (commandline -opc)\n"
+         "    set -l node " + singleQuoted(name) + "\n"
+         "    set -l skip 0\n"
+         "    for w in $tokens[2..-1]\n"
+         "        if test $skip = 1\n            set skip 0\n            continue\n        end\n"
+         "        switch $w\n"
+         "            case '--'\n                break\n"
+         "            case '-*=*'\n"
+         "            case '-*'\n"
+         "                contains -- $w (string split ' ' -- (" + fn + "_valued $node)); and set skip 1\n"
+         "            case '*'\n"
+         "                set -l next (" + fn + "_child $node $w)\n"
+         "                test -n \"$next\"; and set node $next\n"
+         "        end\n"
+         "    end\n"
+         "    echo $node\n"
+         "end\n\n"
+         "function " + fn + "_at\n    test (" + fn + "_node) = \"$argv[1]\"\nend\n\n"
+         "complete -c " + name + " -f\n";
+  for (const auto& n : nodes) {
+    std::string at = " -n " + singleQuoted(fn + "_at " + singleQuoted(n.path));
+    for (const Command* c : n.command->sortedChildren()) {
+      out += "complete -c " + name + at + " -a " + singleQuoted(c->name()) + " -d " + singleQuoted(c->spec().short_help) + "\n";
+      for (const auto& a : c->spec().aliases)
+        out += "complete -c " + name + at + " -a " + singleQuoted(a) + " -d " + singleQuoted(c->spec().short_help) + "\n";
+    }
+    for (const Flag* f : n.command->visibleFlags()) {
+      out += "complete -c " + name + at + " -l " + f->name;
+      if (f->shorthand) out += std::string(" -s ") + f->shorthand;
+      if (f->takesValue()) out += " -r";
+      out += " -d " + singleQuoted(f->help) + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void addCompletionCommand(Command& root) {
+  auto& completion = root.addCommand(
+      {.use = "completion",
+       .short_help = "Generate the autocompletion script for the specified shell",
+       .long_help = "Generate the autocompletion script for " + root.name() +
+                    " for the specified shell.\nSee each sub-command's help for details on how to use the generated script."});
+  struct Shell {
+    const char* name;
+    const char* how;
+    std::string (*script)(const Command&);
+  };
+  static const Shell kShells[] = {
+      {"bash", "To load completions in your current shell session:\n\n\tsource <(%s completion bash)\n", bashScript},
+      {"zsh", "To load completions in your current shell session:\n\n\tsource <(%s completion zsh)\n", zshScript},
+      {"fish", "To load completions in your current shell session:\n\n\t%s completion fish | source\n", fishScript},
+  };
+  for (const Shell& shell : kShells) {
+    std::string how = shell.how;
+    how.replace(how.find("%s"), 2, root.name());
+    completion.addCommand({.use = shell.name,
+                           .short_help = std::string("Generate the autocompletion script for ") + shell.name,
+                           .long_help = std::string("Generate the autocompletion script for the ") + shell.name +
+                                        " shell.\n\n" + how,
+                           .args = exactArgs(0)},
+                          [&root, &shell](Command&, const Args&) { std::cout << shell.script(root); });
+  }
+}
+
+}  // namespace tarvo::cli

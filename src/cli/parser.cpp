@@ -1,0 +1,212 @@
+// Walks the words of one invocation: finds the command, fills the flags,
+// checks the argument rule and runs the action between the root's hooks.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/command.h"
+#include "common/strings.h"
+
+namespace tarvo::cli {
+
+namespace {
+
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string suggestions(const Command& parent, const std::string& typed) {
+  std::string lower = strings::toLower(typed);
+  std::string out;
+  for (const Command* c : parent.sortedChildren()) {
+    std::string name = strings::toLower(c->name());
+    if (editDistance(lower, name) <= 2 || (!lower.empty() && name.rfind(lower, 0) == 0)) out += "\t" + c->name() + "\n";
+  }
+  return out.empty() ? "" : "\n\nDid you mean this?\n" + out;
+}
+
+std::string quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string flagLabel(const Flag& f) {
+  return f.shorthand ? std::string("-") + f.shorthand + ", --" + f.name : "--" + f.name;
+}
+
+}  // namespace
+
+struct Runner {
+  Command& root;
+  const Args& words;
+  Command* command = &root;
+  std::vector<std::string> rest;  // every word that is not part of the command path
+  std::string unknown_word;
+  bool unknown_found = false;
+  Args positional;
+
+  void findCommand() {
+    size_t i = 0;
+    for (; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      if (w == "--") break;
+      if (w.size() > 1 && w[0] == '-') {
+        rest.push_back(w);
+        if (flagSwallowsNext(w) && i + 1 < words.size()) rest.push_back(words[++i]);
+        continue;
+      }
+      Command* next = command->child(w);
+      if (next == nullptr) {
+        unknown_word = w;
+        unknown_found = true;
+        break;
+      }
+      command = next;
+    }
+    rest.insert(rest.end(), words.begin() + static_cast<long>(i), words.end());
+  }
+
+  // Whether a flag word, written without "=value", takes the next word as
+  // its value; decides where the command path continues.
+  bool flagSwallowsNext(const std::string& w) const {
+    if (w.find('=') != std::string::npos) return false;
+    const Flag* f = w[1] == '-' ? command->findFlag(w.substr(2)) : (w.size() == 2 ? command->findShorthand(w[1]) : nullptr);
+    return f != nullptr && f->takesValue();
+  }
+
+  std::optional<std::string> setFlag(const Flag& f, const std::string& value) {
+    if (auto why = f.set(value))
+      return "invalid argument " + quote(value) + " for " + quote(flagLabel(f)) + " flag: " + *why;
+    return std::nullopt;
+  }
+
+  std::optional<std::string> parseLong(const std::string& word, size_t& i) {
+    std::string body = word.substr(2);
+    auto eq = body.find('=');
+    std::string name = body.substr(0, eq);
+    const Flag* f = command->findFlag(name);
+    if (f == nullptr) return "unknown flag: --" + name;
+    if (eq != std::string::npos) return setFlag(*f, body.substr(eq + 1));
+    if (!f->takesValue()) return setFlag(*f, "true");
+    if (i + 1 >= rest.size()) return "flag needs an argument: --" + name;
+    return setFlag(*f, rest[++i]);
+  }
+
+  std::optional<std::string> parseShort(const std::string& word, size_t& i) {
+    std::string cluster = word.substr(1);
+    for (size_t k = 0; k < cluster.size(); ++k) {
+      const Flag* f = command->findShorthand(cluster[k]);
+      if (f == nullptr) return std::string("unknown shorthand flag: '") + cluster[k] + "' in " + word;
+      if (k + 1 < cluster.size() && cluster[k + 1] == '=') return setFlag(*f, cluster.substr(k + 2));
+      if (!f->takesValue()) {
+        if (auto err = setFlag(*f, "true")) return err;
+        continue;
+      }
+      if (k + 1 < cluster.size()) return setFlag(*f, cluster.substr(k + 1));
+      if (i + 1 >= rest.size()) return std::string("flag needs an argument: '") + cluster[k] + "' in " + word;
+      return setFlag(*f, rest[++i]);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> parseFlags() {
+    for (size_t i = 0; i < rest.size(); ++i) {
+      const std::string& w = rest[i];
+      if (w == "--") {
+        positional.insert(positional.end(), rest.begin() + static_cast<long>(i) + 1, rest.end());
+        break;
+      }
+      std::optional<std::string> err;
+      if (w.rfind("--", 0) == 0) err = parseLong(w, i);
+      else if (w.size() > 1 && w[0] == '-') err = parseShort(w, i);
+      else positional.push_back(w);
+      if (err) return err;
+    }
+    return std::nullopt;
+  }
+
+  int usageError(const std::string& message) {
+    std::cerr << "Error: " << message << "\n" << command->usageText() << "\n";
+    std::cout << message << "\n";
+    return 1;
+  }
+
+  int unknownCommand() {
+    std::string message = "unknown command " + quote(unknown_word) + " for " + quote(command->path()) +
+                          suggestions(*command, unknown_word);
+    std::cerr << "Error: " << message << "\nRun '" << command->path() << " --help' for usage.\n";
+    std::cout << message << "\n";
+    return 1;
+  }
+
+  const Command::Action* hook(bool pre) const {
+    for (const Command* c = command; c; c = c->parent()) {
+      const auto& h = pre ? c->pre_run_ : c->post_run_;
+      if (h) return &h;
+    }
+    return nullptr;
+  }
+
+  int run(const std::function<int()>& exit_status) {
+    findCommand();
+    if (unknown_found && !command->runnable()) return unknownCommand();
+    if (auto err = parseFlags()) return usageError(*err);
+    if (command->help_ || !command->runnable()) {
+      std::cout << command->helpText();
+      return 0;
+    }
+    if (command->spec().args)
+      if (auto err = command->spec().args(positional)) return usageError(*err);
+    if (auto* pre = hook(true)) (*pre)(*command, positional);
+    if (command->fallible_action_) {
+      if (auto err = command->fallible_action_(*command, positional)) return usageError(err->text());
+    } else {
+      command->action_(*command, positional);
+    }
+    if (auto* post = hook(false)) (*post)(*command, positional);
+    return exit_status ? exit_status() : 0;
+  }
+};
+
+int execute(Command& root, const Args& words, std::function<int()> exit_status) {
+  return Runner{root, words}.run(exit_status);
+}
+
+// ------------------------------------------------------------ help command
+
+void addHelpCommand(Command& root) {
+  root.addCommand({.use = "help [command]",
+                   .short_help = "Help about any command",
+                   .long_help = "Help provides help for any command in the application.\nSimply type " + root.name() +
+                                " help [path to command] for full details."},
+                  [&root](Command&, const Args& args) {
+                    const Command* target = &root;
+                    for (const auto& word : args) {
+                      target = target->child(word);
+                      if (target == nullptr) {
+                        std::string topic;
+                        for (const auto& a : args) topic += (topic.empty() ? "" : " ") + a;
+                        std::cout << "Unknown help topic [" << topic << "]\n" << root.usageText();
+                        return;
+                      }
+                    }
+                    std::cout << target->helpText();
+                  });
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo::strings {
+
+// Trims ASCII white space (space, \t, \n, \v, \f, \r) from both ends.
+std::string trimSpace(std::string_view text);
+std::string toLower(std::string_view text);
+std::string toUpper(std::string_view text);
+std::vector<std::string> splitLines(std::string_view text);
+
+}  // namespace tarvo::strings

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace tarvo::utf8 {
+
+// Length in bytes of the well-formed UTF-8 sequence at the start of `text`
+// (storing its code point), or 0 when the bytes there are not well formed:
+// overlong forms, surrogates and values past U+10FFFF are refused.
+size_t decode(std::string_view text, char32_t& code_point);
+
+}  // namespace tarvo::utf8

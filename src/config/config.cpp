@@ -1,0 +1,79 @@
+#include "config/config.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "json/parse.h"
+
+#ifndef TARVO_SHOP_HOST
+#define TARVO_SHOP_HOST "www.lumendra.co.id"
+#endif
+
+namespace tarvo::config {
+
+namespace {
+
+std::string homeConfigDir() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return ".tarvo";
+  return (std::filesystem::path(home) / ".tarvo").string();
+}
+
+}  // namespace
+
+const std::string& ConfigDir() {
+  static const std::string dir = homeConfigDir();
+  return dir;
+}
+
+const std::string& ConfigFile() {
+  static const std::string file = (std::filesystem::path(ConfigDir()) / "config.json").string();
+  return file;
+}
+
+std::string DefaultBaseURL() { return std::string("https://") + TARVO_SHOP_HOST + "/api/v1/cli"; }
+
+Loaded Load() {
+  Loaded result;
+  result.config.BaseURL = DefaultBaseURL();
+  std::string text;
+  int err = files::readAll(ConfigFile(), text);
+  if (err == ENOENT) return result;
+  if (err != 0) {
+    result.error = Error("open " + ConfigFile() + ": " + std::strerror(err));
+    return result;
+  }
+  nlohmann::json document;
+  if (auto parse_error = json::parse(text, document)) {
+    result.error = std::move(parse_error);
+    return result;
+  }
+  result.error = json::decode(document, result.config);
+  return result;
+}
+
+Status Config::Save() const {
+  if (auto err = files::makeDirs(ConfigDir(), 0700)) return err;
+  return files::replaceAtomically(ConfigFile(), json::toJson(*this), 0600);
+}
+
+bool IsTelemetryEnabled(const Config& config) {
+  const char* raw = std::getenv("TARVO_TELEMETRY");
+  std::string choice = strings::toLower(strings::trimSpace(raw ? raw : ""));
+  if (!choice.empty()) return choice == "1" || choice == "true" || choice == "yes" || choice == "on";
+  return config.TelemetryEnabled.value_or(true);
+}
+
+std::string GetTelemetryEndpoint(const Config& config) {
+  std::string configured = strings::trimSpace(config.TelemetryEndpoint);
+  if (!configured.empty()) return configured;
+  std::string base = config.BaseURL;
+  if (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/telemetry.php";
+}
+
+}  // namespace tarvo::config

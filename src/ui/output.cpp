@@ -1,0 +1,171 @@
+#include "ui/output.h"
+
+#include <atomic>
+#include <cstdio>
+#include <regex>
+
+#include <utf8proc.h>
+
+#include "common/strings.h"
+#include "common/utf8.h"
+#include "json/writer.h"
+
+namespace tarvo::ui {
+
+namespace {
+
+std::atomic<bool> g_failure_reported{false};
+
+void write(FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+std::string cellText(const Cell& cell) {
+  if (auto* text = std::get_if<std::string>(&cell)) return safe(*text);
+  if (auto* whole = std::get_if<int64_t>(&cell)) return std::to_string(*whole);
+  return json::formatNumber(std::get<double>(cell));
+}
+
+std::string pad(const std::string& text, size_t width, bool right_align) {
+  size_t used = displayWidth(text);
+  std::string fill(width > used ? width - used : 0, ' ');
+  return right_align ? fill + text : text + fill;
+}
+
+struct Column {
+  size_t width = 0;
+  bool numeric = true;
+};
+
+std::vector<Column> measure(const std::vector<std::vector<std::string>>& lines_of_cells,
+                            const std::vector<std::vector<Cell>>& rows, size_t count) {
+  std::vector<Column> columns(count);
+  for (const auto& row : rows)
+    for (size_t i = 0; i < count; ++i)
+      if (i >= row.size() || std::holds_alternative<std::string>(row[i])) columns[i].numeric = false;
+  for (const auto& cells : lines_of_cells)
+    for (size_t i = 0; i < count && i < cells.size(); ++i)
+      for (const auto& line : strings::splitLines(cells[i])) columns[i].width = std::max(columns[i].width, displayWidth(line));
+  return columns;
+}
+
+std::string border(const std::vector<Column>& columns) {
+  std::string line = "+";
+  for (const auto& c : columns) line += std::string(c.width + 2, '-') + "+";
+  return line + "\n";
+}
+
+std::string contentLines(const std::vector<std::string>& cells, const std::vector<Column>& columns) {
+  std::vector<std::vector<std::string>> split;
+  size_t height = 1;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    split.push_back(strings::splitLines(i < cells.size() ? cells[i] : ""));
+    height = std::max(height, split.back().size());
+  }
+  std::string out;
+  for (size_t line = 0; line < height; ++line) {
+    out += "|";
+    for (size_t i = 0; i < columns.size(); ++i) {
+      std::string text = line < split[i].size() ? split[i][line] : "";
+      out += " " + pad(text, columns[i].width, columns[i].numeric) + " |";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string renderTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
+  std::vector<std::vector<std::string>> texts;
+  std::vector<std::string> header_texts;
+  for (const auto& h : headers) header_texts.push_back(strings::toUpper(safe(h)));
+  texts.push_back(header_texts);
+  for (const auto& row : rows) {
+    std::vector<std::string> cells;
+    for (const auto& cell : row) cells.push_back(cellText(cell));
+    texts.push_back(std::move(cells));
+  }
+  auto columns = measure(texts, rows, headers.size());
+  if (rows.empty())
+    for (auto& c : columns) c.numeric = false;
+  std::string out = border(columns) + contentLines(texts[0], columns) + border(columns);
+  for (size_t r = 1; r < texts.size(); ++r) out += contentLines(texts[r], columns);
+  return out + border(columns);
+}
+
+void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
+  print(renderTable(headers, rows));
+}
+
+std::string sanitizeErrorMessage(std::string_view text) {
+  static const std::regex kUrl(R"(https?://[^ \t\n\f\r"]+)");
+  return std::regex_replace(std::string(text), kUrl, "[redacted-url]");
+}
+
+void PrintError(const Error& error) {
+  g_failure_reported = true;
+  write(stderr, "\33[31mError: " + safe(sanitizeErrorMessage(error.text())) + "\33[0m\n");
+}
+
+void PrintSection(std::string_view title) { print("\n\33[1;36m=== " + safe(title) + " ===\33[0m\n"); }
+
+void PrintSuccess(std::string_view message) { print("\33[32m" + safe(message) + "\33[0m\n"); }
+
+bool failureReported() { return g_failure_reported; }
+
+void print(std::string_view text) { write(stdout, text); }
+
+std::string safe(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = text[i];
+    char32_t cp = c;
+    size_t len = c < 0x80 ? 1 : utf8::decode(text.substr(i), cp);
+    if (len == 0) {  // a stray byte: in 8-bit terminals 0x9b alone starts a sequence
+      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 0xF];
+      ++i;
+      continue;
+    }
+    bool control = (cp < 0x20 && cp != '\n' && cp != '\t') || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F);
+    if (!control) {
+      out.append(text.substr(i, len));
+    } else if (cp < 0x80) {
+      out += std::string("\\x") + kHex[cp >> 4] + kHex[cp & 0xF];
+    } else {
+      out += std::string("\\u00") + kHex[cp >> 4] + kHex[cp & 0xF];
+    }
+    i += len;
+  }
+  return out;
+}
+
+size_t displayWidth(std::string_view text) {
+  size_t width = 0;
+  size_t cluster_width = 0;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = static_cast<unsigned char>(text[i]);
+    size_t len = utf8::decode(text.substr(i), cp);
+    if (len == 0) {
+      cp = 0xFFFD;
+      len = 1;
+    }
+    auto code = static_cast<utf8proc_int32_t>(cp);
+    bool breaks = previous < 0 || utf8proc_grapheme_break_stateful(previous, code, &state);
+    if (breaks) {
+      width += cluster_width;
+      cluster_width = std::max(0, utf8proc_charwidth(code));
+    } else if (cluster_width == 0) {
+      cluster_width = std::max(0, utf8proc_charwidth(code));
+    }
+    previous = code;
+    i += len;
+  }
+  return width + cluster_width;
+}
+
+}  // namespace tarvo::ui
