@@ -1,0 +1,183 @@
+// The API client as the binary uses it: what goes out on the wire, how
+// every kind of bad answer is reported, and token renewal on 401.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include "fake_shop.h"
+#include "run_tarvo.h"
+
+namespace tarvo::testing {
+namespace {
+
+const std::string kProduct = R"({"ok":true,"product":{"id":"TM279","name":"Bor"}})";
+
+std::string redLine(const std::string& message) { return "\33[31mError: " + message + "\33[0m\n"; }
+
+class Client : public ::testing::Test {
+ protected:
+  FakeShop shop;
+  TarvoHome home;
+};
+
+std::set<std::string> headerNames(const Recorded& r) {
+  std::set<std::string> names;
+  for (const auto& [name, value] : r.headers)
+    if (name.rfind("REMOTE_", 0) != 0 && name.rfind("LOCAL_", 0) != 0) names.insert(name);
+  return names;
+}
+
+TEST_F(Client, SendsOnlyItsOwnHeaders) {
+  shop.reply("product.php", 200, kProduct);
+  home.pointAt(shop.baseUrl());
+  ASSERT_EQ(home.run({"product", "TM279"}).status, 0);
+  home.pointAt(shop.baseUrl(), "tok-123");
+  ASSERT_EQ(home.run({"product", "TM279"}).status, 0);
+  auto requests = shop.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(headerNames(requests[0]), (std::set<std::string>{"Content-Type", "Host"}));
+  EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(headerNames(requests[1]), (std::set<std::string>{"Authorization", "Content-Type", "Host"}));
+  EXPECT_EQ(requests[1].header("Authorization"), "Bearer tok-123");
+}
+
+TEST_F(Client, BaseUrlIsJoinedAsIs) {
+  shop.reply("product.php", 200, kProduct);
+  home.pointAt(shop.baseUrl() + "/");
+  home.run({"product", "TM279"});
+  EXPECT_EQ(shop.requests().back().target, "/api/v1/cli//product.php?id=TM279");
+}
+
+struct BadAnswer {
+  const char* what;
+  int status;
+  std::string body;
+  std::string content_type;
+  std::string message;  // empty: only the prefix is checked
+  std::string prefix;
+};
+
+TEST_F(Client, EveryMalformedAnswerIsAnErrorNeverACrash) {
+  home.pointAt(shop.baseUrl());
+  std::string huge_number = R"({"ok":true,"product":{"price":1e400}})";
+  const std::vector<BadAnswer> cases = {
+      {"plain text with 200", 200, "Bad Gateway", "text/plain", "", "failed to parse response: "},
+      {"plain text with 502", 502, "Bad Gateway", "text/plain", "HTTP 502: Bad Gateway", ""},
+      {"html error page", 502, "<html><body>502</body></html>", "text/html", "HTTP 502: <html><body>502</body></html>", ""},
+      {"null body", 200, "null", "application/json", "API error: ", ""},
+      {"empty body", 200, "", "application/json", "failed to parse response: unexpected end of JSON input", ""},
+      {"truncated", 200, R"({"ok":true,"product":{"id":"TM)", "application/json", "", "failed to parse response: "},
+      {"array", 200, "[1,2]", "application/json", "", "failed to parse response: json: cannot decode list"},
+      {"ok not boolean", 200, R"({"ok":"yes"})", "application/json", "", "failed to parse response: json: cannot decode string"},
+      {"error not string", 404, R"({"ok":false,"error":7})", "application/json", "", "HTTP 404: "},
+      {"shop error", 200, R"({"ok":false,"error":"product not found"})", "application/json", "API error: product not found", ""},
+      {"shop error, no text", 200, R"({"ok":false})", "application/json", "API error: ", ""},
+      {"wrong member type", 200, R"({"ok":true,"product":{"price":"cheap"}})", "application/json",
+       "json: cannot decode string for \"product.price\" into a value of type number", ""},
+      {"number too large", 200, huge_number, "application/json", "", "failed to parse response: "},
+      {"invalid utf-8", 200, "{\"ok\":true,\"product\":{\"name\":\"\xff\xfe\"}}", "application/json", "",
+       "failed to parse response: "},
+      {"absurd nesting", 200, std::string(100000, '[') , "application/json", "", "failed to parse response: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shop.reply("product.php", c.status, c.body, c.content_type);
+    auto r = home.run({"product", "TM279"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    if (!c.message.empty()) EXPECT_EQ(r.err, redLine(c.message));
+    else EXPECT_EQ(r.err.rfind("\33[31mError: " + c.prefix, 0), 0u) << r.err;
+  }
+}
+
+TEST_F(Client, IntegerMembersRefuseFractionsAndOverflow) {
+  home.pointAt(shop.baseUrl());
+  for (const std::string page : {"1.5", "true", "9223372036854775808", "1e3"}) {
+    shop.reply("search.php", 200, R"({"ok":true,"page":)" + page + "}");
+    auto r = home.run({"search", "x"});
+    EXPECT_EQ(r.status, 1) << page;
+    EXPECT_NE(r.err.find("for \"page\" into a value of type integer"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Client, SuccessIsDecidedByTheEnvelopeNotTheStatus) {
+  home.pointAt(shop.baseUrl());
+  shop.reply("product.php", 500, kProduct);
+  auto r = home.run({"product", "TM279"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Bor"), std::string::npos);
+}
+
+TEST_F(Client, LargeResponsesAreReadWhole) {
+  home.pointAt(shop.baseUrl());
+  std::string description(5 * 1024 * 1024, 'x');
+  shop.reply("product.php", 200, R"({"ok":true,"product":{"id":"A","description":")" + description + "\"}}");
+  auto r = home.run({"product", "A"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(description), std::string::npos);
+}
+
+TEST_F(Client, RefusedConnectionNamesMethodAndMaskedUrl) {
+  home.pointAt("http://127.0.0.1:1/api/v1/cli");
+  auto r = home.run({"product", "TM279"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, redLine("GET \"[redacted-url]\": connect: connection refused"));
+}
+
+// A shop where only the token "fresh" is accepted and refresh.php hands it out.
+void acceptOnlyFreshToken(FakeShop& shop, const std::string& refresh_answer) {
+  shop.on("product.php", [](const Recorded& r, httplib::Response& res) {
+    bool fresh = r.header("Authorization") == "Bearer fresh";
+    res.status = fresh ? 200 : 401;
+    res.set_content(fresh ? kProduct : R"({"ok":false,"error":"token expired"})", "application/json");
+  });
+  shop.reply("refresh.php", 200, refresh_answer);
+}
+
+TEST_F(Client, ExpiredTokenIsRenewedSavedAndTheRequestRepeated) {
+  acceptOnlyFreshToken(shop, R"({"ok":true,"token":"fresh","refresh_token":"r2"})");
+  home.pointAt(shop.baseUrl(), "stale", "r1");
+  auto r = home.run({"product", "TM279"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto requests = shop.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer stale");
+  EXPECT_EQ(requests[1].path, "refresh.php");
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_FALSE(requests[1].hasHeader("Authorization"));
+  EXPECT_EQ(nlohmann::json::parse(requests[1].body), nlohmann::json({{"refresh_token", "r1"}}));
+  EXPECT_EQ(requests[2].header("Authorization"), "Bearer fresh");
+  EXPECT_EQ(home.readConfig(), "{\n  \"base_url\": \"" + shop.baseUrl() +
+                                   "\",\n  \"token\": \"fresh\",\n  \"refresh_token\": \"r2\"\n}");
+  struct stat st {};
+  ASSERT_EQ(::stat(home.configPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(Client, RefreshWithoutNewRefreshTokenKeepsTheOldOne) {
+  acceptOnlyFreshToken(shop, R"({"ok":true,"token":"fresh"})");
+  home.pointAt(shop.baseUrl(), "stale", "r1");
+  EXPECT_EQ(home.run({"product", "TM279"}).status, 0);
+  EXPECT_NE(home.readConfig().find("\"refresh_token\": \"r1\""), std::string::npos);
+}
+
+TEST_F(Client, RenewalIsBoundedAndFailuresFallThroughToTheEnvelope) {
+  shop.reply("product.php", 401, R"({"ok":false,"error":"unauthorized"})");
+  shop.reply("refresh.php", 200, R"({"ok":true,"token":"still-bad"})");
+  home.pointAt(shop.baseUrl(), "stale", "r1");
+  auto r = home.run({"product", "TM279"});
+  EXPECT_EQ(r.err, redLine("API error: unauthorized"));
+  EXPECT_EQ(shop.requests().size(), 3u) << "one refresh cycle, then the 401 stands";
+
+  TarvoHome signed_out;
+  signed_out.pointAt(shop.baseUrl(), "stale");
+  shop.reply("product.php", 401, "Unauthorized", "text/plain");
+  size_t before = shop.requests().size();
+  EXPECT_EQ(signed_out.run({"product", "TM279"}).err, redLine("HTTP 401: Unauthorized"));
+  EXPECT_EQ(shop.requests().size(), before + 1) << "no refresh token, no refresh";
+}
+
+}  // namespace
+}  // namespace tarvo::testing

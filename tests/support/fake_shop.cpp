@@ -1,0 +1,70 @@
+#include "fake_shop.h"
+
+namespace tarvo::testing {
+
+namespace {
+const std::string kApiPrefix = "/api/v1/cli/";
+}
+
+std::string Recorded::header(const std::string& name) const {
+  auto it = headers.find(name);
+  return it == headers.end() ? "" : it->second;
+}
+
+FakeShop::FakeShop() {
+  server_.set_tcp_nodelay(true);
+  server_.set_keep_alive_timeout(1);
+  // Registered per method rather than before routing: only then has the
+  // server read the request body.
+  auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
+    Recorded r{req.method, req.target, req.path, req.body, req.headers};
+    if (r.path.rfind(kApiPrefix, 0) == 0) r.path.erase(0, kApiPrefix.size());
+    Handler handler;
+    {
+      std::lock_guard lock(mu_);
+      if (r.path != "telemetry.php") requests_.push_back(r);
+      auto it = handlers_.find(r.path);
+      if (it != handlers_.end()) handler = it->second;
+    }
+    if (handler) {
+      handler(r, res);
+    } else {
+      res.status = 404;
+      res.set_content(R"({"ok":false,"error":"no such endpoint"})", "application/json");
+    }
+  };
+  server_.Get(".*", dispatch);
+  server_.Post(".*", dispatch);
+  server_.Put(".*", dispatch);
+  server_.Delete(".*", dispatch);
+  server_.Patch(".*", dispatch);
+  server_.Options(".*", dispatch);
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+}
+
+FakeShop::~FakeShop() {
+  server_.stop();
+  thread_.join();
+}
+
+void FakeShop::on(const std::string& endpoint, Handler handler) {
+  std::lock_guard lock(mu_);
+  handlers_[endpoint] = std::move(handler);
+}
+
+void FakeShop::reply(const std::string& endpoint, int status, std::string body, std::string content_type) {
+  on(endpoint, [=](const Recorded&, httplib::Response& res) {
+    res.status = status;
+    res.set_content(body, content_type);
+  });
+}
+
+std::string FakeShop::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1/cli"; }
+
+std::vector<Recorded> FakeShop::requests() const {
+  std::lock_guard lock(mu_);
+  return requests_;
+}
+
+}  // namespace tarvo::testing

@@ -1,0 +1,55 @@
+// A loopback HTTP server whose answers each test scripts, recording every
+// request it receives.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+namespace tarvo::testing {
+
+struct Recorded {
+  std::string method;
+  std::string target;  // path and query exactly as sent
+  std::string path;    // relative to the API base, query removed
+  std::string body;
+  httplib::Headers headers;
+
+  bool hasHeader(const std::string& name) const { return headers.count(name) != 0; }
+  std::string header(const std::string& name) const;
+};
+
+class FakeShop {
+ public:
+  using Handler = std::function<void(const Recorded&, httplib::Response&)>;
+
+  FakeShop();
+  ~FakeShop();
+  FakeShop(const FakeShop&) = delete;
+  FakeShop& operator=(const FakeShop&) = delete;
+
+  // Answers requests for `endpoint` (relative to the API base, no query).
+  void on(const std::string& endpoint, Handler handler);
+  void reply(const std::string& endpoint, int status, std::string body,
+             std::string content_type = "application/json");
+
+  std::string baseUrl() const;
+  // Requests so far, telemetry posts left out.
+  std::vector<Recorded> requests() const;
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mu_;
+  std::map<std::string, Handler> handlers_;
+  std::vector<Recorded> requests_;
+};
+
+}  // namespace tarvo::testing

@@ -1,0 +1,40 @@
+// Runs the real tarvo binary in a throw-away home directory.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarvo::testing {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class TarvoHome {
+ public:
+  TarvoHome();
+  ~TarvoHome();
+  TarvoHome(const TarvoHome&) = delete;
+  TarvoHome& operator=(const TarvoHome&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string configPath() const { return dir_ + "/.tarvo/config.json"; }
+  // Writes .tarvo/config.json with exactly `text`.
+  void writeConfig(const std::string& text) const;
+  // A signed-out configuration pointing at `base_url`.
+  void pointAt(const std::string& base_url, const std::string& token = "",
+               const std::string& refresh_token = "") const;
+  std::string readConfig() const;
+
+  // Runs tarvo with HOME set here and telemetry off unless `env` says otherwise.
+  RunResult run(const std::vector<std::string>& args, const std::string& input = "",
+                const std::map<std::string, std::string>& env = {}) const;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace tarvo::testing
