@@ -1,0 +1,98 @@
+#include "audit/audit_log.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "audit/redact.h"
+#include "common/log_file.h"
+#include "common/strings.h"
+
+namespace tarvo::audit {
+
+namespace {
+
+struct Settings {
+  bool enabled = false;
+  std::string path;
+  std::string command;
+};
+
+std::mutex settings_mu;
+Settings settings;
+
+Settings currentSettings() {
+  std::lock_guard lock(settings_mu);
+  return settings;
+}
+
+// What a dry run reports as the shop's answer.
+nlohmann::json simulatedResponse() {
+  return {{"ok", true}, {"dry_run", true}, {"message", "request simulated; no changes were made"}};
+}
+
+bool succeeded(PassOutcome outcome) {
+  return outcome == PassOutcome::Simulated || outcome == PassOutcome::SuccessWithResult ||
+         outcome == PassOutcome::SuccessWithoutResult;
+}
+
+nlohmann::json responseOf(const RequestPass& pass) {
+  switch (pass.outcome) {
+    case PassOutcome::Simulated: return simulatedResponse();
+    case PassOutcome::BadEnvelope: return pass.response_body;
+    case PassOutcome::ShopError:
+    case PassOutcome::ResultError:
+    case PassOutcome::SuccessWithoutResult: return pass.response_value;
+    case PassOutcome::SuccessWithResult: return pass.result;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string DefaultPath() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return {};
+  return (std::filesystem::path(home) / ".tarvo" / "logs" / "audit.log").string();
+}
+
+void Configure(bool enabled, std::string_view path, std::string_view command) {
+  std::string chosen = strings::trimSpace(path);
+  if (chosen.empty()) chosen = DefaultPath();
+  std::lock_guard lock(settings_mu);
+  settings = Settings{enabled, std::move(chosen), strings::trimSpace(command)};
+}
+
+void Log(Entry entry) {
+  Settings current = currentSettings();
+  if (!current.enabled || current.path.empty()) return;
+  entry.Timestamp = logfile::formatTimestamp(std::chrono::system_clock::now());
+  if (entry.Command.empty()) entry.Command = current.command;
+  entry.RequestBody = SanitizeValue(entry.RequestBody);
+  entry.Response = SanitizeValue(entry.Response);
+  entry.Error = sanitizeString(entry.Error);
+  std::string line = json::toJson(entry, json::Layout::Compact);
+  if (line.empty()) return;
+  logfile::appendLine(current.path, line);
+}
+
+void LogRequestPass(const RequestPass& pass) {
+  if (pass.outcome == PassOutcome::Refreshed || pass.outcome == PassOutcome::EncodingFailure) return;
+  bool simulated = pass.outcome == PassOutcome::Simulated;
+  Entry entry;
+  entry.Method = strings::toUpper(strings::trimSpace(pass.method));
+  entry.Endpoint = pass.endpoint;
+  entry.DryRun = simulated;
+  entry.Simulated = simulated;
+  entry.StatusCode = pass.status_code;
+  entry.DurationMS = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - pass.started).count();
+  entry.Success = succeeded(pass.outcome);
+  entry.RequestBody = pass.request_body;
+  entry.Response = responseOf(pass);
+  if (!entry.Success && pass.error) entry.Error = pass.error->text();
+  Log(std::move(entry));
+}
+
+}  // namespace tarvo::audit

@@ -1,0 +1,67 @@
+// The local record of every request sent to the shop (or simulated): one
+// redacted JSON line per request pass. Writing it never affects a command;
+// every failure inside is silent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "common/request_pass.h"
+#include "json/record.h"
+
+namespace tarvo::audit {
+
+struct Entry {
+  std::string Timestamp;  // set by Log
+  std::string Command;    // Log fills in the configured command when empty
+  std::string Method;
+  std::string Endpoint;
+  bool DryRun = false;
+  bool Simulated = false;
+  int64_t StatusCode = 0;
+  int64_t DurationMS = 0;
+  bool Success = false;
+  nlohmann::json RequestBody;  // null: absent
+  nlohmann::json Response;     // null: absent
+  std::string Error;
+
+  static constexpr auto fields() {
+    using json::field;
+    using json::Omit;
+    return std::tuple{field("timestamp", &Entry::Timestamp),
+                      field("command", &Entry::Command, Omit::WhenEmpty),
+                      field("method", &Entry::Method),
+                      field("endpoint", &Entry::Endpoint),
+                      field("dry_run", &Entry::DryRun, Omit::WhenEmpty),
+                      field("simulated", &Entry::Simulated, Omit::WhenEmpty),
+                      field("status_code", &Entry::StatusCode, Omit::WhenEmpty),
+                      field("duration_ms", &Entry::DurationMS, Omit::WhenEmpty),
+                      field("success", &Entry::Success),
+                      field("request_body", &Entry::RequestBody, Omit::WhenEmpty),
+                      field("response", &Entry::Response, Omit::WhenEmpty),
+                      field("error", &Entry::Error, Omit::WhenEmpty)};
+  }
+};
+
+// Replaces the settings. An empty (or blank) path selects DefaultPath();
+// the command path is stored trimmed. Logging is off until this runs.
+void Configure(bool enabled, std::string_view path, std::string_view command);
+
+// $HOME/.tarvo/logs/audit.log, or empty (nothing is logged) when HOME is
+// unset or empty.
+std::string DefaultPath();
+
+// Stamps the entry with the local time, fills in the configured command when
+// the entry has none, redacts the bodies and the error text and appends one
+// line. Does nothing while disabled or without a path.
+void Log(Entry entry);
+
+// The entry of one pass of an API request. Refreshed and EncodingFailure
+// passes write none (the repeated pass writes its own).
+void LogRequestPass(const RequestPass& pass);
+
+}  // namespace tarvo::audit

@@ -1,0 +1,70 @@
+#include "audit/redact.h"
+
+#include <array>
+
+#include "common/strings.h"
+
+namespace tarvo::audit {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kSensitiveKeys = {
+    "token", "refresh_token", "authorization", "password", "current_password", "new_password"};
+
+// Reads back what the writer produced, as a generic value whose numbers are
+// all double precision. Discarded when the text does not parse.
+nlohmann::json decodeGeneric(const std::string& text) {
+  auto numbersAsDouble = [](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::value && parsed.is_number()) parsed = parsed.get<double>();
+    return true;
+  };
+  return nlohmann::json::parse(text, numbersAsDouble, /*allow_exceptions=*/false);
+}
+
+}  // namespace
+
+bool isSensitiveKey(std::string_view name) {
+  std::string normalised = strings::toLower(strings::trimSpace(name));
+  for (std::string_view key : kSensitiveKeys)
+    if (normalised == key) return true;
+  return false;
+}
+
+std::string sanitizeString(std::string_view text) {
+  std::string trimmed = strings::trimSpace(text);
+  if (trimmed.empty()) return std::string(text);
+  if (strings::toLower(trimmed).find("bearer ") != std::string::npos) return std::string(kRedacted);
+  return trimmed;
+}
+
+nlohmann::json sanitizeRecursive(const nlohmann::json& value) {
+  if (value.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, member] : value.items())
+      out[key] = isSensitiveKey(key) ? nlohmann::json(kRedacted) : sanitizeRecursive(member);
+    return out;
+  }
+  if (value.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& element : value) out.push_back(sanitizeRecursive(element));
+    return out;
+  }
+  if (value.is_string()) return sanitizeString(value.get_ref<const std::string&>());
+  return value;
+}
+
+namespace detail {
+
+nlohmann::json sanitizeEncoded(const json::Writer& encoded) {
+  nlohmann::json decoded = decodeGeneric(encoded.text());
+  if (decoded.is_discarded()) return sanitizeString(encoded.text());
+  nlohmann::json clean = sanitizeRecursive(decoded);
+  // A value without a JSON form (a NaN somewhere) is kept as its plain text;
+  // that text is taken after redaction so no secret rides along in it.
+  if (!encoded.good()) return sanitizeString(json::toJson(clean, json::Layout::Compact));
+  return clean;
+}
+
+}  // namespace detail
+
+}  // namespace tarvo::audit

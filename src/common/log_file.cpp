@@ -1,0 +1,180 @@
+#include "common/log_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "common/files.h"
+
+namespace tarvo::logfile {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+// A writer that keeps finding the path rotated away under it gives up
+// rather than spin; each round means another writer made progress.
+constexpr int kMaxAttempts = 8;
+// Rotated names tried per second before the file is left to grow.
+constexpr int kMaxRotatedNames = 1000;
+
+struct LocalTime {
+  std::tm fields{};
+  long nanos = 0;
+};
+
+LocalTime toLocal(Clock::time_point when) {
+  int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  int64_t seconds = ns / 1'000'000'000;
+  int64_t nanos = ns % 1'000'000'000;
+  if (nanos < 0) {
+    nanos += 1'000'000'000;
+    --seconds;
+  }
+  LocalTime local;
+  std::time_t t = static_cast<std::time_t>(seconds);
+  ::localtime_r(&t, &local.fields);
+  local.nanos = static_cast<long>(nanos);
+  return local;
+}
+
+std::string fractionText(long nanos) {
+  if (nanos == 0) return {};
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%09ld", nanos);
+  std::string fraction(digits);
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return "." + fraction;
+}
+
+std::string offsetText(long offset_seconds) {
+  if (offset_seconds == 0) return "Z";
+  long minutes = std::labs(offset_seconds) / 60;
+  char text[32];
+  std::snprintf(text, sizeof text, "%c%02ld:%02ld", offset_seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return text;
+}
+
+// One lock per path for the writers of this process; the advisory file lock
+// below does the same across processes. Never destroyed, so a thread that
+// logs while the process exits finds it intact.
+std::mutex& pathMutex(const std::string& path) {
+  struct Registry {
+    std::mutex guard;
+    std::map<std::string, std::mutex> byPath;
+  };
+  static Registry* registry = new Registry;
+  std::lock_guard lock(registry->guard);
+  return registry->byPath[path];
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);  // also releases the advisory lock
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void lockExclusive(int fd) {
+  // Without lock support (some network file systems) the in-process lock
+  // still keeps this process's lines in order.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+// False when another process rotated the file after it was opened here.
+bool stillAtPath(int fd, const std::string& path) {
+  struct stat opened {}, named {};
+  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+bool isFull(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && st.st_size >= kRotateBytes;
+}
+
+// Renames unless `to` exists, in which case errno is EEXIST.
+bool moveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system lacks the flag. Every rotation happens under the
+  // advisory lock, so checking first cannot race with another rotation.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool rotate(const std::string& path) {
+  std::string stamped = path + "." + rotationStamp(Clock::now());
+  for (int n = 0; n < kMaxRotatedNames; ++n) {
+    std::string target = n == 0 ? stamped : stamped + "." + std::to_string(n);
+    if (moveWithoutReplacing(path, target)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void writeOnce(int fd, const std::string& record) {
+  while (::write(fd, record.data(), record.size()) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void appendLine(const std::string& path, std::string_view line) {
+  if (path.empty()) return;
+  if (files::makeDirs(std::filesystem::path(path).parent_path().string(), 0755)) return;
+  std::string record(line);
+  record += '\n';
+  std::lock_guard in_process(pathMutex(path));
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (file.get() < 0) return;
+    lockExclusive(file.get());
+    if (!stillAtPath(file.get(), path)) continue;
+    // After a rotation the line goes to the fresh file; when the move
+    // fails it goes to the full one.
+    if (isFull(file.get()) && rotate(path)) continue;
+    writeOnce(file.get(), record);
+    return;
+  }
+}
+
+std::string formatTimestamp(std::chrono::system_clock::time_point when) {
+  LocalTime local = toLocal(when);
+  const std::tm& t = local.fields;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text + fractionText(local.nanos) + offsetText(t.tm_gmtoff);
+}
+
+std::string rotationStamp(std::chrono::system_clock::time_point when) {
+  const std::tm& t = toLocal(when).fields;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+}  // namespace tarvo::logfile

@@ -1,0 +1,32 @@
+// The JSON-lines files of the audit log and of telemetry: one whole line per
+// append, rotation at 5 MiB, local timestamps.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvo::logfile {
+
+// A file this large or larger is moved aside before the next line.
+inline constexpr int64_t kRotateBytes = 5 * 1024 * 1024;
+
+// Appends `line` and a line feed in one write, creating missing directories
+// (0755) and the file (0644). Before the write a file of kRotateBytes or more
+// is renamed to its path + "." + fourteen digits of local time (and, when
+// that name is taken, + "." + a counter: a rotated file is never replaced).
+// Safe from several threads and several processes at once: lines stay
+// whole and each full file is rotated exactly once. Failures are silent and
+// drop the line.
+void appendLine(const std::string& path, std::string_view line);
+
+// "2025-03-01T14:05:09.5+07:00": local date and time, the fraction with up
+// to nine digits and no trailing zeros (no "." when zero), then "Z" for UTC
+// or the offset as a sign, hours and minutes.
+std::string formatTimestamp(std::chrono::system_clock::time_point when);
+
+// "20250301140509": local time as year, month, day, hour, minute, second.
+std::string rotationStamp(std::chrono::system_clock::time_point when);
+
+}  // namespace tarvo::logfile

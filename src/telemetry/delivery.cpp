@@ -1,0 +1,124 @@
+#include "telemetry/delivery.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "api/http.h"
+
+namespace tarvo::telemetry {
+
+struct Delivery::Shared {
+  Shared(size_t capacity, std::chrono::milliseconds limit, std::function<DeliveryTarget()> target)
+      : capacity(capacity), limit(limit), target(std::move(target)) {}
+
+  // The next event, or none once stopping.
+  std::optional<Event> next();
+  void send(Event event);
+  void finish();
+  static void run(std::shared_ptr<Shared> self);
+
+  const size_t capacity;
+  const std::chrono::milliseconds limit;
+  const std::function<DeliveryTarget()> target;
+
+  std::mutex m;
+  std::condition_variable arrived;   // an event was queued, or stopping was set
+  std::condition_variable finished;  // the thread is done
+  std::deque<Event> queue;
+  bool running = false;
+  // Also read by the transfer's progress callback, without the mutex.
+  std::atomic<bool> stopping{false};
+  std::once_flag started;
+};
+
+namespace {
+
+void post(const DeliveryTarget& target, std::string body, std::chrono::milliseconds limit,
+          const std::atomic<bool>& stopping) {
+  api::HttpRequest request{.method = "POST", .url = target.url, .headers = {"Content-Type: application/json"}};
+  if (!target.token.empty()) request.headers.push_back("Authorization: Bearer " + target.token);
+  request.body = std::move(body);
+  request.time_limit = limit;
+  request.abort = &stopping;
+  api::HttpResponse ignored;
+  (void)api::send(request, ignored);  // every failure just loses the event
+}
+
+}  // namespace
+
+std::optional<Event> Delivery::Shared::next() {
+  std::unique_lock lock(m);
+  arrived.wait(lock, [&] { return stopping || !queue.empty(); });
+  if (stopping) return std::nullopt;
+  Event event = std::move(queue.front());
+  queue.pop_front();
+  return event;
+}
+
+void Delivery::Shared::send(Event event) {
+  // The settings at the time of sending apply, not those at queueing.
+  DeliveryTarget where = target();
+  if (!where.enabled || where.url.empty()) return;
+  Batch batch;
+  batch.events.push_back(std::move(event));
+  std::string body = json::toJson(batch, json::Layout::Compact);
+  if (body.empty()) return;
+  post(where, std::move(body), limit, stopping);
+}
+
+void Delivery::Shared::finish() {
+  std::lock_guard lock(m);
+  running = false;
+  finished.notify_all();
+}
+
+void Delivery::Shared::run(std::shared_ptr<Shared> self) {
+  try {
+    while (std::optional<Event> event = self->next()) self->send(std::move(*event));
+  } catch (...) {
+    // Telemetry never takes the process down; the thread just ends.
+  }
+  self->finish();
+}
+
+Delivery::Delivery(size_t capacity, std::chrono::milliseconds limit, std::function<DeliveryTarget()> target)
+    : shared_(std::make_shared<Shared>(capacity, limit, std::move(target))) {}
+
+Delivery::~Delivery() { stop(); }
+
+bool Delivery::offer(Event event) {
+  std::lock_guard lock(shared_->m);
+  if (shared_->stopping || shared_->queue.size() >= shared_->capacity) return false;
+  shared_->queue.push_back(std::move(event));
+  shared_->arrived.notify_one();
+  return true;
+}
+
+void Delivery::start() {
+  std::call_once(shared_->started, [this] {
+    std::lock_guard lock(shared_->m);
+    try {
+      // The thread keeps its own reference to the shared part: it is never
+      // joined and may outlive this object.
+      std::thread(&Shared::run, shared_).detach();
+      shared_->running = true;
+    } catch (const std::system_error&) {
+      // No thread, no delivery; events just stay queued until dropped.
+    }
+  });
+}
+
+bool Delivery::stop() {
+  std::unique_lock lock(shared_->m);
+  shared_->stopping = true;
+  shared_->queue.clear();
+  shared_->arrived.notify_all();
+  return shared_->finished.wait_for(lock, std::chrono::seconds(1), [&] { return !shared_->running; });
+}
+
+}  // namespace tarvo::telemetry

@@ -1,0 +1,44 @@
+// Usage telemetry: command runs, failures and API requests as events, each
+// appended to a local JSON-lines file and posted to a collector in the
+// background. Nothing here ever reports a failure or slows a command down;
+// while telemetry is off no event is built, written or sent.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "common/request_pass.h"
+
+namespace tarvo::telemetry {
+
+// Replaces the settings (URL, token and version trimmed; a blank local path
+// selects DefaultLocalPath()); `subject` is hashed to identify the user.
+// When enabled, starts the delivery thread (once per process).
+void Configure(bool enabled, std::string_view collector_url, std::string_view token, std::string_view version,
+               std::string_view local_path, std::string_view subject);
+
+// $HOME/.tarvo/logs/telemetry.log (relative to the working directory when
+// HOME is empty).
+std::string DefaultLocalPath();
+
+// Opens the command's run and emits "command_start".
+void StartCommand(std::string_view command, const std::vector<std::string>& args);
+
+// Closes the run with "command_success", or "command_error" after
+// MarkCommandError; nothing when no run is open.
+void EndCommand();
+
+// Marks the open run as failed and emits "error" with the error's class.
+void MarkCommandError(const Error& error);
+
+// Emits "api_request" for one pass of an API request.
+void TrackAPIRequest(const RequestPass& pass);
+
+// Ends a collector request in flight and stops delivery for good; queued
+// events are dropped. For an orderly return from main while telemetry is
+// on; a process that ends with _Exit does not need it.
+void StopDelivery();
+
+}  // namespace tarvo::telemetry

@@ -1,0 +1,141 @@
+#include "telemetry/delivery.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "collector.h"
+
+namespace tarvo::telemetry {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Collector;
+using test_support::Received;
+using Clock = std::chrono::steady_clock;
+
+Event numbered(int seq) {
+  Event event;
+  event.EventName = "api_request";
+  event.Timestamp = "2025-03-01T14:05:09Z";
+  event.Data = {{"seq", seq}};
+  return event;
+}
+
+std::string bodyOf(const Event& event) {
+  Batch batch;
+  batch.events.push_back(event);
+  return json::toJson(batch, json::Layout::Compact);
+}
+
+std::function<DeliveryTarget()> fixed(DeliveryTarget target) {
+  return [target] { return target; };
+}
+
+std::string header(const Received& r, const std::string& name) {
+  auto it = r.headers.find(name);
+  return it == r.headers.end() ? "(absent)" : it->second;
+}
+
+TEST(Delivery, PostsEachEventAloneInQueueOrderWithJsonAndBearer) {
+  Collector collector;
+  Delivery delivery(256, 2s, fixed({true, collector.url(), "t0k"}));
+  delivery.start();
+  for (int seq = 0; seq < 3; ++seq) ASSERT_TRUE(delivery.offer(numbered(seq)));
+  std::vector<Received> got = collector.waitFor(3);
+  ASSERT_EQ(got.size(), 3u);
+  for (int seq = 0; seq < 3; ++seq) {
+    EXPECT_EQ(got[seq].path, "/api/v1/cli/telemetry.php");
+    EXPECT_EQ(got[seq].body, bodyOf(numbered(seq)));
+    EXPECT_EQ(header(got[seq], "Content-Type"), "application/json");
+    EXPECT_EQ(header(got[seq], "Authorization"), "Bearer t0k");
+    EXPECT_EQ(header(got[seq], "Accept"), "(absent)");
+  }
+}
+
+TEST(Delivery, SendsNoAuthorizationWithoutToken) {
+  Collector collector;
+  Delivery delivery(256, 2s, fixed({true, collector.url(), ""}));
+  delivery.start();
+  delivery.offer(numbered(0));
+  std::vector<Received> got = collector.waitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(header(got[0], "Authorization"), "(absent)");
+}
+
+TEST(Delivery, DropsEventsWhoseTargetIsOffOrUnusableAtSendingTime) {
+  Collector collector;
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  // Each event sees the next target in turn; only the last one is usable.
+  const std::vector<DeliveryTarget> targets = {{false, collector.url(), ""},
+                                               {true, "", ""},
+                                               {true, "/api/v1/cli/telemetry.php", ""},
+                                               {true, "file:///dev/null", ""},
+                                               {true, collector.url("/last"), ""}};
+  Delivery delivery(256, 2s, [calls, targets] { return targets[std::min<size_t>((*calls)++, targets.size() - 1)]; });
+  delivery.start();
+  for (size_t seq = 0; seq < targets.size(); ++seq) delivery.offer(numbered(static_cast<int>(seq)));
+  // Events go in order, so when the last one arrives the others are done.
+  std::vector<Received> got = collector.waitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].path, "/last");
+  EXPECT_EQ(got[0].body, bodyOf(numbered(4)));
+}
+
+TEST(Delivery, FullQueueDropsEventsAndNeverBlocksTheProducer) {
+  Collector collector(Collector::Answer::Hang);
+  Delivery delivery(256, 10s, fixed({true, collector.url(), ""}));
+  delivery.start();
+  ASSERT_TRUE(delivery.offer(numbered(0)));
+  ASSERT_EQ(collector.waitFor(1).size(), 1u);  // now in flight, held by the collector
+
+  Clock::time_point before = Clock::now();
+  int accepted = 0;
+  for (int seq = 1; seq <= 300; ++seq) accepted += delivery.offer(numbered(seq)) ? 1 : 0;
+  EXPECT_LT(Clock::now() - before, 500ms);
+  EXPECT_EQ(accepted, 256);
+
+  collector.release();
+  std::vector<Received> got = collector.waitFor(257);
+  ASSERT_EQ(got.size(), 257u);
+  for (int seq = 0; seq <= 256; ++seq) EXPECT_EQ(got[seq].body, bodyOf(numbered(seq)));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(collector.received().size(), 257u);
+}
+
+TEST(Delivery, GivesUpOnASilentCollectorAtTheTimeLimit) {
+  Collector collector(Collector::Answer::Hang);
+  Delivery delivery(256, 300ms, fixed({true, collector.url(), ""}));
+  delivery.start();
+  delivery.offer(numbered(0));
+  delivery.offer(numbered(1));
+  std::vector<Received> got = collector.waitFor(2, 5s);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_GE(got[1].at - got[0].at, 250ms);
+  EXPECT_EQ(got[1].body, bodyOf(numbered(1)));
+}
+
+TEST(Delivery, ErrorStatusIsNeitherRetriedNorStopsDelivery) {
+  Collector collector(Collector::Answer::ServerError);
+  Delivery delivery(256, 2s, fixed({true, collector.url(), ""}));
+  delivery.start();
+  for (int seq = 0; seq < 3; ++seq) delivery.offer(numbered(seq));
+  ASSERT_EQ(collector.waitFor(3).size(), 3u);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(collector.received().size(), 3u);
+}
+
+TEST(Delivery, StopEndsARequestInFlightAndRefusesNewEvents) {
+  Collector collector(Collector::Answer::Hang);
+  Delivery delivery(256, 30s, fixed({true, collector.url(), ""}));
+  delivery.start();
+  delivery.offer(numbered(0));
+  ASSERT_EQ(collector.waitFor(1).size(), 1u);
+  Clock::time_point before = Clock::now();
+  EXPECT_TRUE(delivery.stop());
+  EXPECT_LT(Clock::now() - before, 800ms);  // libcurl looks at the abort flag about five times a second
+  EXPECT_FALSE(delivery.offer(numbered(1)));
+}
+
+}  // namespace
+}  // namespace tarvo::telemetry

@@ -1,0 +1,198 @@
+#include "telemetry/telemetry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "collector.h"
+#include "json/parse.h"
+#include "support.h"
+#include "telemetry/classify.h"
+#include "telemetry/event.h"
+
+namespace tarvo::telemetry {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::readFile;
+using test_support::readLines;
+using test_support::TempDir;
+using test_support::withStableFields;
+
+// The global delivery thread must not be inside a transfer when the test
+// program returns from main.
+class StopDeliveryAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { StopDelivery(); }
+};
+[[maybe_unused]] const auto* const stop_delivery_at_end = ::testing::AddGlobalTestEnvironment(new StopDeliveryAtEnd);
+
+constexpr std::string_view kToken = "secret-t0ken-value";
+
+TEST(Event, JsonFormKeepsFieldOrderSortsDataAndOmitsEmptyMembers) {
+  Event full;
+  full.EventName = "api_request";
+  full.Timestamp = "2025-03-01T14:05:09.5+07:00";
+  full.RunID = "1740812709500000000";
+  full.SubjectHash = "ab12";
+  full.AppVersion = "tarvo-dev";
+  full.OS = "linux";
+  full.Arch = "amd64";
+  full.Data = {{"status_code", 200}, {"route", "orders/:id"}, {"action", "compare"}, {"interactive", false}};
+  EXPECT_EQ(json::toJson(full, json::Layout::Compact),
+            R"({"schema_version":"v1","event_name":"api_request","timestamp":"2025-03-01T14:05:09.5+07:00",)"
+            R"("run_id":"1740812709500000000","subject_hash":"ab12","app_version":"tarvo-dev","os":"linux",)"
+            R"("arch":"amd64","data":{"action":"compare","interactive":false,"route":"orders/:id","status_code":200}})");
+
+  Event bare;
+  bare.EventName = "error";
+  bare.Timestamp = "2025-03-01T14:05:09Z";
+  bare.OS = "linux";
+  bare.Arch = "amd64";
+  Batch batch;
+  batch.events.push_back(bare);
+  EXPECT_EQ(json::toJson(batch, json::Layout::Compact),
+            R"({"events":[{"schema_version":"v1","event_name":"error","timestamp":"2025-03-01T14:05:09Z",)"
+            R"("os":"linux","arch":"amd64"}]})");
+}
+
+class TelemetryTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Configure(false, "", "", "", path_, ""); }
+
+  void configure(std::string_view url = "", std::string_view subject = kToken) {
+    Configure(true, url, kToken, " tarvo-dev ", "  " + path_ + "  ", subject);
+  }
+
+  // The event lines, made comparable.
+  std::vector<std::string> stableLines() {
+    std::vector<std::string> lines;
+    for (const std::string& line : readLines(path_)) lines.push_back(withStableFields(line));
+    return lines;
+  }
+
+  // What every event of a signed-in user starts with.
+  static std::string head(std::string_view name, bool in_run = true) {
+    return R"({"schema_version":"v1","event_name":")" + std::string(name) + R"(","timestamp":"T",)" +
+           (in_run ? R"("run_id":"R",)" : "") + R"("subject_hash":")" + hashSubject(kToken) +
+           R"(","app_version":"tarvo-dev","os":")" + std::string(buildOS()) + R"(","arch":")" +
+           std::string(buildArch()) + R"(","data":)";
+  }
+
+  static RequestPass pass(std::string method, std::string endpoint, int status, std::optional<std::string> error) {
+    RequestPass p;
+    p.method = std::move(method);
+    p.endpoint = std::move(endpoint);
+    p.status_code = status;
+    if (error) p.error = Error(*error);
+    return p;
+  }
+
+  TempDir dir_;
+  std::string path_ = dir_.file("logs/telemetry.log");
+};
+
+TEST_F(TelemetryTest, SuccessfulRunRecordsStartRequestAndSuccess) {
+  configure();
+  StartCommand("tarvo product", {"TM279"});
+  TrackAPIRequest(pass("get", "product.php?id=TM279", 200, std::nullopt));
+  EndCommand();
+  std::string interactive = isTTY() ? "true" : "false";
+  EXPECT_EQ(stableLines(),
+            (std::vector<std::string>{
+                head("command_start") + R"({"arg_count":1,"command":"tarvo product","interactive":)" + interactive + "}}",
+                head("api_request") + R"({"action":"product_view","channel":"cli","command":"tarvo product",)"
+                                      R"("duration_ms":D,"method":"GET","route":"product.php","status_code":200}})",
+                head("command_success") + R"({"command":"tarvo product","duration_ms":D}})"}));
+
+  std::vector<std::string> lines = readLines(path_);
+  ASSERT_EQ(lines.size(), 3u);
+  std::vector<std::string> run_ids;
+  for (const std::string& line : lines) {
+    nlohmann::json event;
+    ASSERT_FALSE(json::parse(line, event));
+    run_ids.push_back(event["run_id"].get<std::string>());
+  }
+  EXPECT_EQ(run_ids[0], run_ids[1]);
+  EXPECT_EQ(run_ids[0], run_ids[2]);
+  EXPECT_EQ(readFile(path_).find(kToken), std::string::npos);
+}
+
+TEST_F(TelemetryTest, FailedRunIsMarkedAndEndsWithCommandError) {
+  configure();
+  StartCommand("tarvo cart add", {"TM279", "2"});
+  TrackAPIRequest(pass("POST", "/cart/add.php", 200, "API error: stok habis"));
+  MarkCommandError(Error("API error: stok habis"));
+  EndCommand();
+  std::vector<std::string> lines = stableLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], head("api_request") + R"({"action":"add_to_cart","channel":"cli","command":"tarvo cart add",)"
+                                            R"("duration_ms":D,"error_class":"api_error","method":"POST",)"
+                                            R"("route":"cart/add.php","status_code":200}})");
+  EXPECT_EQ(lines[2], head("error") + R"({"command":"tarvo cart add","error_class":"api_error"}})");
+  EXPECT_EQ(lines[3], head("command_error") + R"({"command":"tarvo cart add","duration_ms":D}})");
+}
+
+TEST_F(TelemetryTest, EventsOutsideARunCarryNoRunAndTheUiReportsItsChannel) {
+  configure();
+  TrackAPIRequest(pass("GET", "orders/12345/items", 401, std::nullopt));  // a refreshed pass
+  TrackAPIRequest(pass("GET", "cart.php", 0, "context deadline exceeded (Client.Timeout exceeded)"));
+  MarkCommandError(Error("dry-run: POST cart/add.php"));
+  EndCommand();  // no run open: nothing
+  StartCommand("tarvo tui", {});
+  TrackAPIRequest(pass("GET", "compare.php?ids=a,b", 200, std::nullopt));
+  EXPECT_EQ(stableLines(),
+            (std::vector<std::string>{
+                head("api_request", false) + R"({"channel":"cli","command":"","duration_ms":D,"method":"GET",)"
+                                             R"("route":"orders/:id/items","status_code":401}})",
+                head("api_request", false) + R"({"channel":"cli","command":"","duration_ms":D,"error_class":"timeout",)"
+                                             R"("method":"GET","route":"cart.php","status_code":0}})",
+                head("error", false) + R"({"command":"","error_class":"general_error"}})",
+                head("command_start") + R"({"arg_count":0,"command":"tarvo tui","interactive":)" +
+                    (isTTY() ? "true" : "false") + "}}",
+                head("api_request") + R"({"action":"compare","channel":"tui","command":"tarvo tui","duration_ms":D,)"
+                                      R"("method":"GET","route":"compare.php","status_code":200}})"}));
+  EndCommand();
+}
+
+TEST_F(TelemetryTest, SignedOutEventsHaveNoSubjectHash) {
+  configure("", "   ");
+  StartCommand("tarvo search", {"drill"});
+  EndCommand();
+  std::vector<std::string> lines = readLines(path_);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_EQ(line.find("subject_hash"), std::string::npos) << line;
+}
+
+TEST_F(TelemetryTest, DisabledBuildsWritesAndSendsNothing) {
+  test_support::Collector collector;
+  Configure(false, collector.url(), kToken, "tarvo-dev", path_, kToken);
+  StartCommand("tarvo product", {"TM279"});
+  TrackAPIRequest(pass("GET", "product.php?id=TM279", 200, std::nullopt));
+  MarkCommandError(Error("API error: x"));
+  EndCommand();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("logs")));
+  EXPECT_TRUE(collector.received().empty());
+}
+
+TEST_F(TelemetryTest, PostsEveryEventAsWrittenLocallyWithTheBearerToken) {
+  test_support::Collector collector;
+  configure(collector.url());
+  StartCommand("tarvo whoami", {});
+  EndCommand();
+  std::vector<test_support::Received> got = collector.waitFor(2);
+  std::vector<std::string> lines = readLines(path_);
+  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(lines.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(got[i].body, R"({"events":[)" + lines[i] + "]}");
+    auto authorization = got[i].headers.find("Authorization");
+    ASSERT_NE(authorization, got[i].headers.end());
+    EXPECT_EQ(authorization->second, "Bearer " + std::string(kToken));
+    EXPECT_EQ(got[i].body.find(kToken), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::telemetry
