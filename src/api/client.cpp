@@ -4,9 +4,11 @@
 
 #include "api/dry_run.h"
 #include "api/http.h"
+#include "audit/audit_log.h"
 #include "audit/redact.h"
 #include "common/strings.h"
 #include "json/parse.h"
+#include "telemetry/telemetry.h"
 
 namespace tarvo::api {
 
@@ -94,15 +96,32 @@ Status Client::request(std::string_view method, std::string_view endpoint, const
 
 Status Client::pass(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
                     const ResultSink& sink, int refreshes_left) {
-  if (shouldDryRun(method, endpoint))
-    return DryRunError({trimmedUpper(method), std::string(endpoint),
-                        body ? audit::SanitizeValue(*body) : nlohmann::json(nullptr)});
+  RequestPass record{.method = std::string(method), .endpoint = std::string(endpoint)};
+  if (body) record.request_body = *body;
+  Status result = attempt(record, body, sink, refreshes_left);
+  // A refreshed pass is not where the call failed; the repeated one reports that.
+  if (record.outcome != PassOutcome::Refreshed) record.error = result;
+  audit::LogRequestPass(record);
+  telemetry::TrackAPIRequest(record);
+  return result;
+}
 
-  HttpRequest http{.method = std::string(method), .url = BaseURL + "/" + std::string(endpoint)};
+Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>& body, const ResultSink& sink,
+                       int refreshes_left) {
+  auto end = [&record](PassOutcome outcome, Status status) {
+    record.outcome = outcome;
+    return status;
+  };
+  if (shouldDryRun(record.method, record.endpoint))
+    return end(PassOutcome::Simulated,
+               DryRunError({trimmedUpper(record.method), record.endpoint,
+                            body ? audit::SanitizeValue(*body) : nlohmann::json(nullptr)}));
+
+  HttpRequest http{.method = record.method, .url = BaseURL + "/" + record.endpoint};
   http.time_limit = kTimeLimit;
   if (body) {
     std::string encoded = json::toJson(*body, json::Layout::Compact);
-    if (encoded.empty()) return Error("json: unsupported value in request body");
+    if (encoded.empty()) return end(PassOutcome::EncodingFailure, Error("json: unsupported value in request body"));
     http.body = std::move(encoded);
   }
   uint64_t generation;
@@ -113,20 +132,26 @@ Status Client::pass(std::string_view method, std::string_view endpoint, const st
   }
 
   HttpResponse response;
-  if (auto err = send(http, response)) return err;
+  if (auto err = send(http, response)) return end(PassOutcome::TransportError, err);
+  record.status_code = static_cast<int>(response.status);
+  record.response_body = std::move(response.body);
 
-  if (response.status == 401 && endpoint != "refresh.php" && refreshes_left > 0 && tryRefresh(generation))
-    return pass(method, endpoint, body, sink, refreshes_left - 1);
-
-  nlohmann::json document;
-  Envelope envelope;
-  if (auto err = decodeEnvelope(response.body, document, envelope)) {
-    if (response.status == 200) return err->wrapped("failed to parse response: ");
-    return Error("HTTP " + std::to_string(response.status) + ": " + response.body);
+  if (response.status == 401 && record.endpoint != "refresh.php" && refreshes_left > 0 && tryRefresh(generation)) {
+    Status repeated = pass(record.method, record.endpoint, body, sink, refreshes_left - 1);
+    record.outcome = PassOutcome::Refreshed;
+    return repeated;
   }
-  if (!envelope.ok) return Error("API error: " + envelope.error);
-  if (sink) return sink(document);
-  return ok();
+
+  Envelope envelope;
+  if (auto err = decodeEnvelope(record.response_body, record.response_value, envelope)) {
+    if (response.status == 200) return end(PassOutcome::BadEnvelope, err->wrapped("failed to parse response: "));
+    return end(PassOutcome::BadEnvelope,
+               Error("HTTP " + std::to_string(response.status) + ": " + record.response_body));
+  }
+  if (!envelope.ok) return end(PassOutcome::ShopError, Error("API error: " + envelope.error));
+  if (!sink) return end(PassOutcome::SuccessWithoutResult, ok());
+  if (auto err = sink(record.response_value, record.result)) return end(PassOutcome::ResultError, err);
+  return end(PassOutcome::SuccessWithResult, ok());
 }
 
 bool Client::tryRefresh(uint64_t seen_generation) {

@@ -12,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audit/redact.h"
 #include "common/error.h"
+#include "common/request_pass.h"
 #include "config/config.h"
 #include "json/record.h"
 
@@ -21,24 +23,11 @@ namespace tarvo::api {
 // Process-wide defaults for clients built afterwards.
 void Configure(bool dry_run);
 
-// How one pass of Request ended; the audit log and telemetry record it.
-enum class Outcome {
-  EncodingFailure,
-  Simulated,
-  TransportError,
-  ReadError,
-  Refreshed,
-  BadEnvelope,
-  ShopError,
-  ResultError,
-  SuccessWithResult,
-  SuccessWithoutResult,
-};
-
 class Client {
  public:
-  // Decodes the whole response document into the caller's record.
-  using ResultSink = std::function<Status(const nlohmann::json&)>;
+  // Decodes the whole response document into the caller's record and hands
+  // back that record as a redacted generic value for the audit log.
+  using ResultSink = std::function<Status(const nlohmann::json&, nlohmann::json& filled)>;
 
   Client(std::string base_url, std::string token, bool dry_run, config::Config* config);
 
@@ -54,7 +43,12 @@ class Client {
   Status Request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
                  Result* result) {
     ResultSink sink;
-    if (result != nullptr) sink = [result](const nlohmann::json& doc) { return decodeResult(doc, *result); };
+    if (result != nullptr)
+      sink = [result](const nlohmann::json& doc, nlohmann::json& filled) {
+        Status status = decodeResult(doc, *result);
+        if (!status) filled = audit::SanitizeValue(*result);
+        return status;
+      };
     return request(method, endpoint, body, sink);
   }
   Status Request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body = {}) {
@@ -76,8 +70,12 @@ class Client {
 
   Status request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
                  const ResultSink& sink);
+  // One pass: sends, renews the token once on 401, decodes; records the
+  // pass in the audit log and telemetry.
   Status pass(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
               const ResultSink& sink, int refreshes_left);
+  Status attempt(RequestPass& record, const std::optional<nlohmann::json>& body, const ResultSink& sink,
+                 int refreshes_left);
   // Trades the refresh token for a new access token; true when the shop
   // handed one out (or another pass already did since `seen_generation`).
   bool tryRefresh(uint64_t seen_generation);

@@ -73,6 +73,7 @@ Status send(const HttpRequest& request, HttpResponse& response) {
   char detail[CURL_ERROR_SIZE] = {0};
   response = {};
   curl->easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl->easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.method == "GET") curl->easy_setopt(h, CURLOPT_HTTPGET, 1L);
   if (request.body || request.method == "POST") {

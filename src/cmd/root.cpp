@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "api/client.h"
+#include "audit/audit_log.h"
 #include "cli/command.h"
 #include "cmd/families.h"
+#include "config/config.h"
+#include "telemetry/telemetry.h"
 #include "ui/output.h"
 
 namespace tarvo::cmd {
@@ -18,9 +21,24 @@ bool NoAuditLog = false;
 
 namespace {
 
-void preRun(cli::Command&, const cli::Args&) { api::Configure(DryRun); }
+constexpr const char* kVersion = "tarvo-dev";
 
-void postRun(cli::Command&, const cli::Args&) {}
+// Turns the global flags and the configuration into the settings of
+// telemetry, the audit log and the API client, then opens the run.
+void preRun(cli::Command& command, const cli::Args& args) {
+  auto loaded = config::Load();
+  // A broken file is the action's to report; here it just means no settings.
+  config::Config cfg = loaded.error ? config::Config{} : std::move(loaded.config);
+  bool telemetry_on = config::IsTelemetryEnabled(cfg) && !NoTelemetry;
+  std::string collector =
+      TelemetryEndpointOverride.empty() ? config::GetTelemetryEndpoint(cfg) : TelemetryEndpointOverride;
+  telemetry::Configure(telemetry_on, collector, cfg.Token, kVersion, "", cfg.Token);
+  audit::Configure(!NoAuditLog, AuditLogPath, command.path());
+  api::Configure(DryRun);
+  telemetry::StartCommand(command.path(), args);
+}
+
+void postRun(cli::Command&, const cli::Args&) { telemetry::EndCommand(); }
 
 std::unique_ptr<cli::Command> buildTree() {
   auto rootCmd = std::make_unique<cli::Command>(cli::CommandSpec{

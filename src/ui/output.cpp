@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "common/utf8.h"
 #include "json/writer.h"
+#include "telemetry/telemetry.h"
 
 namespace tarvo::ui {
 
@@ -103,6 +104,7 @@ std::string sanitizeErrorMessage(std::string_view text) {
 
 void PrintError(const Error& error) {
   g_failure_reported = true;
+  telemetry::MarkCommandError(error);
   write(stderr, "\33[31mError: " + safe(sanitizeErrorMessage(error.text())) + "\33[0m\n");
 }
 

@@ -1,0 +1,43 @@
+#include "cmd/dry_run.h"
+
+#include "api/dry_run.h"
+#include "cmd/output.h"
+#include "cmd/root.h"
+
+namespace tarvo::cmd {
+
+namespace {
+
+struct DryRunReport {
+  bool dry_run = true;
+  std::string endpoint;
+  std::string message;
+  std::string method;
+  bool ok = true;
+  nlohmann::json payload;
+  static constexpr auto fields() {
+    using json::field;
+    return std::tuple{field("dry_run", &DryRunReport::dry_run), field("endpoint", &DryRunReport::endpoint),
+                      field("message", &DryRunReport::message), field("method", &DryRunReport::method),
+                      field("ok", &DryRunReport::ok),           field("payload", &DryRunReport::payload)};
+  }
+};
+
+}  // namespace
+
+bool handleDryRun(const Error& error, const std::string& message) {
+  const DryRunDetails* simulated = api::AsDryRunError(error);
+  if (simulated == nullptr) return false;
+  if (JSONOutput) {
+    printJson(DryRunReport{.endpoint = simulated->Endpoint,
+                           .message = message,
+                           .method = simulated->Method,
+                           .payload = simulated->Payload});
+    return true;
+  }
+  ui::PrintSuccess("[dry-run] " + message);
+  ui::print("Simulated request: " + ui::safe(simulated->Method) + " " + ui::safe(simulated->Endpoint) + "\n");
+  return true;
+}
+
+}  // namespace tarvo::cmd
