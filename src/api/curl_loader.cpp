@@ -22,7 +22,9 @@ bool bind(void* library, const char* name, Fn& slot) {
 
 Loaded open() {
   Loaded loaded;
-  void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: a command uses a handful of the functions of libcurl and
+  // its ~30 libraries, so resolving all of them up front is wasted work.
+  void* library = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = ::dlerror();
     loaded.error = std::string("cannot load libcurl: ") + (why ? why : "unknown reason");

@@ -22,7 +22,8 @@ FakeShop::FakeShop() {
     Handler handler;
     {
       std::lock_guard lock(mu_);
-      if (r.path != "telemetry.php") requests_.push_back(r);
+      if (r.path == "telemetry.php") telemetry_bodies_.push_back(r.body);
+      else requests_.push_back(r);
       auto it = handlers_.find(r.path);
       if (it != handlers_.end()) handler = it->second;
     }
@@ -65,6 +66,15 @@ std::string FakeShop::baseUrl() const { return "http://127.0.0.1:" + std::to_str
 std::vector<Recorded> FakeShop::requests() const {
   std::lock_guard lock(mu_);
   return requests_;
+}
+
+}  // namespace tarvo::testing
+
+namespace tarvo::testing {
+
+std::vector<std::string> FakeShop::telemetryBodies() const {
+  std::lock_guard lock(mu_);
+  return telemetry_bodies_;
 }
 
 }  // namespace tarvo::testing

@@ -42,6 +42,8 @@ class FakeShop {
   std::string baseUrl() const;
   // Requests so far, telemetry posts left out.
   std::vector<Recorded> requests() const;
+  // Bodies of the posts to the telemetry collector, in arrival order.
+  std::vector<std::string> telemetryBodies() const;
 
  private:
   httplib::Server server_;
@@ -50,6 +52,7 @@ class FakeShop {
   mutable std::mutex mu_;
   std::map<std::string, Handler> handlers_;
   std::vector<Recorded> requests_;
+  std::vector<std::string> telemetry_bodies_;
 };
 
 }  // namespace tarvo::testing

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,10 @@ namespace {
 
 // Feeds `input` to the child and drains both of its output pipes together,
 // so a chatty child never blocks on a full pipe.
-void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, RunResult& result) {
+// A run that has not finished by then is taken to hang and is killed.
+constexpr int kHangMs = 60000;
+
+void exchange(pid_t pid, int in_fd, int out_fd, int err_fd, const std::string& input, RunResult& result) {
   size_t written = 0;
   if (input.empty()) {
     ::close(in_fd);
@@ -25,7 +29,11 @@ void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, RunRe
   std::vector<pollfd> fds;
   while (out_fd >= 0 || err_fd >= 0) {
     fds = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    ::poll(fds.data(), fds.size(), 10000);
+    if (::poll(fds.data(), fds.size(), kHangMs) == 0) {
+      ::kill(pid, SIGKILL);
+      result.err += "[killed: no output for " + std::to_string(kHangMs) + " ms]";
+      break;
+    }
     char buf[65536];
     for (int i = 0; i < 2; ++i) {
       int& fd = i == 0 ? out_fd : err_fd;
@@ -47,7 +55,8 @@ void exchange(int in_fd, int out_fd, int err_fd, const std::string& input, RunRe
       }
     }
   }
-  if (in_fd >= 0) ::close(in_fd);
+  for (int fd : {in_fd, out_fd, err_fd})
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
@@ -112,7 +121,7 @@ RunResult TarvoHome::run(const std::vector<std::string>& args, const std::string
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   RunResult result;
-  exchange(in_pipe[1], out_pipe[0], err_pipe[0], input, result);
+  exchange(pid, in_pipe[1], out_pipe[0], err_pipe[0], input, result);
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
