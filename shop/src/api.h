@@ -1,0 +1,125 @@
+// What every endpoint handler sees and returns: the parsed request, the
+// signed-in caller, the shop's state, and a reply under the envelope
+// (`ok`, and `error` on failure).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvo::shop {
+
+class Database;
+
+using Json = nlohmann::ordered_json;
+
+struct Reply {
+  int status = 200;
+  Json body;
+};
+
+// `payload` must be an object; `ok` true is put in front of its members.
+Reply success(Json payload = Json::object());
+Reply failure(int status, std::string_view message);
+
+// The account behind a valid access token.
+struct Caller {
+  int64_t account_id = 0;
+  int64_t family = 0;  // one sign-in and every token refreshed from it
+};
+
+struct ApiRequest {
+  std::string endpoint;                       // relative to the API base, e.g. "cart/add.php"
+  std::multimap<std::string, std::string> query;  // decoded query parameters
+  Json body = Json::object();                 // empty object when no body was sent
+  std::string bearer;                         // from the Authorization header; may be empty
+  Caller caller;                              // set on routes that need a sign-in
+
+  // The first value of a query parameter, or an empty string.
+  std::string param(const std::string& name) const;
+};
+
+struct ShopSettings {
+  int64_t token_ttl_seconds = 3600;
+  int64_t refresh_ttl_seconds = 30 * 24 * 3600;
+  int64_t pending_session_ttl_seconds = 15 * 60;
+  int password_iterations = 120000;
+  std::string web_base;  // the shop's website, for product and collection links
+};
+
+struct ShopContext {
+  Database& db;
+  const ShopSettings& settings;
+  std::function<int64_t()> clock;
+  int64_t now() const { return clock(); }
+};
+
+using Handler = Reply (*)(ShopContext&, const ApiRequest&);
+
+enum class Access { anyone, signed_in };
+
+struct Route {
+  std::string_view method;
+  std::string_view endpoint;
+  Access access;
+  Handler handler;
+};
+
+// Route tables of the endpoint families.
+std::span<const Route> auth_routes();
+std::span<const Route> catalog_routes();
+std::span<const Route> compare_routes();
+std::span<const Route> cart_routes();
+std::span<const Route> order_routes();
+std::span<const Route> account_routes();
+std::span<const Route> address_routes();
+std::span<const Route> wishlist_routes();
+std::span<const Route> pump_routes();
+std::span<const Route> telemetry_routes();
+
+// The stored telemetry events, oldest first.
+Json stored_telemetry(Database& db);
+
+// Parses a request body: a JSON object, not nested deeper than the shop
+// accepts. The error text is meant for the client.
+std::optional<Json> parse_object(std::string_view text, std::string& error);
+
+// Reads members of a JSON body with their types checked. The first problem
+// is kept and reported by `error`; reads after it return empty values.
+class Fields {
+ public:
+  explicit Fields(const Json& body) : body_(body) {}
+
+  // Absent or null reads as empty.
+  std::string text(const char* key);
+  // Absent, null or blank is an error.
+  std::string required_text(const char* key);
+  int64_t integer(const char* key, int64_t fallback = 0);
+  int64_t required_integer(const char* key);
+
+  const std::optional<std::string>& error() const { return error_; }
+
+ private:
+  const Json* member(const char* key);
+  void fail(std::string message);
+
+  const Json& body_;
+  std::optional<std::string> error_;
+};
+
+// A query parameter as a whole number; `fallback` when absent or empty,
+// nothing when it is not a number.
+std::optional<int64_t> query_integer(const ApiRequest& request, const std::string& name,
+                                     int64_t fallback);
+
+std::string trim(std::string_view text);
+std::string lower(std::string_view text);
+// "Rp 1.250.000"
+std::string rupiah_text(int64_t amount);
+
+}  // namespace tarvo::shop

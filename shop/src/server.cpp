@@ -1,0 +1,298 @@
+#include "tarvo_shop/server.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "api.h"
+#include "auth.h"
+#include "faults.h"
+#include "sqlite_db.h"
+#include "store.h"
+
+#ifndef TARVO_SHOP_WEB_HOST
+#define TARVO_SHOP_WEB_HOST "www.lumendra.co.id"
+#endif
+
+namespace tarvo::shop {
+namespace {
+
+constexpr size_t kWorkerThreads = 16;
+constexpr size_t kMaxBodyBytes = 1 << 20;
+constexpr const char* kAdminPath = "/__admin";
+
+int64_t system_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string bearer_of(const httplib::Request& request) {
+  const std::string header = trim(request.get_header_value("Authorization"));
+  if (header.size() < 7 || lower(header.substr(0, 7)) != "bearer ") return {};
+  return trim(header.substr(7));
+}
+
+void write(httplib::Response& response, const RawResponse& raw) {
+  response.status = raw.status;
+  response.set_content(raw.body, raw.content_type.c_str());
+}
+
+RawResponse encode(const Reply& reply) {
+  return {reply.status, reply.body.dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+// Words for the answers the HTTP layer gives before any handler runs.
+const char* refusal_text(int status) {
+  switch (status) {
+    case 400: return "malformed HTTP request";
+    case 404: return "not found";
+    case 405: return "method not allowed";
+    case 413: return "request body too large";
+    case 414: return "request URI too long";
+    default: return "request refused";
+  }
+}
+
+std::map<std::string, const Route*, std::less<>> route_table() {
+  std::map<std::string, const Route*, std::less<>> table;
+  for (auto family : {auth_routes(), catalog_routes(), compare_routes(), cart_routes(), order_routes(),
+                      account_routes(), address_routes(), wishlist_routes(), pump_routes(),
+                      telemetry_routes()}) {
+    for (const Route& route : family) table.emplace(std::string(route.endpoint), &route);
+  }
+  return table;
+}
+
+}  // namespace
+
+struct Server::State {
+  ServerOptions options;
+  ShopSettings settings;
+  Database db;
+  std::mutex db_mutex;  // one request at a time talks to the database
+  FaultInjector faults;
+  httplib::Server http;
+  std::map<std::string, const Route*, std::less<>> routes = route_table();
+  std::thread listener;
+  int port = 0;
+  std::once_flag stopped;
+
+  int64_t now() const { return options.clock ? options.clock() : system_seconds(); }
+
+  std::optional<std::string> open();
+  std::optional<std::string> listen();
+  void install_handlers();
+  void serve_api(const httplib::Request& request, httplib::Response& response);
+  Reply run_route(const Route& route, ApiRequest& api);
+  std::optional<Reply> read_request(const httplib::Request& request, const Route& route, ApiRequest& api);
+  void serve_admin(const httplib::Request& request, httplib::Response& response);
+};
+
+std::optional<std::string> Server::State::open() {
+  settings.token_ttl_seconds = options.token_ttl_seconds;
+  settings.refresh_ttl_seconds = options.refresh_ttl_seconds;
+  settings.password_iterations = options.password_iterations;
+  settings.web_base = std::string("https://") + TARVO_SHOP_WEB_HOST;
+  if (auto error = db.open(options.db_path)) return error;
+  if (auto error = prepare_database(db)) return error;
+  std::vector<NewAccount> accounts = {{options.demo.email, options.demo.password, options.demo.name, true}};
+  for (const AccountSettings& extra : options.extra_accounts) {
+    accounts.push_back({extra.email, extra.password, extra.name.empty() ? extra.email : extra.name, false});
+  }
+  for (const NewAccount& account : accounts) {
+    std::string error;
+    if (!ensure_account(db, account, options.password_iterations, now(), error)) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<Reply> Server::State::read_request(const httplib::Request& request, const Route& route,
+                                                 ApiRequest& api) {
+  api.query = {request.params.begin(), request.params.end()};
+  api.bearer = bearer_of(request);
+  if (request.method != route.method) {
+    return failure(405, "method " + request.method + " is not allowed for " + api.endpoint + "; use " +
+                            std::string(route.method));
+  }
+  if (request.method == "POST" && !trim(request.body).empty()) {
+    std::string problem;
+    auto body = parse_object(request.body, problem);
+    if (!body) return failure(400, problem);
+    api.body = std::move(*body);
+  }
+  return std::nullopt;
+}
+
+// Runs a handler inside one transaction: kept when the answer is a success,
+// rolled back when it is a refusal or a statement failed.
+Reply Server::State::run_route(const Route& route, ApiRequest& api) {
+  std::lock_guard lock(db_mutex);
+  ShopContext context{db, settings, [this] { return now(); }};
+  Transaction transaction(db);
+  if (route.access == Access::signed_in) {
+    const auto caller = authenticate(context, api.bearer);
+    if (!caller) return failure(401, "sign-in required: access token is missing, expired or revoked");
+    api.caller = *caller;
+  }
+  Reply reply = route.handler(context, api);
+  if (auto error = db.take_error()) {
+    std::fprintf(stderr, "tarvo-shop: database error on %s: %s\n", api.endpoint.c_str(), error->c_str());
+    return failure(500, "internal database error");
+  }
+  if (reply.status >= 400) return reply;
+  transaction.commit();
+  if (auto error = db.take_error()) {
+    std::fprintf(stderr, "tarvo-shop: cannot commit %s: %s\n", api.endpoint.c_str(), error->c_str());
+    return failure(500, "internal database error");
+  }
+  return reply;
+}
+
+void Server::State::serve_api(const httplib::Request& request, httplib::Response& response) {
+  ApiRequest api;
+  api.endpoint = request.matches.size() > 1 ? request.matches[1].str() : "";
+  const auto found = routes.find(api.endpoint);
+  if (found == routes.end()) return write(response, encode(failure(404, "unknown endpoint: " + api.endpoint)));
+  const FaultAction fault = options.enable_faults ? faults.take(api.endpoint) : FaultAction{};
+  if (fault.latency_ms > 0 && !faults.pause(std::chrono::milliseconds(fault.latency_ms))) {
+    return write(response, encode(failure(503, "server is stopping")));
+  }
+  if (fault.hang) {
+    faults.pause(faults.hang_duration());
+    return write(response, encode(failure(504, "request was held by the hang fault")));
+  }
+  if (fault.unauthorized) {
+    return write(response, encode(failure(401, "access token expired (injected fault)")));
+  }
+  const Route& route = *found->second;
+  Reply reply;
+  if (auto refusal = read_request(request, route, api)) {
+    reply = std::move(*refusal);
+  } else {
+    reply = run_route(route, api);
+  }
+  RawResponse raw = encode(reply);
+  spoil(fault.malformed, raw);
+  write(response, raw);
+}
+
+void Server::State::serve_admin(const httplib::Request& request, httplib::Response& response) {
+  const std::string what = request.matches.size() > 1 ? request.matches[1].str() : "";
+  Reply reply = failure(404, "unknown admin endpoint");
+  if (what == "telemetry" && request.method == "GET") {
+    std::lock_guard lock(db_mutex);
+    reply = success({{"events", stored_telemetry(db)}});
+  } else if (what == "fault" && request.method == "GET") {
+    reply = success({{"faults", faults.describe()}});
+  } else if (what == "fault" && request.method == "POST") {
+    std::string problem;
+    auto body = parse_object(trim(request.body).empty() ? "{}" : request.body, problem);
+    if (body) {
+      if (auto refused = faults.configure(*body)) problem = *refused;
+    }
+    reply = problem.empty() ? success({{"faults", faults.describe()}}) : failure(400, problem);
+  }
+  write(response, encode(reply));
+}
+
+void Server::State::install_handlers() {
+  const std::string api_pattern = std::string(kApiPath) + "/(.*)";
+  const auto api = [this](const httplib::Request& q, httplib::Response& r) { serve_api(q, r); };
+  http.Get(api_pattern, api).Post(api_pattern, api).Put(api_pattern, api).Delete(api_pattern, api);
+  http.Patch(api_pattern, api).Options(api_pattern, api);
+  if (options.enable_faults) {
+    const std::string admin_pattern = std::string(kAdminPath) + "/(.*)";
+    const auto admin = [this](const httplib::Request& q, httplib::Response& r) { serve_admin(q, r); };
+    http.Get(admin_pattern, admin).Post(admin_pattern, admin);
+  }
+  // Answers that no handler wrote (unknown paths, oversized bodies) still
+  // carry the envelope.
+  http.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        write(response, encode(failure(response.status, refusal_text(response.status))));
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+    write(response, encode(failure(500, "internal server error")));
+  });
+  if (options.log_requests) {
+    // The path only: query strings and bodies stay out of the log, and so
+    // do the Authorization header and every password.
+    http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+      std::fprintf(stderr, "tarvo-shop: %s %s -> %d\n", request.method.c_str(), request.path.c_str(),
+                   response.status);
+    });
+  }
+}
+
+std::optional<std::string> Server::State::listen() {
+  http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  http.set_tcp_nodelay(true);
+  http.set_keep_alive_timeout(1);
+  http.set_payload_max_length(kMaxBodyBytes);
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  install_handlers();
+  if (options.port == 0) {
+    port = http.bind_to_any_port(options.host);
+  } else if (http.bind_to_port(options.host, options.port)) {
+    port = options.port;
+  }
+  if (port <= 0) return "cannot listen on " + options.host + ":" + std::to_string(options.port);
+  listener = std::thread([this] { http.listen_after_bind(); });
+  // A stop that came before the loop runs would be lost, so start returns
+  // only once the server accepts connections.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!http.is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!http.is_running()) {
+    http.stop();
+    listener.join();
+    return "the listener did not start";
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string& error) {
+  auto state = std::make_unique<State>();
+  state->options = options;
+  if (auto problem = state->open()) {
+    error = *problem;
+    return nullptr;
+  }
+  if (auto problem = state->listen()) {
+    error = *problem;
+    return nullptr;
+  }
+  return std::unique_ptr<Server>(new Server(std::move(state)));
+}
+
+Server::Server(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Server::~Server() { stop(); }
+
+int Server::port() const { return state_->port; }
+
+std::string Server::base_url() const {
+  return "http://" + state_->options.host + ":" + std::to_string(state_->port) + kApiPath;
+}
+
+void Server::stop() {
+  std::call_once(state_->stopped, [this] {
+    state_->faults.stop();
+    state_->http.stop();
+    if (state_->listener.joinable()) state_->listener.join();
+  });
+}
+
+}  // namespace tarvo::shop

@@ -1,0 +1,161 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "shop_fixture.h"
+
+namespace tarvo::shop::testing {
+namespace {
+
+using AuthTest = ShopFixture;
+
+TEST_F(AuthTest, SessionTokenBecomesAccessTokenAfterLogin) {
+  const std::string token = get("session.php").body.value("token", "");
+  ASSERT_FALSE(token.empty());
+  const Answer pending = get("introspect.php", token);
+  EXPECT_EQ(pending.body["active"], false);
+  expect_refused(get("cart/index.php", token), 401);
+
+  const Answer login =
+      post("login.php", {{"email", kDefaultDemoEmail}, {"password", kDefaultDemoPassword}}, token);
+  ASSERT_EQ(login.status, 200) << login.raw;
+  EXPECT_EQ(login.body["user"]["email"], kDefaultDemoEmail);
+  EXPECT_FALSE(login.body["user"]["address"].get<std::string>().empty());
+  EXPECT_FALSE(login.body["refresh_token"].get<std::string>().empty());
+
+  const Answer active = get("introspect.php", token);
+  EXPECT_EQ(active.body["active"], true);
+  EXPECT_EQ(active.body["email"], kDefaultDemoEmail);
+  EXPECT_EQ(active.body["exp"], now_.load() + kTokenTtl);
+  EXPECT_EQ(get("cart/index.php", token).status, 200);
+  // A session token signs in once.
+  expect_refused(post("login.php", {{"email", kOtherEmail}, {"password", kOtherPassword}}, token), 409);
+}
+
+TEST_F(AuthTest, BadSignInsAreRefused) {
+  struct Case {
+    const char* email;
+    const char* password;
+    bool with_session;
+    int status;
+  };
+  const Case cases[] = {
+      {kDefaultDemoEmail, "wrong-password", true, 403},
+      {"nobody@lumendra.test", kDefaultDemoPassword, true, 403},
+      {kDefaultDemoEmail, "", true, 403},
+      {"", kDefaultDemoPassword, true, 400},
+      {kDefaultDemoEmail, kDefaultDemoPassword, false, 401},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.email) + " / " + c.password);
+    const std::string token = c.with_session ? get("session.php").body.value("token", "") : "";
+    expect_refused(post("login.php", {{"email", c.email}, {"password", c.password}}, token), c.status);
+  }
+}
+
+TEST_F(AuthTest, ExpiredAccessTokenIsRenewedByRotatingRefreshToken) {
+  const SignIn first = sign_in();
+  advance_clock(kTokenTtl + 1);
+  expect_refused(get("cart/index.php", first.token), 401);
+  expect_refused(get("introspect.php", first.token), 401);
+
+  const Answer renewed = post("refresh.php", {{"refresh_token", first.refresh_token}});
+  ASSERT_EQ(renewed.status, 200) << renewed.raw;
+  const std::string token = renewed.body["token"];
+  const std::string rotated = renewed.body["refresh_token"];
+  EXPECT_NE(token, first.token);
+  EXPECT_NE(rotated, first.refresh_token);
+  EXPECT_EQ(get("cart/index.php", token).status, 200);
+  EXPECT_EQ(get("introspect.php", token).body["version"], 2);
+
+  // The spent refresh token is refused; its successor works exactly once.
+  expect_refused(post("refresh.php", {{"refresh_token", first.refresh_token}}), 401);
+  EXPECT_EQ(post("refresh.php", {{"refresh_token", rotated}}).status, 200);
+  expect_refused(post("refresh.php", {{"refresh_token", rotated}}), 401);
+  expect_refused(post("refresh.php", Json::object()), 400);
+}
+
+TEST_F(AuthTest, RevokedTokenIsRefusedButItsRefreshTokenResumes) {
+  const SignIn signed_in = sign_in();
+  EXPECT_EQ(post("revoke.php", Json::object(), signed_in.token).status, 200);
+  expect_refused(get("introspect.php", signed_in.token), 401);
+  expect_refused(get("profile.php", signed_in.token), 401);
+  expect_refused(post("revoke.php", Json::object(), signed_in.token), 401);
+
+  const Answer resumed = post("refresh.php", {{"refresh_token", signed_in.refresh_token}});
+  ASSERT_EQ(resumed.status, 200) << resumed.raw;
+  EXPECT_EQ(get("profile.php", resumed.body["token"]).status, 200);
+}
+
+TEST_F(AuthTest, PasswordChangeChecksCurrentPasswordAndEndsOtherSignIns) {
+  const SignIn mine = sign_in();
+  const SignIn elsewhere = sign_in();
+  expect_refused(post("account/password.php",
+                      {{"current_password", "not-it"}, {"new_password", "baru2025x"}, {"new_email", ""}},
+                      mine.token),
+                 403);
+  expect_refused(post("account/password.php",
+                      {{"current_password", kDefaultDemoPassword}, {"new_password", "short1"}, {"new_email", ""}},
+                      mine.token),
+                 400);
+  const Answer changed = post(
+      "account/password.php",
+      {{"current_password", kDefaultDemoPassword}, {"new_password", "baru2025x"}, {"new_email", ""}}, mine.token);
+  ASSERT_EQ(changed.status, 200) << changed.raw;
+
+  EXPECT_EQ(get("profile.php", mine.token).status, 200);
+  expect_refused(get("profile.php", elsewhere.token), 401);
+  expect_refused(post("refresh.php", {{"refresh_token", elsewhere.refresh_token}}), 401);
+  const std::string session = get("session.php").body["token"];
+  expect_refused(post("login.php", {{"email", kDefaultDemoEmail}, {"password", kDefaultDemoPassword}}, session), 403);
+  EXPECT_EQ(post("login.php", {{"email", kDefaultDemoEmail}, {"password", "baru2025x"}}, session).status, 200);
+}
+
+class FileDatabaseTest : public ShopFixture {
+ protected:
+  // A restart within the test reuses the directory of the first start.
+  void adjust(ServerOptions& options) override {
+    if (directory_.empty()) {
+      directory_ = std::filesystem::temp_directory_path() /
+                   ("tarvo-shop-test-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      std::filesystem::remove_all(directory_);
+      std::filesystem::create_directories(directory_);
+    }
+    options.db_path = (directory_ / "shop.db").string();
+  }
+  void TearDown() override {
+    ShopFixture::TearDown();
+    std::filesystem::remove_all(directory_);
+  }
+  std::filesystem::path directory_;
+};
+
+TEST_F(FileDatabaseTest, DatabaseHoldsNoPasswordOrTokenInClear) {
+  const SignIn signed_in = sign_in();
+  server_->stop();
+  std::ifstream file(directory_ / "shop.db", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 100000u);
+  EXPECT_EQ(bytes.find(kDefaultDemoPassword), std::string::npos);
+  EXPECT_EQ(bytes.find(kOtherPassword), std::string::npos);
+  EXPECT_EQ(bytes.find(signed_in.token), std::string::npos);
+  EXPECT_EQ(bytes.find(signed_in.refresh_token), std::string::npos);
+}
+
+TEST_F(FileDatabaseTest, StateSurvivesARestartOnTheSameFile) {
+  const SignIn first = sign_in();
+  ASSERT_EQ(post("cart/add.php", {{"product_id", "TM279"}, {"qty", 3}}, first.token).status, 200);
+  server_->stop();
+  server_.reset();
+  SetUp();
+  const Answer cart = get("cart/index.php", sign_in().token);
+  ASSERT_EQ(cart.body["items"].size(), 1u) << cart.raw;
+  EXPECT_EQ(cart.body["items"][0]["qty"], 3);
+  EXPECT_EQ(get("browse.php?per_page=1").body["total"], 350);
+}
+
+}  // namespace
+}  // namespace tarvo::shop::testing
