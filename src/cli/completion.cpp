@@ -67,18 +67,24 @@ std::string posixData(const std::string& fn, const std::vector<Node>& nodes) {
   return child + end + offer + end + flags + end + valued + end;
 }
 
-// Walks the words before the cursor the way the parser does; leaves the
-// node in `node` and sets `skip` when the cursor sits on a flag's value.
-std::string posixWalk(const std::string& fn, const std::string& first_index) {
-  return "  local node=" + singleQuoted("tarvo") + " skip=0 i w next\n"
+// Walks the words before the cursor the way the parser does and leaves
+// `node` at the command reached. The first word that names no subcommand is
+// a positional argument: the command path ends there (`settled`), though
+// flags still apply. After "--" nothing applies, so `node` is emptied; and
+// `skip` is left set when the cursor sits on a flag's value.
+std::string posixWalk(const std::string& fn, const std::string& root, const std::string& first_index) {
+  return "  local node=" + singleQuoted(root) + " skip=0 settled=0 i w next\n"
          "  for ((i = " + first_index + "; i < cword; i++)); do\n"
          "    w=${cwords[i]}\n"
          "    if ((skip)); then skip=0; continue; fi\n"
          "    case \"$w\" in\n"
-         "      --) break ;;\n"
+         "      --) node=''; break ;;\n"
          "      -*=*) ;;\n"
          "      -*) [[ \" $(" + fn + "_valued \"$node\") \" == *\" $w \"* ]] && skip=1 ;;\n"
-         "      *) next=$(" + fn + "_child \"$node\" \"$w\"); [[ -n $next ]] && node=$next ;;\n"
+         "      *)\n"
+         "        ((settled)) && continue\n"
+         "        next=$(" + fn + "_child \"$node\" \"$w\")\n"
+         "        if [[ -n $next ]]; then node=$next; else settled=1; fi ;;\n"
          "    esac\n"
          "  done\n";
 }
@@ -86,38 +92,51 @@ std::string posixWalk(const std::string& fn, const std::string& first_index) {
 std::string bashScript(const Command& root) {
   std::vector<Node> nodes;
   collect(root, nodes);
-  std::string fn = "__" + root.name();
-  return "# bash completion for " + root.name() + "\n\n" + posixData(fn, nodes) + "_" + root.name() +
+  std::string name = root.name();
+  std::string fn = "__" + name;
+  // Readline splits words at "=" and ":", which would cut "--flag=value"
+  // and web addresses apart; bash-completion puts them together again, and
+  // without it the typed line is split at white space only.
+  return "# bash completion for " + name + "\n\n" + posixData(fn, nodes) + "_" + name +
          "() {\n"
-         "  local cword=$COMP_CWORD cur=${COMP_WORDS[COMP_CWORD]}\n"
-         "  local -a cwords=(\"${COMP_WORDS[@]}\")\n" +
-         posixWalk(fn, "1") +
+         "  local cur cword\n"
+         "  local -a cwords\n"
+         "  if declare -F _get_comp_words_by_ref >/dev/null; then\n"
+         "    _get_comp_words_by_ref -n =: -c cur -w cwords -i cword\n"
+         "  else\n"
+         "    local typed=${COMP_LINE:0:COMP_POINT}\n"
+         "    read -ra cwords <<< \"$typed\"\n"
+         "    [[ -z $typed || $typed == *[[:space:]] ]] && cwords+=('')\n"
+         "    cword=$((${#cwords[@]} - 1))\n"
+         "    cur=${cwords[cword]}\n"
+         "  fi\n" +
+         posixWalk(fn, name, "1") +
          "  COMPREPLY=()\n"
          "  ((skip)) && return 0\n"
          "  if [[ $cur == -* ]]; then\n"
          "    COMPREPLY=($(compgen -W \"$(" + fn + "_flags \"$node\")\" -- \"$cur\"))\n"
-         "  else\n"
+         "  elif ((!settled)); then\n"
          "    COMPREPLY=($(compgen -W \"$(" + fn + "_words \"$node\")\" -- \"$cur\"))\n"
          "  fi\n"
          "}\n\n"
-         "complete -F _" + root.name() + " " + root.name() + "\n";
+         "complete -F _" + name + " " + name + "\n";
 }
 
 std::string zshScript(const Command& root) {
   std::vector<Node> nodes;
   collect(root, nodes);
-  std::string fn = "__" + root.name();
   std::string name = root.name();
+  std::string fn = "__" + name;
   return "#compdef " + name + "\n\n" + posixData(fn, nodes) + "_" + name +
          "() {\n"
          "  local cword=$CURRENT cur=${words[CURRENT]}\n"
          "  local -a cwords=(\"${words[@]}\")\n" +
-         posixWalk(fn, "2") +
+         posixWalk(fn, name, "2") +
          "  ((skip)) && return 1\n"
          "  local -a offer\n"
          "  if [[ $cur == -* ]]; then\n"
          "    offer=(${=$(" + fn + "_flags \"$node\")})\n"
-         "  else\n"
+         "  elif ((!settled)); then\n"
          "    offer=(${=$(" + fn + "_words \"$node\")})\n"
          "  fi\n"
          "  compadd -- \"${offer[@]}\"\n"
@@ -129,6 +148,9 @@ std::string zshScript(const Command& root) {
          "fi\n";
 }
 
+// Fish asks each completion line's condition whether it applies: the walk
+// (the same as above) prints "node|settled", or nothing after "--" and when
+// the cursor sits on a flag's value.
 std::string fishScript(const Command& root) {
   std::vector<Node> nodes;
   collect(root, nodes);
@@ -148,36 +170,45 @@ std::string fishScript(const Command& root) {
     out += "        case " + singleQuoted(n.path) + "\n            echo " + singleQuoted(flagWords(*n.command, true)) + "\n";
   out += "    end\nend\n\n";
   out += "function " + fn + "_node\n"
-         "    set -l tokens (commandline -opc)\n"
          "    set -l node " + singleQuoted(name) + "\n"
          "    set -l skip 0\n"
-         "    for w in $tokens[2..-1]\n"
+         "    set -l settled 0\n"
+         "    for w in (commandline -opc)[2..-1]\n"
          "        if test $skip = 1\n            set skip 0\n            continue\n        end\n"
          "        switch $w\n"
-         "            case '--'\n                break\n"
+         "            case '--'\n                return\n"
          "            case '-*=*'\n"
          "            case '-*'\n"
          "                contains -- $w (string split ' ' -- (" + fn + "_valued $node)); and set skip 1\n"
          "            case '*'\n"
+         "                test $settled = 1; and continue\n"
          "                set -l next (" + fn + "_child $node $w)\n"
-         "                test -n \"$next\"; and set node $next\n"
+         "                if test -n \"$next\"\n                    set node $next\n"
+         "                else\n                    set settled 1\n                end\n"
          "        end\n"
          "    end\n"
-         "    echo $node\n"
+         "    test $skip = 0; and echo \"$node|$settled\"\n"
          "end\n\n"
-         "function " + fn + "_at\n    test (" + fn + "_node) = \"$argv[1]\"\nend\n\n"
+         "# Flags of the command at the cursor.\n"
+         "function " + fn + "_in\n    set -l here (" + fn + "_node)\n    string match -q -- \"$argv[1]|*\" \"$here\"\nend\n\n"
+         "# Subcommands: only while no positional word has ended the path.\n"
+         "function " + fn + "_under\n    set -l here (" + fn + "_node)\n    test \"$here\" = \"$argv[1]|0\"\nend\n\n"
          "complete -c " + name + " -f\n";
   for (const auto& n : nodes) {
-    std::string at = " -n " + singleQuoted(fn + "_at " + singleQuoted(n.path));
+    std::string in = " -n " + singleQuoted(fn + "_in " + singleQuoted(n.path));
+    std::string under = " -n " + singleQuoted(fn + "_under " + singleQuoted(n.path));
     for (const Command* c : n.command->sortedChildren()) {
-      out += "complete -c " + name + at + " -a " + singleQuoted(c->name()) + " -d " + singleQuoted(c->spec().short_help) + "\n";
-      for (const auto& a : c->spec().aliases)
-        out += "complete -c " + name + at + " -a " + singleQuoted(a) + " -d " + singleQuoted(c->spec().short_help) + "\n";
+      std::vector<std::string> names{c->name()};
+      names.insert(names.end(), c->spec().aliases.begin(), c->spec().aliases.end());
+      for (const auto& word : names)
+        out += "complete -c " + name + under + " -a " + singleQuoted(word) + " -d " + singleQuoted(c->spec().short_help) + "\n";
     }
     for (const Flag* f : n.command->visibleFlags()) {
-      out += "complete -c " + name + at + " -l " + f->name;
+      out += "complete -c " + name + in + " -l " + f->name;
       if (f->shorthand) out += std::string(" -s ") + f->shorthand;
-      if (f->takesValue()) out += " -r";
+      // Offer nothing for a flag's value, as bash and zsh do: the tree does
+      // not say which values are files, and a subcommand never fits there.
+      if (f->takesValue()) out += " -x";
       out += " -d " + singleQuoted(f->help) + "\n";
     }
   }

@@ -1,0 +1,180 @@
+// The small text rules every command shares: error masking, terminal-safe
+// shop text, printed lines, amounts, query escaping and stock wording.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "api/query.h"
+#include "cmd/output.h"
+#include "ui/output.h"
+
+namespace tarvo {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(SanitizeErrorMessage, MasksEveryWebAddress) {
+  struct Case {
+    std::string text;
+    std::string masked;
+  };
+  const Case cases[] = {
+      {"https://shop.test/api/v1/cli/search.php failed", "[redacted-url] failed"},
+      {R"(Get "https://shop.test/x?q=1&t=abc": context deadline exceeded)",
+       R"(Get "[redacted-url]": context deadline exceeded)"},
+      {"from http://a.test/1 to https://b.test/2", "from [redacted-url] to [redacted-url]"},
+      {"xhttps://glued.test", "x[redacted-url]"},
+      {"https://a.test/x\tnext", "[redacted-url]\tnext"},
+      {"https://a.test/x\r\nnext", "[redacted-url]\r\nnext"},
+      {"https://a.test/x\fnext", "[redacted-url]\fnext"},
+      {"https://a.test/x\vstill", "[redacted-url]"},  // a vertical tab does not end it
+      {"HTTPS://shop.test failed", "HTTPS://shop.test failed"},
+      {"ftp://shop.test", "ftp://shop.test"},
+      {"http:// nothing after", "http:// nothing after"},
+      {"no address here", "no address here"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::sanitizeErrorMessage(c.text), c.masked) << c.text;
+}
+
+// An error text can carry a whole response body from the shop, so a
+// megabyte-long address must be masked like a short one. Run in a child:
+// a crash here must not take the other tests down with it.
+TEST(SanitizeErrorMessageDeathTest, MasksAVeryLongAddress) {
+  std::string body = "HTTP 502: <a href=\"https://shop.test/" + std::string(1 << 20, 'a') + "\">retry</a>";
+  EXPECT_EXIT(std::_Exit(ui::sanitizeErrorMessage(body) == "HTTP 502: <a href=\"[redacted-url]\">retry</a>" ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Safe, ShowsControlCharactersAndBrokenBytes) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text"},
+      {"two\nlines\tand tab", "two\nlines\tand tab"},
+      {"café 日本 👍🏽 \u2028", "café 日本 👍🏽 \u2028"},
+      {"\x1b[31mred", "\\x1b[31mred"},
+      {"bell\a cr\r nul\0 del\x7f"s, "bell\\x07 cr\\x0d nul\\x00 del\\x7f"},
+      {"c1 csi \u009b2J and \u0080 \u009f", "c1 csi \\u009b2J and \\u0080 \\u009f"},
+      {"stray \x9b lead \xc3", "stray \\x9b lead \\xc3"},
+      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::safe(c.text), c.shown) << c.text;
+}
+
+TEST(Printers, WriteTheirColouredLinesWithShopTextMadeSafe) {
+  struct Case {
+    const char* name;
+    void (*print)();
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"section", [] { ui::PrintSection("Cart\x1b]0;owned\a"); }, "\n\33[1;36m=== Cart\\x1b]0;owned\\x07 ===\33[0m\n", ""},
+      {"success", [] { ui::PrintSuccess("Added\x9b"); }, "\33[32mAdded\\x9b\33[0m\n", ""},
+      {"error with an address",
+       [] { ui::PrintError(Error("Post \"https://shop.test/api/v1/cli/cart/add.php\": EOF")); }, "",
+       "\33[31mError: Post \"[redacted-url]\": EOF\33[0m\n"},
+      {"error with terminal controls", [] { ui::PrintError(Error("bad\x1b[2Jname")); }, "",
+       "\33[31mError: bad\\x1b[2Jname\33[0m\n"},
+      {"error without text", [] { ui::PrintError(Error("")); }, "", "\33[31mError: \33[0m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    c.print();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+  }
+}
+
+// The flag lives for the whole process, so each run starts afresh in a
+// re-executed child.
+TEST(PrintersDeathTest, OnlyAnErrorLineMarksTheRunFailed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto exitWithFlag = [](bool print_error) {
+    ui::PrintSection("heading");
+    ui::PrintSuccess("fine");
+    if (print_error) ui::PrintError(Error("boom"));
+    std::_Exit(ui::failureReported() ? 3 : 0);
+  };
+  EXPECT_EXIT(exitWithFlag(false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exitWithFlag(true), ::testing::ExitedWithCode(3), "Error: boom");
+}
+
+TEST(FormatRupiah, GroupsThousandsAndCutsTheFraction) {
+  struct Case {
+    double amount;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1.000"},
+      {1234.56, "1.234"},
+      {250000, "250.000"},
+      {999999.99, "999.999"},
+      {1000000, "1.000.000"},
+      {2500000, "2.500.000"},
+      {12345678901.9, "12.345.678.901"},
+      {1e15, "1.000.000.000.000.000"},
+      {-999.9, "-999"},
+      {-5000, "-5.000"},
+      {-123456, "-123.456"},
+      {-250000, "-250.000"},
+      {-2500000, "-2.500.000"},
+      {-0.5, "0"},
+      {-0.0, "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cmd::formatRupiah(c.amount), c.text) << c.text;
+}
+
+TEST(Rupiah, WholeRupiahWithoutGrouping) {
+  struct Case {
+    double amount;
+    const char* text;
+  };
+  // Halves go to the even neighbour.
+  const Case cases[] = {{0, "Rp 0"},       {2500000, "Rp 2500000"}, {0.5, "Rp 0"},   {1.5, "Rp 2"},
+                        {2.5, "Rp 2"},     {1234.56, "Rp 1235"},    {-5000, "Rp -5000"}};
+  for (const Case& c : cases) EXPECT_EQ(cmd::rupiah(c.amount), c.text) << c.text;
+}
+
+TEST(EscapeQuery, KeepsUnreservedBytesOnly) {
+  struct Case {
+    std::string value;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Pompa-air_2.0~x", "Pompa-air_2.0~x"},
+      {"pompa air  celup", "pompa+air++celup"},
+      {"a&b=c?d#e", "a%26b%3Dc%3Fd%23e"},
+      {"100% + 1/2", "100%25+%2B+1%2F2"},
+      {"kran\tair\n", "kran%09air%0A"},
+      {"café", "caf%C3%A9"},
+      {"\xff\x00"s, "%FF%00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(api::escapeQuery(c.value), c.escaped) << c.value;
+}
+
+TEST(MapProductStatus, NamesTheKnownCodesOnly) {
+  struct Case {
+    const char* code;
+    const char* shown;
+  };
+  const Case cases[] = {{"24", "In Stock"}, {"R1", "In Stock"}, {"KS", "Out of Stock"}, {"ks", "ks"},
+                        {"r1", "r1"},       {" 24", " 24"},     {"PO", "PO"},           {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(cmd::mapProductStatus(c.code), c.shown) << c.code;
+}
+
+}  // namespace
+}  // namespace tarvo
