@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "cli/command.h"
+#include "common/strings.h"
 
 namespace tarvo::cli {
 
@@ -16,15 +17,6 @@ std::string padRight(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // One aligned block of flag lines, sorted by name.
 std::string flagUsages(std::vector<const Flag*> flags) {
   std::sort(flags.begin(), flags.end(), [](auto* a, auto* b) { return a->name < b->name; });
@@ -35,7 +27,7 @@ std::string flagUsages(std::vector<const Flag*> flags) {
     if (!f->typeName().empty()) left += " " + f->typeName();
     std::string right = f->help;
     if (f->hasDefault())
-      right += " (default " + (f->typeName() == "string" ? quoted(f->default_text) : f->default_text) + ")";
+      right += " (default " + (f->typeName() == "string" ? strings::quoted(f->default_text) : f->default_text) + ")";
     width = std::max(width, left.size());
     lines.emplace_back(std::move(left), std::move(right));
   }

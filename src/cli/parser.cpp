@@ -36,15 +36,6 @@ std::string suggestions(const Command& parent, const std::string& typed) {
   return out.empty() ? "" : "\n\nDid you mean this?\n" + out;
 }
 
-std::string quote(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string flagLabel(const Flag& f) {
   return f.shorthand ? std::string("-") + f.shorthand + ", --" + f.name : "--" + f.name;
 }
@@ -91,7 +82,7 @@ struct Runner {
 
   std::optional<std::string> setFlag(const Flag& f, const std::string& value) {
     if (auto why = f.set(value))
-      return "invalid argument " + quote(value) + " for " + quote(flagLabel(f)) + " flag: " + *why;
+      return "invalid argument " + strings::quoted(value) + " for " + strings::quoted(flagLabel(f)) + " flag: " + *why;
     return std::nullopt;
   }
 
@@ -147,7 +138,7 @@ struct Runner {
   }
 
   int unknownCommand() {
-    std::string message = "unknown command " + quote(unknown_word) + " for " + quote(command->path()) +
+    std::string message = "unknown command " + strings::quoted(unknown_word) + " for " + strings::quoted(command->path()) +
                           suggestions(*command, unknown_word);
     std::cerr << "Error: " << message << "\nRun '" << command->path() << " --help' for usage.\n";
     std::cout << message << "\n";

@@ -41,4 +41,13 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace tarvo::strings

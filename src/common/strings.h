@@ -11,5 +11,7 @@ std::string trimSpace(std::string_view text);
 std::string toLower(std::string_view text);
 std::string toUpper(std::string_view text);
 std::vector<std::string> splitLines(std::string_view text);
+// The text in double quotes, with quotes and backslashes escaped.
+std::string quoted(std::string_view text);
 
 }  // namespace tarvo::strings

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <regex>
 
 #include <utf8proc.h>
 
@@ -98,8 +97,25 @@ void PrintTable(const std::vector<std::string>& headers, const std::vector<std::
 }
 
 std::string sanitizeErrorMessage(std::string_view text) {
-  static const std::regex kUrl(R"(https?://[^ \t\n\f\r"]+)");
-  return std::regex_replace(std::string(text), kUrl, "[redacted-url]");
+  // A hand-written scan: error texts can carry a whole HTML page from the
+  // shop, and a backtracking regex recurses once per character matched.
+  auto stops = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '"'; };
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t scheme_end = 0;
+    if (text.compare(i, 7, "http://") == 0) scheme_end = i + 7;
+    else if (text.compare(i, 8, "https://") == 0) scheme_end = i + 8;
+    size_t end = scheme_end;
+    while (end != 0 && end < text.size() && !stops(text[end])) ++end;
+    if (end > scheme_end) {
+      out += "[redacted-url]";
+      i = end;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 void PrintError(const Error& error) {
