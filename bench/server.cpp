@@ -1,0 +1,102 @@
+// Loopback shop stand-in for the start-up and request benchmarks: answers
+// the search endpoint with one fixed page over plain HTTP and over TLS.
+//
+// Also answers telemetry posts on the plain port, and keeps a third port
+// that completes connections but never reads or answers: a stuck collector.
+//
+// Usage: tarvo_bench_server CERT_PEM KEY_PEM
+// Prints "http PORT", "https PORT" and "silent PORT" once all sockets listen
+// on 127.0.0.1, then serves until SIGINT or SIGTERM.
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr const char* kSearchPath = "/api/v1/cli/search.php";
+constexpr const char* kSearchPage =
+    R"({"ok":true,"query":"drill","page":1,"results":[{"id":"TM279","name":"Bor Listrik","brand":"Makita",)"
+    R"("type":"HP1630","price":450000,"status":"24","specs_summary":["13 mm"]}]})";
+
+void serveSearch(httplib::Server& server) {
+  server.Get(kSearchPath, [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(kSearchPage, "application/json");
+  });
+  server.Post("/api/v1/cli/telemetry.php", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"ok":true})", "application/json");
+  });
+  // Every benchmarked client sends one request and leaves; without this the
+  // reply waits for Nagle's delayed ACK and the timings measure the kernel.
+  server.set_tcp_nodelay(true);
+  // stop() waits for idle keep-alive connections to time out.
+  server.set_keep_alive_timeout(1);
+}
+
+// Listens without ever accepting: the kernel completes the handshake and
+// buffers the request, and no answer ever comes.
+int silentListener() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 1024) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return -1;
+  return ntohs(address.sin_port);
+}
+
+// Blocked before any thread starts so that only sigwait below sees them and
+// the servers can be stopped outside a signal handler.
+sigset_t blockStopSignals() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  return stop;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s CERT_PEM KEY_PEM\n", argv[0]);
+    return 2;
+  }
+  sigset_t stop = blockStopSignals();
+  httplib::Server plain;
+  httplib::SSLServer secure(argv[1], argv[2]);
+  if (!secure.is_valid()) {
+    std::fprintf(stderr, "cannot use certificate %s with key %s\n", argv[1], argv[2]);
+    return 1;
+  }
+  serveSearch(plain);
+  serveSearch(secure);
+  int plain_port = plain.bind_to_any_port("127.0.0.1");
+  int secure_port = secure.bind_to_any_port("127.0.0.1");
+  int silent_port = silentListener();
+  if (plain_port < 0 || secure_port < 0 || silent_port < 0) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+    return 1;
+  }
+  std::thread plain_thread([&] { plain.listen_after_bind(); });
+  std::thread secure_thread([&] { secure.listen_after_bind(); });
+  std::printf("http %d\nhttps %d\nsilent %d\n", plain_port, secure_port, silent_port);
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&stop, &received);
+  plain.stop();
+  secure.stop();
+  plain_thread.join();
+  secure_thread.join();
+  return 0;
+}
