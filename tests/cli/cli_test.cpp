@@ -41,10 +41,9 @@ TEST_F(CommandLine, RootHelpStartsWithLongTextAndListsEveryTopLevelCommand) {
             0u);
   for (const char* line : {"  account     Manage your account profile and shipping addresses\n",
                            "  completion  Generate the autocompletion script for the specified shell\n",
-                           "  help        Help about any command\n", "  whoami", "  wishlist    Alias for 'account wishlist'\n"}) {
-    if (std::string(line) == "  whoami") EXPECT_EQ(r.out.find(line), std::string::npos) << "aliases are not listed";
-    else EXPECT_NE(r.out.find(line), std::string::npos) << line;
-  }
+                           "  help        Help about any command\n", "  wishlist    Alias for 'account wishlist'\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  EXPECT_EQ(r.out.find("  whoami"), std::string::npos) << "aliases are not listed as commands";
   EXPECT_NE(r.out.find("\nFlags:\n      --audit-log string            write audit logs to this file (default: "
                        "~/.tarvo/logs/audit.log)\n"),
             std::string::npos);
@@ -160,7 +159,9 @@ TEST_F(CommandLine, AliasesReachTheirCommands) {
   for (const auto& [args, path] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"whoami"}, "tarvo session"}, {{"category", "children", "X"}, ""}, {{"discover"}, ""}}) {
     auto r = home.run(args);
-    if (!path.empty()) EXPECT_NE(r.err.find("'" + path + "'"), std::string::npos) << r.err;
+    if (!path.empty()) {
+      EXPECT_NE(r.err.find("'" + path + "'"), std::string::npos) << r.err;
+    }
   }
   auto requests = shop.requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -206,7 +206,9 @@ TEST(Record, RefusesValuesOfTheWrongType) {
     Order order;
     Status err = decodeText(c.input, order);
     ASSERT_TRUE(err);
-    if (*c.path) EXPECT_THAT(err->text(), HasSubstr(std::string("\"") + c.path + "\""));
+    if (*c.path) {
+      EXPECT_THAT(err->text(), HasSubstr(std::string("\"") + c.path + "\""));
+    }
     EXPECT_THAT(err->text(), HasSubstr(std::string("into a value of type ") + c.wanted));
   }
   Order order;
