@@ -31,7 +31,7 @@ std::string suggestions(const Command& parent, const std::string& typed) {
   std::string out;
   for (const Command* c : parent.sortedChildren()) {
     std::string name = strings::toLower(c->name());
-    if (editDistance(lower, name) <= 2 || (!lower.empty() && name.rfind(lower, 0) == 0)) out += "\t" + c->name() + "\n";
+    if (editDistance(lower, name) <= 2 || (!lower.empty() && name.rfind(lower, 0) == 0)) out.append("\t").append(c->name()).append("\n");
   }
   return out.empty() ? "" : "\n\nDid you mean this?\n" + out;
 }
@@ -138,8 +138,8 @@ struct Runner {
   }
 
   int unknownCommand() {
-    std::string message = "unknown command " + strings::quoted(unknown_word) + " for " + strings::quoted(command->path()) +
-                          suggestions(*command, unknown_word);
+    std::string message = std::string("unknown command ") + strings::quoted(unknown_word) + " for " +
+                          strings::quoted(command->path()) + suggestions(*command, unknown_word);
     std::cerr << "Error: " << message << "\nRun '" << command->path() << " --help' for usage.\n";
     std::cout << message << "\n";
     return 1;
