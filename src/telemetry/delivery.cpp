@@ -1,5 +1,8 @@
 #include "telemetry/delivery.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -78,6 +81,9 @@ void Delivery::Shared::finish() {
 }
 
 void Delivery::Shared::run(std::shared_ptr<Shared> self) {
+  // Delivery is background work: on a busy machine the command itself
+  // should get the processor first. Linux applies nice values per thread.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
   try {
     while (std::optional<Event> event = self->next()) self->send(std::move(*event));
   } catch (...) {
