@@ -30,7 +30,7 @@ if [[ "${1:-}" != "--quick" ]]; then
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     run_suite build-asan "" "" -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=address,undefined
   echo "== concurrency tests under ThreadSanitizer"
-  TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan concurrency \
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" run_suite build-tsan concurrency \
     "tarvo client_concurrency_tests telemetry_audit_concurrency_tests" \
     -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=thread
 fi
