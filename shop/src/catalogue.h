@@ -6,7 +6,7 @@ namespace tarvo::shop {
 
 class Database;
 
-// Numeric ratings kept beside the specification texts so that the pump
+// Numeric ratings kept beside each product's specification texts so that the pump
 // advisor can compare products without parsing text.
 inline constexpr const char* kRatingWatt = "watt";
 inline constexpr const char* kRatingSuction = "suction_m";
