@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audit/audit_log.h"
 #include "audit/redact.h"
 #include "common/error.h"
 #include "common/request_pass.h"
@@ -46,7 +47,8 @@ class Client {
     if (result != nullptr)
       sink = [result](const nlohmann::json& doc, nlohmann::json& filled) {
         Status status = decodeResult(doc, *result);
-        if (!status) filled = audit::SanitizeValue(*result);
+        // Only the audit log reads the generic copy; skip building it otherwise.
+        if (!status && audit::Enabled()) filled = audit::SanitizeValue(*result);
         return status;
       };
     return request(method, endpoint, body, sink);

@@ -51,6 +51,11 @@ nlohmann::json responseOf(const RequestPass& pass) {
 
 }  // namespace
 
+bool Enabled() {
+  Settings current = currentSettings();
+  return current.enabled && !current.path.empty();
+}
+
 std::string DefaultPath() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return {};

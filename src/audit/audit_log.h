@@ -51,6 +51,9 @@ struct Entry {
 // the command path is stored trimmed. Logging is off until this runs.
 void Configure(bool enabled, std::string_view path, std::string_view command);
 
+// Whether entries are being written; lets callers skip preparing them.
+bool Enabled();
+
 // $HOME/.tarvo/logs/audit.log, or empty (nothing is logged) when HOME is
 // unset or empty.
 std::string DefaultPath();
