@@ -75,7 +75,10 @@ std::unique_ptr<cli::Command> buildTree() {
 
 cli::Command::Action notAvailableYet() {
   return [](cli::Command& command, const cli::Args&) {
-    ui::PrintError(Error(std::string("'") + command.path() + "' is not available yet in this version of tarvo"));
+    std::string message = "'";
+    message += command.path();
+    message += "' is not available yet in this version of tarvo";
+    ui::PrintError(Error(message));
   };
 }
 
