@@ -18,8 +18,6 @@ constexpr std::chrono::seconds kTimeLimit{30};
 // A shop that answers 401 after every renewal must not keep a call busy.
 constexpr int kRefreshesPerCall = 1;
 
-bool g_default_dry_run = false;
-
 std::string trimmedUpper(std::string_view method) { return strings::toUpper(strings::trimSpace(method)); }
 
 // The shop's envelope: `ok` and, on failure, `error`.
@@ -35,8 +33,10 @@ Status decodeEnvelope(const std::string& body, nlohmann::json& document, Envelop
   if (auto err = json::parse(body, document)) return err;
   if (!document.is_object() && !document.is_null())
     return Error("json: cannot decode " + std::string(document.is_array() ? "list" : "a scalar") +
-                 " into the response envelope");
-  return json::decode(document, envelope);
+                     " into the response envelope",
+                 ErrorKind::BadResponse);
+  if (auto err = json::decode(document, envelope)) return err->as(ErrorKind::BadResponse);
+  return ok();
 }
 
 std::vector<std::string> headersFor(const std::string& token) {
@@ -58,8 +58,6 @@ struct RefreshResponse {
 
 }  // namespace
 
-void Configure(bool dry_run) { g_default_dry_run = dry_run; }
-
 Error DryRunError(DryRunDetails details) {
   std::string text = "dry-run: " + details.Method + " " + details.Endpoint;
   return Error(std::move(text), std::make_shared<const DryRunDetails>(std::move(details)));
@@ -67,16 +65,29 @@ Error DryRunError(DryRunDetails details) {
 
 const DryRunDetails* AsDryRunError(const Error& error) { return error.dryRun().get(); }
 
-Client::Client(std::string base_url, std::string token, bool dry_run, config::Config* config)
-    : BaseURL(std::move(base_url)), DryRun(dry_run), Config(config), token_(std::move(token)) {}
+Client::Client(config::Config config, bool dry_run)
+    : BaseURL(config.BaseURL), DryRun(dry_run), config_(std::move(config)) {}
 
-std::unique_ptr<Client> NewClient(config::Config* config) {
-  return std::make_unique<Client>(config->BaseURL, config->Token, g_default_dry_run, config);
+std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run) {
+  return std::make_unique<Client>(config, dry_run);
 }
 
 std::string Client::Token() const {
   std::lock_guard lock(token_mu_);
-  return token_;
+  return config_.Token;
+}
+
+std::string Client::RefreshToken() const {
+  std::lock_guard lock(token_mu_);
+  return config_.RefreshToken;
+}
+
+Status Client::StoreTokens(std::string token, std::string refresh_token) {
+  std::lock_guard lock(token_mu_);
+  config_.Token = std::move(token);
+  config_.RefreshToken = std::move(refresh_token);
+  ++token_generation_;
+  return config_.Save();
 }
 
 bool Client::shouldDryRun(std::string_view method, std::string_view endpoint) const {
@@ -127,7 +138,7 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   uint64_t generation;
   {
     std::lock_guard lock(token_mu_);
-    http.headers = headersFor(token_);
+    http.headers = headersFor(config_.Token);
     generation = token_generation_;
   }
 
@@ -143,43 +154,46 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   }
 
   Envelope envelope;
+  ErrorKind refused = response.status == 401 ? ErrorKind::Unauthorized : ErrorKind::Shop;
   if (auto err = decodeEnvelope(record.response_body, record.response_value, envelope)) {
-    if (response.status == 200) return end(PassOutcome::BadEnvelope, err->wrapped("failed to parse response: "));
+    if (response.status == 200)
+      return end(PassOutcome::BadEnvelope, err->wrapped("failed to parse response: ").as(ErrorKind::BadResponse));
+    ErrorKind kind = response.status == 401 ? ErrorKind::Unauthorized : ErrorKind::BadResponse;
     return end(PassOutcome::BadEnvelope,
-               Error("HTTP " + std::to_string(response.status) + ": " + record.response_body));
+               Error("HTTP " + std::to_string(response.status) + ": " + record.response_body, kind));
   }
-  if (!envelope.ok) return end(PassOutcome::ShopError, Error("API error: " + envelope.error));
+  if (!envelope.ok) return end(PassOutcome::ShopError, Error("API error: " + envelope.error, refused));
   if (!sink) return end(PassOutcome::SuccessWithoutResult, ok());
-  if (auto err = sink(record.response_value, record.result)) return end(PassOutcome::ResultError, err);
+  if (auto err = sink(record.response_value, record.result))
+    return end(PassOutcome::ResultError, err->as(ErrorKind::BadResponse));
   return end(PassOutcome::SuccessWithResult, ok());
 }
 
 bool Client::tryRefresh(uint64_t seen_generation) {
   std::lock_guard refresh_lock(refresh_mu_);
+  std::string refresh_token;
   {
     // Another pass renewed the token while this one waited: use that one.
     std::lock_guard lock(token_mu_);
     if (token_generation_ != seen_generation) return true;
+    refresh_token = config_.RefreshToken;
   }
-  if (Config == nullptr || Config->RefreshToken.empty()) return false;
+  if (refresh_token.empty()) return false;
 
   HttpRequest http{.method = "POST", .url = BaseURL + "/refresh.php", .headers = headersFor("")};
   http.time_limit = kTimeLimit;
-  http.body = json::toJson(nlohmann::json{{"refresh_token", Config->RefreshToken}}, json::Layout::Compact);
+  http.body = json::toJson(nlohmann::json{{"refresh_token", refresh_token}}, json::Layout::Compact);
   HttpResponse response;
   if (send(http, response)) return false;
 
   nlohmann::json document;
   RefreshResponse refreshed;
   if (json::parse(response.body, document) || json::decode(document, refreshed) || !refreshed.ok) return false;
-  {
-    std::lock_guard lock(token_mu_);
-    if (!refreshed.token.empty()) token_ = refreshed.token;
-    ++token_generation_;
-  }
-  if (!refreshed.token.empty()) Config->Token = refreshed.token;
-  if (!refreshed.refresh_token.empty()) Config->RefreshToken = refreshed.refresh_token;
-  (void)Config->Save();  // the next run benefits; this one goes on regardless
+  std::lock_guard lock(token_mu_);
+  if (!refreshed.token.empty()) config_.Token = refreshed.token;
+  if (!refreshed.refresh_token.empty()) config_.RefreshToken = refreshed.refresh_token;
+  ++token_generation_;
+  (void)config_.Save();  // the next run benefits; this one goes on regardless
   return true;
 }
 

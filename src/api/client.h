@@ -21,22 +21,25 @@
 
 namespace tarvo::api {
 
-// Process-wide defaults for clients built afterwards.
-void Configure(bool dry_run);
-
+// Safe to share between threads: the tokens live in the client's own copy
+// of the configuration, read and replaced under its lock, and the file is
+// saved under that lock too, so no reader sees a half-written record.
 class Client {
  public:
   // Decodes the whole response document into the caller's record and hands
   // back that record as a redacted generic value for the audit log.
   using ResultSink = std::function<Status(const nlohmann::json&, nlohmann::json& filled)>;
 
-  Client(std::string base_url, std::string token, bool dry_run, config::Config* config);
+  Client(config::Config config, bool dry_run);
 
   const std::string BaseURL;
   const bool DryRun;
-  config::Config* const Config;
 
   std::string Token() const;
+  std::string RefreshToken() const;
+
+  // Replaces both tokens and saves the configuration (sign-in, sign-out).
+  Status StoreTokens(std::string token, std::string refresh_token);
 
   // Sends one request; on success the record has been filled from the
   // response. `body` empty: the request has none.
@@ -83,11 +86,21 @@ class Client {
   bool tryRefresh(uint64_t seen_generation);
 
   mutable std::mutex token_mu_;
-  std::string token_;
+  config::Config config_;  // guarded by token_mu_
   uint64_t token_generation_ = 0;
   std::mutex refresh_mu_;
 };
 
-std::unique_ptr<Client> NewClient(config::Config* config);
+std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run);
+
+// One request whose answer decodes into a fresh `Response`: the shape of
+// every per-area request function.
+template <class Response>
+Result<Response> call(Client& client, std::string_view method, std::string_view endpoint,
+                      const std::optional<nlohmann::json>& body = std::nullopt) {
+  Response response;
+  if (auto err = client.Request(method, endpoint, body, &response)) return *err;
+  return response;
+}
 
 }  // namespace tarvo::api

@@ -54,8 +54,8 @@ struct ListCloser {
 }  // namespace
 
 Status send(const HttpRequest& request, HttpResponse& response) {
-  auto failure = [&](const std::string& why) {
-    return Error(request.method + " \"" + request.url + "\": " + why);
+  auto failure = [&](const std::string& why, ErrorKind kind = ErrorKind::Transport) {
+    return Error(request.method + " \"" + request.url + "\": " + why, kind);
   };
   if (!validMethod(request.method)) return failure("invalid method");
   std::string load_error;
@@ -95,7 +95,9 @@ Status send(const HttpRequest& request, HttpResponse& response) {
     curl->easy_setopt(h, CURLOPT_XFERINFODATA, request.abort);
   }
   CURLcode code = curl->easy_perform(h);
-  if (code != CURLE_OK) return failure(reason(*curl, h, code, detail, static_cast<long>(request.time_limit.count())));
+  if (code != CURLE_OK)
+    return failure(reason(*curl, h, code, detail, static_cast<long>(request.time_limit.count())),
+                   code == CURLE_OPERATION_TIMEDOUT ? ErrorKind::Timeout : ErrorKind::Transport);
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   return ok();
 }

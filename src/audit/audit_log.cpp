@@ -19,8 +19,10 @@ struct Settings {
   std::string command;
 };
 
+// Process-wide on purpose: the runner configures the log once per run and
+// every request pass, from any thread, records under the same settings.
 std::mutex settings_mu;
-Settings settings;
+Settings settings;  // guarded by settings_mu
 
 Settings currentSettings() {
   std::lock_guard lock(settings_mu);

@@ -22,8 +22,8 @@ bool Flag::hasDefault() const {
 
 std::optional<std::string> Flag::set(const std::string& value) const {
   if (auto* b = std::get_if<bool*>(&target)) {
-    static const char* kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
-    static const char* kFalse[] = {"0", "f", "F", "false", "FALSE", "False"};
+    static constexpr const char* kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
+    static constexpr const char* kFalse[] = {"0", "f", "F", "false", "FALSE", "False"};
     for (const char* t : kTrue)
       if (value == t) return **b = true, std::nullopt;
     for (const char* f : kFalse)

@@ -1,7 +1,7 @@
 // A small command tree: one definition drives parsing, help and the
 // completion scripts. Commands are nodes with texts, flags, an argument
-// rule and an action; the parser walks the words, fills the flag variables,
-// checks the argument rule and runs the hooks around the action.
+// rule and an action; the parser walks the words, fills the flags and
+// checks the argument rule, and hands the chosen command to the runner.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "common/error.h"
+
+namespace tarvo::cmd {
+class Context;
+}
 
 namespace tarvo::cli {
 
@@ -50,6 +54,13 @@ struct CommandSpec {
   std::string example;
   std::vector<std::string> aliases;
   ArgRule args;  // empty: any number of words
+  // For a write: what the dry-run report says when the write was simulated.
+  // Without one, a simulated write is reported as an error.
+  std::string dry_run_message;
+  // An error of the action is reported like a parser error (with the usage
+  // text, the message repeated on standard output) and skips the post-run
+  // step: for commands whose failure means they could not start at all.
+  bool fails_as_usage = false;
 };
 
 // A string flag without shorthand, for declaring several in one table.
@@ -61,15 +72,32 @@ struct TextFlag {
 
 class Command {
  public:
-  using Action = std::function<void(Command&, const Args&)>;
-  // Only the full-screen UI fails through the parser; everything else
-  // reports its own errors.
-  using FallibleAction = std::function<Status(Command&, const Args&)>;
+  // An action returns its error; the runner reports it.
+  using Action = std::function<Status(const Args&, cmd::Context&)>;
+
+  // A command and the options value its flags bind into.
+  template <class Options>
+  struct WithOptions {
+    Command& command;
+    Options& options;
+  };
 
   explicit Command(CommandSpec spec);
 
   Command& add(std::unique_ptr<Command> child);
   Command& addCommand(CommandSpec spec, Action action = nullptr);
+
+  // A command that owns a fresh `Options` value for its flags to bind
+  // into; `run(options, args, context)` receives it once parsed.
+  template <class Options, class Run>
+  WithOptions<Options> addCommand(CommandSpec spec, Run run) {
+    auto options = std::make_shared<Options>();
+    Command& child = addCommand(std::move(spec), [options, run](const Args& args, cmd::Context& context) {
+      return run(*options, args, context);
+    });
+    child.options_ = options;
+    return {child, *options};
+  }
 
   void boolFlag(bool& var, std::string name, char shorthand, std::string help, bool persistent = false);
   void stringFlag(std::string& var, std::string name, char shorthand, std::string help, bool persistent = false);
@@ -77,11 +105,7 @@ class Command {
   void textFlags(std::initializer_list<TextFlag> flags);
 
   void setAction(Action action) { action_ = std::move(action); }
-  void setFallibleAction(FallibleAction action) { fallible_action_ = std::move(action); }
-  void setHooks(Action pre_run, Action post_run) {
-    pre_run_ = std::move(pre_run);
-    post_run_ = std::move(post_run);
-  }
+  Status run(const Args& args, cmd::Context& context) const { return action_(args, context); }
 
   const CommandSpec& spec() const { return spec_; }
   std::string name() const;
@@ -89,7 +113,7 @@ class Command {
   Command* parent() const { return parent_; }
   const std::vector<std::unique_ptr<Command>>& children() const { return children_; }
   std::vector<const Command*> sortedChildren() const;
-  bool runnable() const { return action_ || fallible_action_; }
+  bool runnable() const { return static_cast<bool>(action_); }
   bool matches(const std::string& word) const;
   Command* child(const std::string& word) const;
 
@@ -103,7 +127,7 @@ class Command {
   std::string usageText() const;
 
  private:
-  friend struct Runner;
+  friend struct Parser;
   void addFlag(Flag flag);
 
   CommandSpec spec_;
@@ -111,15 +135,23 @@ class Command {
   std::vector<std::unique_ptr<Command>> children_;
   std::vector<Flag> flags_;
   Action action_;
-  FallibleAction fallible_action_;
-  Action pre_run_, post_run_;
+  std::shared_ptr<void> options_;  // what the flags of an options command point into
   bool help_ = false;
 };
 
-// Parses `words` (without the program name), runs the command and returns
-// the process exit status: 1 for parser errors and a failed fallible action,
-// otherwise what `exit_status` (if set) says once the command has finished.
-int execute(Command& root, const Args& words, std::function<int()> exit_status = nullptr);
+// A command chosen by the parser, with its positional words.
+struct Invocation {
+  Command* command;
+  Args args;
+};
+
+// Parses `words` (without the program name). Help, and errors of the
+// command line, are printed here and give the exit status instead.
+std::variant<Invocation, int> parse(Command& root, const Args& words);
+
+// "Error: " and the message, then the command's usage, on standard error;
+// the message again on standard output. Returns the exit status 1.
+int reportUsageError(const Command& command, const std::string& message);
 
 // The built-in `help` and `completion` commands.
 void addHelpCommand(Command& root);

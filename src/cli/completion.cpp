@@ -241,7 +241,10 @@ void addCompletionCommand(Command& root) {
                            .long_help = std::string("Generate the autocompletion script for the ") + shell.name +
                                         " shell.\n\n" + how,
                            .args = exactArgs(0)},
-                          [&root, &shell](Command&, const Args&) { std::cout << shell.script(root); });
+                          [&root, &shell](const Args&, cmd::Context&) {
+                            std::cout << shell.script(root);
+                            return ok();
+                          });
   }
 }
 

@@ -42,7 +42,7 @@ std::string flagLabel(const Flag& f) {
 
 }  // namespace
 
-struct Runner {
+struct Parser {
   Command& root;
   const Args& words;
   Command* command = &root;
@@ -131,11 +131,7 @@ struct Runner {
     return std::nullopt;
   }
 
-  int usageError(const std::string& message) {
-    std::cerr << "Error: " << message << "\n" << command->usageText() << "\n";
-    std::cout << message << "\n";
-    return 1;
-  }
+  int usageError(const std::string& message) { return reportUsageError(*command, message); }
 
   int unknownCommand() {
     std::string message = std::string("unknown command ") + strings::quoted(unknown_word) + " for " +
@@ -145,15 +141,7 @@ struct Runner {
     return 1;
   }
 
-  const Command::Action* hook(bool pre) const {
-    for (const Command* c = command; c; c = c->parent()) {
-      const auto& h = pre ? c->pre_run_ : c->post_run_;
-      if (h) return &h;
-    }
-    return nullptr;
-  }
-
-  int run(const std::function<int()>& exit_status) {
+  std::variant<Invocation, int> run() {
     findCommand();
     if (unknown_found && !command->runnable()) return unknownCommand();
     if (auto err = parseFlags()) return usageError(*err);
@@ -163,19 +151,16 @@ struct Runner {
     }
     if (command->spec().args)
       if (auto err = command->spec().args(positional)) return usageError(*err);
-    if (auto* pre = hook(true)) (*pre)(*command, positional);
-    if (command->fallible_action_) {
-      if (auto err = command->fallible_action_(*command, positional)) return usageError(err->text());
-    } else {
-      command->action_(*command, positional);
-    }
-    if (auto* post = hook(false)) (*post)(*command, positional);
-    return exit_status ? exit_status() : 0;
+    return Invocation{command, std::move(positional)};
   }
 };
 
-int execute(Command& root, const Args& words, std::function<int()> exit_status) {
-  return Runner{root, words}.run(exit_status);
+std::variant<Invocation, int> parse(Command& root, const Args& words) { return Parser{root, words}.run(); }
+
+int reportUsageError(const Command& command, const std::string& message) {
+  std::cerr << "Error: " << message << "\n" << command.usageText() << "\n";
+  std::cout << message << "\n";
+  return 1;
 }
 
 // ------------------------------------------------------------ help command
@@ -185,7 +170,7 @@ void addHelpCommand(Command& root) {
                    .short_help = "Help about any command",
                    .long_help = "Help provides help for any command in the application.\nSimply type " + root.name() +
                                 " help [path to command] for full details."},
-                  [&root](Command&, const Args& args) {
+                  [&root](const Args& args, cmd::Context&) -> Status {
                     const Command* target = &root;
                     for (const auto& word : args) {
                       target = target->child(word);
@@ -193,10 +178,11 @@ void addHelpCommand(Command& root) {
                         std::string topic;
                         for (const auto& a : args) topic += (topic.empty() ? "" : " ") + a;
                         std::cout << "Unknown help topic [" << topic << "]\n" << root.usageText();
-                        return;
+                        return ok();
                       }
                     }
                     std::cout << target->helpText();
+                    return ok();
                   });
 }
 

@@ -4,20 +4,24 @@
 namespace tarvo::cmd {
 
 namespace {
-int64_t checkoutKotaID = 0;
-std::string checkoutCity;
-std::string checkoutCourier;
+
+struct CheckoutOptions {
+  int64_t kota_id = 0;
+  std::string city;
+  std::string courier;
+};
+
 }  // namespace
 
 void addCheckoutCommands(cli::Command& root) {
-  auto& checkoutCmd =
-      root.addCommand({.use = "checkout", .short_help = "Proceed to checkout and create an order"}, notAvailableYet());
-  checkoutCmd.intFlag(checkoutKotaID, "kota-id", 0,
+  auto [checkoutCmd, checkout] = root.addCommand<CheckoutOptions>(
+      {.use = "checkout", .short_help = "Proceed to checkout and create an order"}, notAvailableYetWith);
+  checkoutCmd.intFlag(checkout.kota_id, "kota-id", 0,
                       "City ID for shipping destination (overrides auto-detected city from profile)");
-  checkoutCmd.stringFlag(checkoutCity, "city", 0,
+  checkoutCmd.stringFlag(checkout.city, "city", 0,
                          "City name for shipping destination (overrides auto-detected city from profile)");
-  checkoutCmd.stringFlag(checkoutCourier, "courier", 0, "Courier code to use, e.g. JNE, GTS (overrides auto-selection)");
-  root.addCommand({.use = "rfq", .short_help = "Request for Quotation for items in your cart"}, notAvailableYet());
+  checkoutCmd.stringFlag(checkout.courier, "courier", 0, "Courier code to use, e.g. JNE, GTS (overrides auto-selection)");
+  root.addCommand({.use = "rfq", .short_help = "Request for Quotation for items in your cart"}, notAvailableYet);
 }
 
 }  // namespace tarvo::cmd

@@ -1,8 +1,6 @@
 #include "cmd/dry_run.h"
 
 #include "api/dry_run.h"
-#include "cmd/output.h"
-#include "cmd/root.h"
 
 namespace tarvo::cmd {
 
@@ -25,18 +23,18 @@ struct DryRunReport {
 
 }  // namespace
 
-bool handleDryRun(const Error& error, const std::string& message) {
+bool handleDryRun(const Error& error, const std::string& message, Context& context) {
   const DryRunDetails* simulated = api::AsDryRunError(error);
   if (simulated == nullptr) return false;
-  if (JSONOutput) {
-    printJson(DryRunReport{.endpoint = simulated->Endpoint,
+  if (context.global.json) {
+    context.printJson(DryRunReport{.endpoint = simulated->Endpoint,
                            .message = message,
                            .method = simulated->Method,
                            .payload = simulated->Payload});
     return true;
   }
-  ui::PrintSuccess("[dry-run] " + message);
-  ui::print("Simulated request: " + ui::safe(simulated->Method) + " " + ui::safe(simulated->Endpoint) + "\n");
+  context.out.PrintSuccess("[dry-run] " + message);
+  context.out.Print("Simulated request: " + ui::safe(simulated->Method) + " " + ui::safe(simulated->Endpoint) + "\n");
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cmd/context.h"
 
 namespace tarvo::cmd {
 
@@ -19,6 +20,10 @@ void addTuiCommand(cli::Command& root);
 
 // The action of a command whose behaviour has not been built yet: it says
 // so through the normal error path instead of pretending to work.
-cli::Command::Action notAvailableYet();
+Status notAvailableYet(const cli::Args& args, Context& context);
+// The same for a command with options.
+inline constexpr auto notAvailableYetWith = [](const auto&, const cli::Args& args, Context& context) {
+  return notAvailableYet(args, context);
+};
 
 }  // namespace tarvo::cmd

@@ -1,242 +1,111 @@
 // Catalogue commands: search, product, browse and the category tree. All
 // of them only read, so none needs a sign-in or is ever simulated.
-#include <cstdio>
-
-#include "api/query.h"
+#include "api/catalog.h"
+#include "cmd/context.h"
 #include "cmd/families.h"
-#include "cmd/output.h"
-#include "cmd/root.h"
+#include "cmd/format.h"
 
 namespace tarvo::cmd {
 
 namespace {
 
-using json::field;
-
-struct SearchCard {
-  std::string id, name, brand, type;
-  double price = 0;
-  std::string status;
-  std::optional<std::vector<std::string>> specs_summary;
-  static constexpr auto fields() {
-    return std::tuple{field("id", &SearchCard::id),         field("name", &SearchCard::name),
-                      field("brand", &SearchCard::brand),   field("type", &SearchCard::type),
-                      field("price", &SearchCard::price),   field("status", &SearchCard::status),
-                      field("specs_summary", &SearchCard::specs_summary)};
-  }
+struct SearchOptions {
+  int64_t page = 1;
 };
 
-struct searchResponse {
-  bool ok = false;
-  std::string query;
-  int64_t page = 0;
-  std::optional<std::vector<SearchCard>> results;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &searchResponse::ok), field("query", &searchResponse::query),
-                      field("page", &searchResponse::page), field("results", &searchResponse::results)};
-  }
+struct BrowseOptions {
+  api::BrowseQuery query;
 };
 
-struct ProductDetail {
-  std::string id, name, brand, type;
-  double price = 0;
-  std::string status;
-  double weight_kg = 0;
-  std::string description;
-  std::optional<std::map<std::string, std::string>> specifications;
-  static constexpr auto fields() {
-    return std::tuple{field("id", &ProductDetail::id),
-                      field("name", &ProductDetail::name),
-                      field("brand", &ProductDetail::brand),
-                      field("type", &ProductDetail::type),
-                      field("price", &ProductDetail::price),
-                      field("status", &ProductDetail::status),
-                      field("weight_kg", &ProductDetail::weight_kg),
-                      field("description", &ProductDetail::description),
-                      field("specifications", &ProductDetail::specifications)};
-  }
+struct CategoriesOptions {
+  std::string parent;
 };
-
-struct productResponse {
-  bool ok = false;
-  std::optional<ProductDetail> product;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &productResponse::ok), field("product", &productResponse::product)};
-  }
-};
-
-struct BrowseCard {
-  std::string id, name, brand, type;
-  double price = 0, base_price = 0;
-  std::string status;
-  bool is_new = false;
-  static constexpr auto fields() {
-    return std::tuple{field("id", &BrowseCard::id),       field("name", &BrowseCard::name),
-                      field("brand", &BrowseCard::brand), field("type", &BrowseCard::type),
-                      field("price", &BrowseCard::price), field("base_price", &BrowseCard::base_price),
-                      field("status", &BrowseCard::status), field("is_new", &BrowseCard::is_new)};
-  }
-};
-
-struct browseResponse {
-  bool ok = false;
-  int64_t page = 0, per_page = 0, total = 0;
-  bool has_more = false;
-  std::string sort, kat;
-  std::optional<std::vector<BrowseCard>> results;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &browseResponse::ok),         field("page", &browseResponse::page),
-                      field("per_page", &browseResponse::per_page), field("total", &browseResponse::total),
-                      field("has_more", &browseResponse::has_more), field("sort", &browseResponse::sort),
-                      field("kat", &browseResponse::kat),       field("results", &browseResponse::results)};
-  }
-};
-
-struct CategoryParent {
-  std::string kat, name;
-  static constexpr auto fields() {
-    return std::tuple{field("kat", &CategoryParent::kat), field("name", &CategoryParent::name)};
-  }
-};
-
-struct CategoryEntry {
-  std::string kat, name;
-  int64_t child_count = 0, product_count = 0;
-  static constexpr auto fields() {
-    return std::tuple{field("kat", &CategoryEntry::kat), field("name", &CategoryEntry::name),
-                      field("child_count", &CategoryEntry::child_count),
-                      field("product_count", &CategoryEntry::product_count)};
-  }
-};
-
-struct categoriesResponse {
-  bool ok = false;
-  std::string scope;
-  std::optional<CategoryParent> parent;
-  std::optional<std::vector<CategoryEntry>> items;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &categoriesResponse::ok), field("scope", &categoriesResponse::scope),
-                      field("parent", &categoriesResponse::parent), field("items", &categoriesResponse::items)};
-  }
-};
-
-int64_t searchPage = 1;
-int64_t browsePage = 1;
-int64_t browsePerPage = 20;
-std::string browseSort = "popular";
-std::string browseCategory;
-std::string categoriesParent;
-
-// Sends one GET and prints the record as JSON when asked; the caller gets
-// the record back only when text output is still to be written.
-template <class Response>
-std::optional<Response> fetch(const std::string& endpoint) {
-  auto session = openSession();
-  if (!session) return std::nullopt;
-  Response response;
-  if (auto err = session->client->Request("GET", endpoint, std::nullopt, &response)) {
-    ui::PrintError(*err);
-    return std::nullopt;
-  }
-  if (JSONOutput) {
-    printJson(response);
-    return std::nullopt;
-  }
-  return response;
-}
 
 template <class CardList>
-void printProductTable(const CardList& cards) {
+std::string productTable(const CardList& cards) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& c : cards)
     rows.push_back({c.id, c.name, c.brand, c.type, rupiah(c.price), mapProductStatus(c.status)});
-  ui::PrintTable({"ID", "Name", "Brand", "Type", "Price", "Status"}, rows);
+  return ui::renderTable({"ID", "Name", "Brand", "Type", "Price", "Status"}, rows);
 }
 
-void runSearch(cli::Command&, const cli::Args& args) {
-  auto response = fetch<searchResponse>("search.php?q=" + api::escapeQuery(args[0]) +
-                                        "&page=" + std::to_string(searchPage));
-  if (!response) return;
-  if (!response->results || response->results->empty()) {
-    ui::print("No products found matching your query.\n");
-    return;
-  }
-  printProductTable(*response->results);
-  ui::print("\nPage " + std::to_string(response->page) + ". Use --page to see more.\n");
+std::string renderSearch(const api::searchResponse& response, const ui::Style&) {
+  if (!response.results || response.results->empty()) return "No products found matching your query.\n";
+  return productTable(*response.results) + "\nPage " + std::to_string(response.page) + ". Use --page to see more.\n";
 }
 
-void runProduct(cli::Command&, const cli::Args& args) {
-  auto response = fetch<productResponse>("product.php?id=" + api::escapeQuery(args[0]));
-  if (!response) return;
-  ProductDetail p = response->product.value_or(ProductDetail{});
-  char figures[512];
-  std::snprintf(figures, sizeof figures, "Price: Rp %.0f | Weight: %.2f kg\n", p.price, p.weight_kg);
-  ui::print("\33[1;36m" + ui::safe(p.name) + "\33[0m\n");
-  ui::print("Brand: " + ui::safe(p.brand) + " | Tipe: " + ui::safe(p.type) + " | ID: " + ui::safe(p.id) + "\n");
-  ui::print(figures);
-  ui::print("Status: " + ui::safe(mapProductStatus(p.status)) + "\n");
-  ui::print("\nDescription:\n" + ui::safe(p.description) + "\n");
-  if (!p.specifications || p.specifications->empty()) return;
-  ui::print("\nSpecifications:\n");
+std::string renderProduct(const api::productResponse& response, const ui::Style& style) {
+  api::ProductDetail p = response.product.value_or(api::ProductDetail{});
+  std::string out = style.heading(p.name) + "\n";
+  out += "Brand: " + ui::safe(p.brand) + " | Tipe: " + ui::safe(p.type) + " | ID: " + ui::safe(p.id) + "\n";
+  out += "Price: " + rupiah(p.price) + " | Weight: " + fixedDecimals(p.weight_kg, 2) + " kg\n";
+  out += "Status: " + ui::safe(mapProductStatus(p.status)) + "\n";
+  out += "\nDescription:\n" + ui::safe(p.description) + "\n";
+  if (!p.specifications || p.specifications->empty()) return out;
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& [name, value] : *p.specifications) rows.push_back({name, value});
-  ui::PrintTable({"Specification", "Value"}, rows);
+  return out + "\nSpecifications:\n" + ui::renderTable({"Specification", "Value"}, rows);
 }
 
-void runBrowse(cli::Command&, const cli::Args&) {
-  std::string endpoint = "browse.php?page=" + std::to_string(browsePage) +
-                         "&per_page=" + std::to_string(browsePerPage) + "&sort=" + api::escapeQuery(browseSort);
-  if (!browseCategory.empty()) endpoint += "&kat=" + api::escapeQuery(browseCategory);
-  auto response = fetch<browseResponse>(endpoint);
-  if (!response) return;
-  if (!response->results || response->results->empty()) {
-    ui::print("No products found for this browse filter.\n");
-    return;
-  }
-  printProductTable(*response->results);
-  std::string footer = "\nPage " + std::to_string(response->page) + " | Showing " +
-                       std::to_string(response->results->size()) + " of " + std::to_string(response->total) +
-                       " total";
-  if (!response->kat.empty()) footer += " | Category: " + ui::safe(response->kat);
-  footer += " | Sort: " + ui::safe(response->sort) + "\n";
-  if (response->has_more) footer += "Use --page to load more results.\n";
-  ui::print(footer);
+std::string renderBrowse(const api::browseResponse& response, const ui::Style&) {
+  if (!response.results || response.results->empty()) return "No products found for this browse filter.\n";
+  std::string out = productTable(*response.results) + "\nPage " + std::to_string(response.page) + " | Showing " +
+                    std::to_string(response.results->size()) + " of " + std::to_string(response.total) + " total";
+  if (!response.kat.empty()) out += " | Category: " + ui::safe(response.kat);
+  out += " | Sort: " + ui::safe(response.sort) + "\n";
+  if (response.has_more) out += "Use --page to load more results.\n";
+  return out;
 }
 
-std::string categoriesHeading(const categoriesResponse& response) {
-  if (categoriesParent.empty()) return "Top-level categories\n\n";
-  CategoryParent parent = response.parent.value_or(CategoryParent{});
+std::string categoriesHeading(const api::categoriesResponse& response, const std::string& asked_parent) {
+  if (asked_parent.empty()) return "Top-level categories\n\n";
+  api::CategoryParent parent = response.parent.value_or(api::CategoryParent{});
   if (!parent.name.empty()) return "Subcategories of " + ui::safe(parent.name) + " (" + ui::safe(parent.kat) + ")\n\n";
-  return "Subcategories of " + ui::safe(categoriesParent) + "\n\n";
+  return "Subcategories of " + ui::safe(asked_parent) + "\n\n";
 }
 
-void runCategories(cli::Command&, const cli::Args&) {
-  std::string endpoint = "categories.php";
-  if (!categoriesParent.empty()) endpoint += "?parent=" + api::escapeQuery(categoriesParent);
-  auto response = fetch<categoriesResponse>(endpoint);
-  if (!response) return;
-  if (!response->items || response->items->empty()) {
-    ui::print("No categories found.\n");
-    return;
-  }
-  ui::print(categoriesHeading(*response));
+std::string renderCategories(const api::categoriesResponse& response, const std::string& asked_parent) {
+  if (!response.items || response.items->empty()) return "No categories found.\n";
   std::vector<std::vector<ui::Cell>> rows;
-  for (const auto& item : *response->items) rows.push_back({item.kat, item.name, item.child_count, item.product_count});
-  ui::PrintTable({"KAT", "Name", "Children", "Products"}, rows);
-  ui::print("Tip: use 'tarvo browse --kat <KAT>' to browse a category.\n");
+  for (const auto& item : *response.items) rows.push_back({item.kat, item.name, item.child_count, item.product_count});
+  return categoriesHeading(response, asked_parent) + ui::renderTable({"KAT", "Name", "Children", "Products"}, rows) +
+         "Tip: use 'tarvo browse --kat <KAT>' to browse a category.\n";
+}
+
+Status runSearch(const SearchOptions& options, const cli::Args& args, Context& context) {
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::search(client, args[0], options.page); },
+      renderSearch);
+}
+
+Status runProduct(const cli::Args& args, Context& context) {
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::product(client, args[0]); }, renderProduct);
+}
+
+Status runBrowse(const BrowseOptions& options, const cli::Args&, Context& context) {
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::browse(client, options.query); },
+      renderBrowse);
+}
+
+Status showCategories(const std::string& parent, Context& context) {
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::categories(client, parent); },
+      [&](const api::categoriesResponse& response, const ui::Style&) { return renderCategories(response, parent); });
 }
 
 }  // namespace
 
 void addCatalogCommands(cli::Command& root) {
-  auto& searchCmd = root.addCommand(
+  auto [searchCmd, search] = root.addCommand<SearchOptions>(
       {.use = "search [query]",
        .short_help = "Search products by keyword",
        .long_help = "Search products by keyword, brand, or model name.",
        .example = "  tarvo search drill\n  tarvo search \"bosch gsb 600\" --page 2\n  tarvo search makita --json",
        .args = cli::minimumArgs(1)},
       runSearch);
-  searchCmd.intFlag(searchPage, "page", 'p', "page number");
+  searchCmd.intFlag(search.page, "page", 'p', "page number");
 
   root.addCommand({.use = "product [id]",
                    .short_help = "View product details by product code",
@@ -244,7 +113,7 @@ void addCatalogCommands(cli::Command& root) {
                    .args = cli::exactArgs(1)},
                   runProduct);
 
-  auto& browseCmd = root.addCommand(
+  auto [browseCmd, browse] = root.addCommand<BrowseOptions>(
       {.use = "browse",
        .short_help = "Browse products by category or sort order",
        .long_help = "Browse products without a search query. This is best used with a category code from 'tarvo "
@@ -253,29 +122,28 @@ void addCatalogCommands(cli::Command& root) {
                   "browse --kat PNE --page 2 --json",
        .aliases = {"discover"}},
       runBrowse);
-  browseCmd.intFlag(browsePage, "page", 'p', "page number");
-  browseCmd.intFlag(browsePerPage, "per-page", 0, "results per page (max 50)");
-  browseCmd.stringFlag(browseSort, "sort", 0, "sort mode: popular, newest, price_asc, or price_desc");
-  browseCmd.stringFlag(browseCategory, "kat", 0, "category code (e.g. TOL)");
+  browseCmd.intFlag(browse.query.page, "page", 'p', "page number");
+  browseCmd.intFlag(browse.query.per_page, "per-page", 0, "results per page (max 50)");
+  browseCmd.stringFlag(browse.query.sort, "sort", 0, "sort mode: popular, newest, price_asc, or price_desc");
+  browseCmd.stringFlag(browse.query.kat, "kat", 0, "category code (e.g. TOL)");
 
-  auto& categoriesCmd = root.addCommand(
+  auto [categoriesCmd, categories] = root.addCommand<CategoriesOptions>(
       {.use = "categories",
        .short_help = "List product categories",
        .long_help = "List top-level product categories, or show subcategories under a parent category code.",
        .example = "  tarvo categories\n  tarvo categories --parent TOL\n  tarvo categories show TOL\n  tarvo category "
                   "show PNE --json",
        .aliases = {"category"}},
-      runCategories);
-  categoriesCmd.stringFlag(categoriesParent, "parent", 0, "parent category code");
+      [](const CategoriesOptions& options, const cli::Args&, Context& context) {
+        return showCategories(options.parent, context);
+      });
+  categoriesCmd.stringFlag(categories.parent, "parent", 0, "parent category code");
   categoriesCmd.addCommand({.use = "show [kat]",
                             .short_help = "Show child categories for a category code",
                             .example = "  tarvo categories show TOL\n  tarvo category children PNE",
                             .aliases = {"children"},
                             .args = cli::exactArgs(1)},
-                           [](cli::Command& command, const cli::Args& args) {
-                             categoriesParent = args[0];
-                             runCategories(command, args);
-                           });
+                           [](const cli::Args& args, Context& context) { return showCategories(args[0], context); });
 }
 
 }  // namespace tarvo::cmd

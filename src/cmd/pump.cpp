@@ -16,7 +16,7 @@ void addPumpCommands(cli::Command& root) {
        .long_help = "Ask 6 guided questions about your water source, depth/head, building usage,\ninstalled power, and "
                     "priority, then return a pump recommendation based on the\nsame logic used by the website advisor.",
        .example = "  tarvo pump advisor\n  tarvo pump advisor --json"},
-      notAvailableYet());
+      notAvailableYet);
 }
 
 }  // namespace tarvo::cmd

@@ -1,46 +1,56 @@
+// The root command, its global flags, and the runner: the one place that
+// turns an action's returned error into the error line, the dry-run report,
+// telemetry and the exit status.
 #include "cmd/root.h"
 
 #include <vector>
 
-#include "api/client.h"
 #include "audit/audit_log.h"
 #include "cli/command.h"
+#include "cmd/context.h"
+#include "cmd/dry_run.h"
 #include "cmd/families.h"
-#include "config/config.h"
 #include "telemetry/telemetry.h"
-#include "ui/output.h"
 
 namespace tarvo::cmd {
-
-bool JSONOutput = false;
-bool DryRun = false;
-bool NoTelemetry = false;
-std::string TelemetryEndpointOverride;
-std::string AuditLogPath;
-bool NoAuditLog = false;
 
 namespace {
 
 constexpr const char* kVersion = "tarvo-dev";
 
 // Turns the global flags and the configuration into the settings of
-// telemetry, the audit log and the API client, then opens the run.
-void preRun(cli::Command& command, const cli::Args& args) {
-  auto loaded = config::Load();
-  // A broken file is the action's to report; here it just means no settings.
-  config::Config cfg = loaded.error ? config::Config{} : std::move(loaded.config);
-  bool telemetry_on = config::IsTelemetryEnabled(cfg) && !NoTelemetry;
-  std::string collector =
-      TelemetryEndpointOverride.empty() ? config::GetTelemetryEndpoint(cfg) : TelemetryEndpointOverride;
+// telemetry and the audit log, then opens the run.
+void preRun(const cli::Command& command, const cli::Args& args, const Context& context) {
+  const config::Config& cfg = context.config();  // empty when it failed to load: the action reports that
+  bool telemetry_on = config::IsTelemetryEnabled(cfg) && !context.global.no_telemetry;
+  const std::string& override_endpoint = context.global.telemetry_endpoint;
+  std::string collector = override_endpoint.empty() ? config::GetTelemetryEndpoint(cfg) : override_endpoint;
   telemetry::Configure(telemetry_on, collector, cfg.Token, kVersion, "", cfg.Token);
-  audit::Configure(!NoAuditLog, AuditLogPath, command.path());
-  api::Configure(DryRun);
+  audit::Configure(!context.global.no_audit_log, context.global.audit_log, command.path());
   telemetry::StartCommand(command.path(), args);
 }
 
-void postRun(cli::Command&, const cli::Args&) { telemetry::EndCommand(); }
+void postRun() { telemetry::EndCommand(); }
 
-std::unique_ptr<cli::Command> buildTree() {
+// Reports what the action returned and picks the exit status.
+int finish(const cli::Command& command, const Status& status, Context& context) {
+  if (!status) {
+    postRun();
+    return 0;
+  }
+  const std::string& simulated_message = command.spec().dry_run_message;
+  if (!simulated_message.empty() && handleDryRun(*status, simulated_message, context)) {
+    postRun();
+    return 0;
+  }
+  if (command.spec().fails_as_usage) return cli::reportUsageError(command, status->text());
+  context.out.PrintError(*status);
+  telemetry::MarkCommandError(*status);
+  postRun();
+  return 1;
+}
+
+std::unique_ptr<cli::Command> buildTree(GlobalOptions& global) {
   auto rootCmd = std::make_unique<cli::Command>(cli::CommandSpec{
       .use = "tarvo",
       .short_help = "Tarvo is a CLI client for Lumendra",
@@ -48,14 +58,13 @@ std::unique_ptr<cli::Command> buildTree() {
                    "searching products, \nmanaging cart, and checking out.",
       .args = cli::exactArgs(0)});
   auto& root = *rootCmd;
-  root.boolFlag(JSONOutput, "json", 0, "output in JSON format", true);
-  root.boolFlag(DryRun, "dry-run", 0, "simulate write operations without making changes", true);
-  root.boolFlag(NoTelemetry, "no-telemetry", 0, "disable CLI telemetry for this command", true);
-  root.stringFlag(TelemetryEndpointOverride, "telemetry-endpoint", 0, "override telemetry collector endpoint", true);
-  root.stringFlag(AuditLogPath, "audit-log", 0, "write audit logs to this file (default: ~/.tarvo/logs/audit.log)",
+  root.boolFlag(global.json, "json", 0, "output in JSON format", true);
+  root.boolFlag(global.dry_run, "dry-run", 0, "simulate write operations without making changes", true);
+  root.boolFlag(global.no_telemetry, "no-telemetry", 0, "disable CLI telemetry for this command", true);
+  root.stringFlag(global.telemetry_endpoint, "telemetry-endpoint", 0, "override telemetry collector endpoint", true);
+  root.stringFlag(global.audit_log, "audit-log", 0, "write audit logs to this file (default: ~/.tarvo/logs/audit.log)",
                   true);
-  root.boolFlag(NoAuditLog, "no-audit-log", 0, "disable local audit logging for this command", true);
-  root.setHooks(preRun, postRun);
+  root.boolFlag(global.no_audit_log, "no-audit-log", 0, "disable local audit logging for this command", true);
 
   addAuthCommands(root);
   addCatalogCommands(root);
@@ -73,19 +82,25 @@ std::unique_ptr<cli::Command> buildTree() {
 
 }  // namespace
 
-cli::Command::Action notAvailableYet() {
-  return [](cli::Command& command, const cli::Args&) {
-    std::string message = "'";
-    message += command.path();
-    message += "' is not available yet in this version of tarvo";
-    ui::PrintError(Error(message));
-  };
+Status notAvailableYet(const cli::Args&, Context& context) {
+  return Error("'" + context.command_path + "' is not available yet in this version of tarvo");
+}
+
+int Run(const std::vector<std::string>& words, ui::Printer& out, const std::function<config::Loaded()>& load) {
+  GlobalOptions global;
+  auto root = buildTree(global);
+  auto parsed = cli::parse(*root, words);
+  if (auto* exit_status = std::get_if<int>(&parsed)) return *exit_status;
+  auto& [command, args] = std::get<cli::Invocation>(parsed);
+
+  Context context(global, out, load(), command->path());
+  preRun(*command, args, context);
+  return finish(*command, command->run(args, context), context);
 }
 
 int Execute(int argc, char** argv) {
-  auto root = buildTree();
-  std::vector<std::string> words(argv + 1, argv + argc);
-  return cli::execute(*root, words, [] { return ui::failureReported() ? 1 : 0; });
+  ui::Printer out(stdout, stderr, ui::Style::FromEnvironment());
+  return Run(std::vector<std::string>(argv + 1, argv + argc), out, config::Load);
 }
 
 }  // namespace tarvo::cmd

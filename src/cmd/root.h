@@ -1,16 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "ui/output.h"
 
 namespace tarvo::cmd {
 
-// The global options, filled by the parser before any hook or action runs.
-extern bool JSONOutput;
-extern bool DryRun;
-extern bool NoTelemetry;
-extern std::string TelemetryEndpointOverride;
-extern std::string AuditLogPath;
-extern bool NoAuditLog;
+// Runs one command line (words without the program name) with its output
+// going to `out`; `load` gives the run's configuration once the command
+// line has been accepted. Returns the exit status. Execute is this with the
+// process's streams and configuration file.
+int Run(const std::vector<std::string>& words, ui::Printer& out, const std::function<config::Loaded()>& load);
 
 // Parses the process arguments, runs the command and returns the exit status.
 int Execute(int argc, char** argv);

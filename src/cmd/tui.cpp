@@ -4,7 +4,7 @@
 namespace tarvo::cmd {
 
 void addTuiCommand(cli::Command& root) {
-  root.addCommand({.use = "tui", .short_help = "Launch the full-screen terminal UI"}, notAvailableYet());
+  root.addCommand({.use = "tui", .short_help = "Launch the full-screen terminal UI"}, notAvailableYet);
 }
 
 }  // namespace tarvo::cmd

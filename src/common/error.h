@@ -1,10 +1,12 @@
-// Errors are values: lower layers return them, commands print them.
+// Errors are values: lower layers and command actions return them; the
+// runner prints them once and picks the exit status.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 namespace tarvo {
 
@@ -12,21 +14,44 @@ namespace tarvo {
 // command layer can recognise it without string matching.
 struct DryRunDetails;
 
+// What went wrong, for the program's own decisions (the dry-run report,
+// the full-screen UI). The text stays what the user reads; nothing decides
+// on it.
+enum class ErrorKind {
+  Local,           // a file, the terminal or the machine
+  Transport,       // the request could not be sent or its answer not read
+  Timeout,         // the time limit of a request ran out
+  Unauthorized,    // the shop refused the sign-in
+  Shop,            // the shop answered with ok false
+  BadResponse,     // the answer is no valid envelope or does not fit its record
+  SimulatedWrite,  // --dry-run: the write was simulated, nothing was sent
+  Configuration,   // the configuration file could not be read or used
+  Usage,           // the user's input to a command is not acceptable
+};
+
 class Error {
  public:
-  explicit Error(std::string text) : text_(std::move(text)) {}
+  explicit Error(std::string text, ErrorKind kind = ErrorKind::Local) : text_(std::move(text)), kind_(kind) {}
   Error(std::string text, std::shared_ptr<const DryRunDetails> dry_run)
-      : text_(std::move(text)), dry_run_(std::move(dry_run)) {}
+      : text_(std::move(text)), kind_(ErrorKind::SimulatedWrite), dry_run_(std::move(dry_run)) {}
 
   const std::string& text() const { return text_; }
+  ErrorKind kind() const { return kind_; }
   const std::shared_ptr<const DryRunDetails>& dryRun() const { return dry_run_; }
 
-  // A new error whose text starts with `prefix`; deliberately drops any
-  // dry-run identity, because a wrapped simulation is not a simulation.
-  Error wrapped(const std::string& prefix) const { return Error(prefix + text_); }
+  // The same error seen as another kind, where a lower layer's error means
+  // something else to its caller (a parse error in the configuration file).
+  Error as(ErrorKind kind) const { return Error(text_, kind); }
+
+  // A new error whose text starts with `prefix`; keeps the kind but drops
+  // any dry-run identity, because a wrapped simulation is not a simulation.
+  Error wrapped(const std::string& prefix) const {
+    return Error(prefix + text_, kind_ == ErrorKind::SimulatedWrite ? ErrorKind::Local : kind_);
+  }
 
  private:
   std::string text_;
+  ErrorKind kind_;
   std::shared_ptr<const DryRunDetails> dry_run_;
 };
 
@@ -34,5 +59,25 @@ class Error {
 using Status = std::optional<Error>;
 
 inline Status ok() { return std::nullopt; }
+
+// A value or the error that kept it from being made.
+template <class T>
+class Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}  // NOLINT: implicit on purpose, like a return value
+  Result(Error error) : state_(std::move(error)) {}
+
+  explicit operator bool() const { return std::holds_alternative<T>(state_); }
+  T& operator*() { return std::get<T>(state_); }
+  const T& operator*() const { return std::get<T>(state_); }
+  T* operator->() { return &std::get<T>(state_); }
+  const T* operator->() const { return &std::get<T>(state_); }
+  const Error& error() const { return std::get<Error>(state_); }
+  // The error as a Status: none when there is a value.
+  Status status() const { return *this ? ok() : Status(error()); }
+
+ private:
+  std::variant<T, Error> state_;
+};
 
 }  // namespace tarvo

@@ -44,15 +44,15 @@ Loaded Load() {
   int err = files::readAll(ConfigFile(), text);
   if (err == ENOENT) return result;
   if (err != 0) {
-    result.error = Error("open " + ConfigFile() + ": " + std::strerror(err));
+    result.error = Error("open " + ConfigFile() + ": " + std::strerror(err), ErrorKind::Configuration);
     return result;
   }
   nlohmann::json document;
   if (auto parse_error = json::parse(text, document)) {
-    result.error = std::move(parse_error);
+    result.error = parse_error->as(ErrorKind::Configuration);
     return result;
   }
-  result.error = json::decode(document, result.config);
+  if (auto decode_error = json::decode(document, result.config)) result.error = decode_error->as(ErrorKind::Configuration);
   return result;
 }
 

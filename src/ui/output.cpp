@@ -1,20 +1,19 @@
 #include "ui/output.h"
 
-#include <atomic>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 #include <utf8proc.h>
 
 #include "common/strings.h"
 #include "common/utf8.h"
 #include "json/writer.h"
-#include "telemetry/telemetry.h"
 
 namespace tarvo::ui {
 
 namespace {
-
-std::atomic<bool> g_failure_reported{false};
 
 void write(FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
@@ -92,9 +91,49 @@ std::string renderTable(const std::vector<std::string>& headers, const std::vect
   return out + border(columns);
 }
 
-void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
-  print(renderTable(headers, rows));
+Style Style::FromEnvironment() {
+  const char* no_color = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  bool opted_out = (no_color != nullptr && *no_color != '\0') || (term != nullptr && std::strcmp(term, "dumb") == 0);
+  return Style{.color = !opted_out};
 }
+
+std::string Style::paint(std::string_view on, std::string_view text) const {
+  if (!color) return std::string(text);
+  std::string out;
+  out.reserve(on.size() + text.size() + 4);
+  return out.append(on).append(text).append("\33[0m");
+}
+
+std::string Style::errorLine(const Error& error) const {
+  return paint("\33[31m", "Error: " + safe(sanitizeErrorMessage(error.text()))) + "\n";
+}
+
+std::string Style::sectionLine(std::string_view title) const {
+  return "\n" + paint("\33[1;36m", "=== " + safe(title) + " ===") + "\n";
+}
+
+std::string Style::successLine(std::string_view message) const { return paint("\33[32m", safe(message)) + "\n"; }
+
+std::string Style::heading(std::string_view text) const { return paint("\33[1;36m", safe(text)); }
+
+Printer::Printer(FILE* out, FILE* err, Style style)
+    : out_(out), err_(err), style_(style), out_tty_(::isatty(::fileno(out)) == 1),
+      err_tty_(::isatty(::fileno(err)) == 1) {}
+
+void Printer::Print(std::string_view text) { write(out_, text); }
+
+void Printer::PrintToErr(std::string_view text) { write(err_, text); }
+
+void Printer::PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
+  Print(renderTable(headers, rows));
+}
+
+void Printer::PrintError(const Error& error) { write(err_, style_.errorLine(error)); }
+
+void Printer::PrintSection(std::string_view title) { Print(style_.sectionLine(title)); }
+
+void Printer::PrintSuccess(std::string_view message) { Print(style_.successLine(message)); }
 
 std::string sanitizeErrorMessage(std::string_view text) {
   // A hand-written scan: error texts can carry a whole HTML page from the
@@ -117,20 +156,6 @@ std::string sanitizeErrorMessage(std::string_view text) {
   }
   return out;
 }
-
-void PrintError(const Error& error) {
-  g_failure_reported = true;
-  telemetry::MarkCommandError(error);
-  write(stderr, "\33[31mError: " + safe(sanitizeErrorMessage(error.text())) + "\33[0m\n");
-}
-
-void PrintSection(std::string_view title) { print("\n\33[1;36m=== " + safe(title) + " ===\33[0m\n"); }
-
-void PrintSuccess(std::string_view message) { print("\33[32m" + safe(message) + "\33[0m\n"); }
-
-bool failureReported() { return g_failure_reported; }
-
-void print(std::string_view text) { write(stdout, text); }
 
 std::string safe(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";

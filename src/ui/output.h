@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,16 +17,49 @@ namespace tarvo::ui {
 // A table cell: text, or a number (numbers right-align their column).
 using Cell = std::variant<std::string, int64_t, double>;
 
-void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
 std::string renderTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
 
-// The red "Error: ..." line on standard error, web addresses masked.
-void PrintError(const Error& error);
-void PrintSection(std::string_view title);
-void PrintSuccess(std::string_view message);
+// Whether colour and style sequences are written. Decided once from the
+// environment: the common opt-outs NO_COLOR (set, not empty) and TERM=dumb
+// turn them off; otherwise they are written, terminal or not.
+struct Style {
+  bool color = true;
 
-// Whether PrintError has reported a failure in this process.
-bool failureReported();
+  static Style FromEnvironment();
+
+  // `text` between the sequence `on` and the reset, or bare without colour.
+  std::string paint(std::string_view on, std::string_view text) const;
+  std::string errorLine(const Error& error) const;      // red "Error: ...", addresses masked
+  std::string sectionLine(std::string_view title) const;  // empty line, bold cyan "=== title ==="
+  std::string successLine(std::string_view message) const;  // green
+  std::string heading(std::string_view text) const;     // bold cyan, no frame
+};
+
+// Where a command's output goes: standard output and error (or captured
+// streams in tests), whether each is a terminal, and the style. Write
+// errors are ignored: a closed pipe must not change what a command does.
+class Printer {
+ public:
+  Printer(FILE* out, FILE* err, Style style);
+
+  const Style& style() const { return style_; }
+  bool outIsTerminal() const { return out_tty_; }
+  bool errIsTerminal() const { return err_tty_; }
+
+  void Print(std::string_view text);
+  void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
+  void PrintError(const Error& error);
+  void PrintSection(std::string_view title);
+  void PrintSuccess(std::string_view message);
+  // Text for standard error, as it is (usage texts, warnings).
+  void PrintToErr(std::string_view text);
+
+ private:
+  FILE* out_;
+  FILE* err_;
+  Style style_;
+  bool out_tty_, err_tty_;
+};
 
 std::string sanitizeErrorMessage(std::string_view text);
 
@@ -36,8 +70,5 @@ std::string safe(std::string_view text);
 // Display columns of `text`: wide characters count two, combining marks
 // none, emoji sequences as one cluster.
 size_t displayWidth(std::string_view text);
-
-// Writes to standard output, ignoring write errors.
-void print(std::string_view text);
 
 }  // namespace tarvo::ui

@@ -176,5 +176,25 @@ TEST_F(CommandLine, CommandsNotBuiltYetFailThroughTheErrorPath) {
   EXPECT_EQ(r.err, "\33[31mError: 'tarvo cart view' is not available yet in this version of tarvo\33[0m\n");
 }
 
+TEST_F(CommandLine, ColourFollowsTheCommonOptOuts) {
+  shop.reply("search.php", 200, R"({"ok":false,"error":"index offline"})");
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "\33[31mError: API error: index offline\33[0m\n"},
+      {{{"NO_COLOR", ""}}, "\33[31mError: API error: index offline\33[0m\n"},
+      {{{"NO_COLOR", "1"}}, "Error: API error: index offline\n"},
+      {{{"TERM", "dumb"}}, "Error: API error: index offline\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.env));
+    auto r = home.run({"search", "drill"}, "", c.env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::testing

@@ -42,7 +42,7 @@ TEST(SharedClient, SimultaneousExpiryCausesOneRefresh) {
   shop.reply("refresh.php", 200, R"({"ok":true,"token":"fresh","refresh_token":"r2"})");
 
   config::Config cfg{.BaseURL = shop.baseUrl(), .Token = "stale", .RefreshToken = "r1"};
-  auto client = api::NewClient(&cfg);
+  auto client = api::NewClient(cfg, false);
   std::vector<std::thread> threads;
   std::vector<Status> results(kThreads);
   for (int i = 0; i < kThreads; ++i)
@@ -54,7 +54,11 @@ TEST(SharedClient, SimultaneousExpiryCausesOneRefresh) {
   for (const auto& r : shop.requests()) refreshes += r.path == "refresh.php";
   EXPECT_EQ(refreshes, 1);
   EXPECT_EQ(client->Token(), "fresh");
-  EXPECT_EQ(cfg.RefreshToken, "r2");
+  EXPECT_EQ(client->RefreshToken(), "r2");
+  auto saved = config::Load();
+  ASSERT_FALSE(saved.error) << saved.error->text();
+  EXPECT_EQ(saved.config.Token, "fresh");
+  EXPECT_EQ(saved.config.RefreshToken, "r2");
 }
 
 TEST(Transport, TimeLimitEndsAStalledRequest) {

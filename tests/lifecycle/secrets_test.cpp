@@ -63,26 +63,26 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
 
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  api::Configure(false);
-  auto client = api::NewClient(&cfg);
+  cmd::GlobalOptions global;
+  ui::Printer printer(stdout, stderr, ui::Style{});
+  cmd::Context context(global, printer, config::Loaded{}, "tarvo secrets");
+  auto client = api::NewClient(cfg, false);
   nlohmann::json product, session;
   EXPECT_FALSE(client->Request("GET", "product.php?id=A", std::nullopt, &product));
   EXPECT_FALSE(client->Request("POST", "login.php", sign_in, &session));
   auto refused = client->Request("POST", "account/password.php", change);
   ASSERT_TRUE(refused);
-  ui::PrintError(*refused);
+  printer.PrintError(*refused);
 
-  api::Configure(true);
-  auto simulating = api::NewClient(&cfg);
+  auto simulating = api::NewClient(cfg, true);
   for (const auto& body : {sign_in, change}) {
     auto simulated = simulating->Request("POST", "login.php", body);
     ASSERT_TRUE(simulated);
     for (bool as_json : {false, true}) {
-      cmd::JSONOutput = as_json;
-      EXPECT_TRUE(cmd::handleDryRun(*simulated, "Login simulated. No changes were made."));
+      global.json = as_json;
+      EXPECT_TRUE(cmd::handleDryRun(*simulated, "Login simulated. No changes were made.", context));
     }
   }
-  cmd::JSONOutput = false;
   telemetry::EndCommand();
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();

@@ -1,12 +1,13 @@
 // The small text rules every command shares: error masking, terminal-safe
 // shop text, printed lines, amounts, query escaping and stock wording.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "api/query.h"
-#include "cmd/output.h"
+#include "cmd/format.h"
 #include "ui/output.h"
 
 namespace tarvo {
@@ -67,47 +68,79 @@ TEST(Safe, ShowsControlCharactersAndBrokenBytes) {
   for (const Case& c : cases) EXPECT_EQ(ui::safe(c.text), c.shown) << c.text;
 }
 
-TEST(Printers, WriteTheirColouredLinesWithShopTextMadeSafe) {
+// A stream whose bytes the test reads back.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
+  ~MemoryStream() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  FILE* file() const { return file_; }
+  std::string text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  FILE* file_;
+};
+
+TEST(Printers, WriteTheirLinesWithShopTextMadeSafeAndColourOnlyWhenWanted) {
   struct Case {
     const char* name;
-    void (*print)();
-    std::string out;
-    std::string err;
+    void (*print)(ui::Printer&);
+    std::string out, err;  // coloured
+    std::string plain_out, plain_err;  // with colour turned off
   };
   const Case cases[] = {
-      {"section", [] { ui::PrintSection("Cart\x1b]0;owned\a"); }, "\n\33[1;36m=== Cart\\x1b]0;owned\\x07 ===\33[0m\n", ""},
-      {"success", [] { ui::PrintSuccess("Added\x9b"); }, "\33[32mAdded\\x9b\33[0m\n", ""},
+      {"section", [](ui::Printer& p) { p.PrintSection("Cart\x1b]0;owned\a"); },
+       "\n\33[1;36m=== Cart\\x1b]0;owned\\x07 ===\33[0m\n", "", "\n=== Cart\\x1b]0;owned\\x07 ===\n", ""},
+      {"success", [](ui::Printer& p) { p.PrintSuccess("Added\x9b"); }, "\33[32mAdded\\x9b\33[0m\n", "",
+       "Added\\x9b\n", ""},
       {"error with an address",
-       [] { ui::PrintError(Error("Post \"https://shop.test/api/v1/cli/cart/add.php\": EOF")); }, "",
-       "\33[31mError: Post \"[redacted-url]\": EOF\33[0m\n"},
-      {"error with terminal controls", [] { ui::PrintError(Error("bad\x1b[2Jname")); }, "",
-       "\33[31mError: bad\\x1b[2Jname\33[0m\n"},
-      {"error without text", [] { ui::PrintError(Error("")); }, "", "\33[31mError: \33[0m\n"},
+       [](ui::Printer& p) { p.PrintError(Error("Post \"https://shop.test/api/v1/cli/cart/add.php\": EOF")); }, "",
+       "\33[31mError: Post \"[redacted-url]\": EOF\33[0m\n", "", "Error: Post \"[redacted-url]\": EOF\n"},
+      {"error with terminal controls", [](ui::Printer& p) { p.PrintError(Error("bad\x1b[2Jname")); }, "",
+       "\33[31mError: bad\\x1b[2Jname\33[0m\n", "", "Error: bad\\x1b[2Jname\n"},
+      {"error without text", [](ui::Printer& p) { p.PrintError(Error("")); }, "", "\33[31mError: \33[0m\n", "",
+       "Error: \n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    c.print();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, c.out);
-    EXPECT_EQ(err, c.err);
+    for (bool color : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (color ? " in colour" : " plain"));
+      MemoryStream out, err;
+      ui::Printer printer(out.file(), err.file(), ui::Style{.color = color});
+      c.print(printer);
+      EXPECT_EQ(out.text(), color ? c.out : c.plain_out);
+      EXPECT_EQ(err.text(), color ? c.err : c.plain_err);
+    }
   }
 }
 
-// The flag lives for the whole process, so each run starts afresh in a
-// re-executed child.
-TEST(PrintersDeathTest, OnlyAnErrorLineMarksTheRunFailed) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto exitWithFlag = [](bool print_error) {
-    ui::PrintSection("heading");
-    ui::PrintSuccess("fine");
-    if (print_error) ui::PrintError(Error("boom"));
-    std::_Exit(ui::failureReported() ? 3 : 0);
+TEST(Style, FollowsTheColourOptOutsOfTheEnvironment) {
+  struct Case {
+    const char* no_color;  // nullptr: unset
+    const char* term;
+    bool color;
   };
-  EXPECT_EXIT(exitWithFlag(false), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(exitWithFlag(true), ::testing::ExitedWithCode(3), "Error: boom");
+  const Case cases[] = {
+      {nullptr, "xterm-256color", true}, {"", "xterm", true},     {"1", "xterm", false},
+      {nullptr, "dumb", false},          {nullptr, nullptr, true}, {"yes", "dumb", false},
+  };
+  for (const Case& c : cases) {
+    auto set = [](const char* name, const char* value) {
+      if (value == nullptr) ::unsetenv(name);
+      else ::setenv(name, value, 1);
+    };
+    set("NO_COLOR", c.no_color);
+    set("TERM", c.term);
+    EXPECT_EQ(ui::Style::FromEnvironment().color, c.color)
+        << (c.no_color ? c.no_color : "(unset)") << " " << (c.term ? c.term : "(unset)");
+  }
+  ::unsetenv("NO_COLOR");
 }
 
 TEST(FormatRupiah, GroupsThousandsAndCutsTheFraction) {

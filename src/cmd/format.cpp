@@ -1,4 +1,4 @@
-#include "cmd/output.h"
+#include "cmd/format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,28 +24,19 @@ std::string formatRupiah(double amount) {
   return sign + grouped;
 }
 
-std::string rupiah(double amount) {
-  char text[400];
-  std::snprintf(text, sizeof text, "Rp %.0f", amount);
+std::string fixedDecimals(double amount, int decimals) {
+  int length = std::snprintf(nullptr, 0, "%.*f", decimals, amount);
+  std::string text(static_cast<size_t>(length), '\0');
+  std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, amount);
   return text;
 }
+
+std::string rupiah(double amount) { return "Rp " + fixedDecimals(amount, 0); }
 
 std::string mapProductStatus(const std::string& code) {
   if (code == "24" || code == "R1") return "In Stock";
   if (code == "KS") return "Out of Stock";
   return code;
-}
-
-std::unique_ptr<Session> openSession() {
-  auto session = std::make_unique<Session>();
-  auto loaded = config::Load();
-  if (loaded.error) {
-    ui::PrintError(*loaded.error);
-    return nullptr;
-  }
-  session->config = std::move(loaded.config);
-  session->client = api::NewClient(&session->config);
-  return session;
 }
 
 }  // namespace tarvo::cmd
