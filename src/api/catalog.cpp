@@ -4,25 +4,39 @@
 
 namespace tarvo::api {
 
-Result<searchResponse> search(Client& client, std::string_view query, int64_t page) {
-  return call<searchResponse>(client, "GET", "search.php?q=" + escapeQuery(query) + "&page=" + std::to_string(page));
+RequestForm searchRequest(std::string_view query, int64_t page) {
+  return {"GET", "search.php?q=" + escapeQuery(query) + "&page=" + std::to_string(page)};
 }
 
-Result<productResponse> product(Client& client, std::string_view id) {
-  return call<productResponse>(client, "GET", "product.php?id=" + escapeQuery(id));
-}
+RequestForm productRequest(std::string_view id) { return {"GET", "product.php?id=" + escapeQuery(id)}; }
 
-Result<browseResponse> browse(Client& client, const BrowseQuery& query) {
+RequestForm browseRequest(const BrowseQuery& query) {
   std::string endpoint = "browse.php?page=" + std::to_string(query.page) +
                          "&per_page=" + std::to_string(query.per_page) + "&sort=" + escapeQuery(query.sort);
   if (!query.kat.empty()) endpoint += "&kat=" + escapeQuery(query.kat);
-  return call<browseResponse>(client, "GET", endpoint);
+  return {"GET", endpoint};
+}
+
+RequestForm categoriesRequest(std::string_view parent) {
+  std::string endpoint = "categories.php";
+  if (!parent.empty()) endpoint += "?parent=" + escapeQuery(parent);
+  return {"GET", endpoint};
+}
+
+Result<searchResponse> search(Client& client, std::string_view query, int64_t page) {
+  return call<searchResponse>(client, searchRequest(query, page));
+}
+
+Result<productResponse> product(Client& client, std::string_view id) {
+  return call<productResponse>(client, productRequest(id));
+}
+
+Result<browseResponse> browse(Client& client, const BrowseQuery& query) {
+  return call<browseResponse>(client, browseRequest(query));
 }
 
 Result<categoriesResponse> categories(Client& client, std::string_view parent) {
-  std::string endpoint = "categories.php";
-  if (!parent.empty()) endpoint += "?parent=" + escapeQuery(parent);
-  return call<categoriesResponse>(client, "GET", endpoint);
+  return call<categoriesResponse>(client, categoriesRequest(parent));
 }
 
 }  // namespace tarvo::api

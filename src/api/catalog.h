@@ -131,6 +131,12 @@ struct BrowseQuery {
   std::string kat;  // empty: every category
 };
 
+// The wire forms, for callers that read the answers into records of their own.
+RequestForm searchRequest(std::string_view query, int64_t page);
+RequestForm productRequest(std::string_view id);
+RequestForm browseRequest(const BrowseQuery& query);
+RequestForm categoriesRequest(std::string_view parent);
+
 Result<searchResponse> search(Client& client, std::string_view query, int64_t page);
 Result<productResponse> product(Client& client, std::string_view id);
 Result<browseResponse> browse(Client& client, const BrowseQuery& query);

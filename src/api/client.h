@@ -93,6 +93,16 @@ class Client {
 
 std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run);
 
+// The wire form of one request: what is sent, not what the answer is read
+// into. The area functions build these, so that a caller reading the same
+// answer into records of its own (the full-screen UI's facade) sends
+// exactly what the commands send.
+struct RequestForm {
+  std::string method;
+  std::string endpoint;
+  std::optional<nlohmann::json> body;
+};
+
 // One request whose answer decodes into a fresh `Response`: the shape of
 // every per-area request function.
 template <class Response>
@@ -101,6 +111,11 @@ Result<Response> call(Client& client, std::string_view method, std::string_view 
   Response response;
   if (auto err = client.Request(method, endpoint, body, &response)) return *err;
   return response;
+}
+
+template <class Response>
+Result<Response> call(Client& client, const RequestForm& form) {
+  return call<Response>(client, form.method, form.endpoint, form.body);
 }
 
 }  // namespace tarvo::api
