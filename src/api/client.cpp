@@ -82,7 +82,15 @@ std::string Client::RefreshToken() const {
   return config_.RefreshToken;
 }
 
+bool validToken(std::string_view token) {
+  for (unsigned char c : token)
+    if (c <= ' ' || c == 0x7F) return false;
+  return true;
+}
+
 Status Client::StoreTokens(std::string token, std::string refresh_token) {
+  if (!validToken(token) || !validToken(refresh_token))
+    return Error("the shop sent a token with control characters or spaces; it was not saved", ErrorKind::BadResponse);
   std::lock_guard lock(token_mu_);
   config_.Token = std::move(token);
   config_.RefreshToken = std::move(refresh_token);
@@ -136,21 +144,31 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     http.body = std::move(encoded);
   }
   uint64_t generation;
+  std::string sent_token;
   {
     std::lock_guard lock(token_mu_);
-    http.headers = headersFor(config_.Token);
+    sent_token = config_.Token;
     generation = token_generation_;
   }
+  if (!validToken(sent_token))
+    return end(PassOutcome::EncodingFailure,
+               Error("the saved access token holds control characters or spaces; run 'tarvo login' again",
+                     ErrorKind::Configuration));
+  http.headers = headersFor(sent_token);
 
   HttpResponse response;
   if (auto err = send(http, response)) return end(PassOutcome::TransportError, err);
   record.status_code = static_cast<int>(response.status);
   record.response_body = std::move(response.body);
 
-  if (response.status == 401 && record.endpoint != "refresh.php" && refreshes_left > 0 && tryRefresh(generation)) {
-    Status repeated = pass(record.method, record.endpoint, body, sink, refreshes_left - 1);
-    record.outcome = PassOutcome::Refreshed;
-    return repeated;
+  if (response.status == 401 && record.endpoint != "refresh.php" && refreshes_left > 0) {
+    auto renewed = tryRefresh(generation, sent_token);
+    if (!renewed) return end(PassOutcome::BadEnvelope, renewed.error());
+    if (*renewed) {
+      Status repeated = pass(record.method, record.endpoint, body, sink, refreshes_left - 1);
+      record.outcome = PassOutcome::Refreshed;
+      return repeated;
+    }
   }
 
   Envelope envelope;
@@ -169,7 +187,17 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   return end(PassOutcome::SuccessWithResult, ok());
 }
 
-bool Client::tryRefresh(uint64_t seen_generation) {
+bool Client::adoptRenewalOfAnotherProcess(const config::Config& saved, const std::string& rejected_token) {
+  if (saved.BaseURL != BaseURL || saved.Token.empty() || saved.Token == rejected_token) return false;
+  if (!validToken(saved.Token)) return false;
+  std::lock_guard lock(token_mu_);
+  config_.Token = saved.Token;
+  config_.RefreshToken = saved.RefreshToken;
+  ++token_generation_;
+  return true;
+}
+
+Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rejected_token) {
   std::lock_guard refresh_lock(refresh_mu_);
   std::string refresh_token;
   {
@@ -177,6 +205,15 @@ bool Client::tryRefresh(uint64_t seen_generation) {
     std::lock_guard lock(token_mu_);
     if (token_generation_ != seen_generation) return true;
     refresh_token = config_.RefreshToken;
+  }
+  // Runs whose token expired together renew one at a time: a shop that
+  // rotates refresh tokens accepts each one once, so the later runs take
+  // what the first one saved instead of trading a spent refresh token.
+  config::RenewalLock across_processes;
+  config::Loaded saved = config::Load();
+  if (!saved.error) {
+    if (adoptRenewalOfAnotherProcess(saved.config, rejected_token)) return true;
+    if (saved.config.BaseURL == BaseURL && !saved.config.RefreshToken.empty()) refresh_token = saved.config.RefreshToken;
   }
   if (refresh_token.empty()) return false;
 
@@ -189,11 +226,16 @@ bool Client::tryRefresh(uint64_t seen_generation) {
   nlohmann::json document;
   RefreshResponse refreshed;
   if (json::parse(response.body, document) || json::decode(document, refreshed) || !refreshed.ok) return false;
+  if (!validToken(refreshed.token) || !validToken(refreshed.refresh_token))
+    return Error("token refresh: the shop sent a token with control characters or spaces; it was not used",
+                 ErrorKind::BadResponse);
   std::lock_guard lock(token_mu_);
   if (!refreshed.token.empty()) config_.Token = refreshed.token;
   if (!refreshed.refresh_token.empty()) config_.RefreshToken = refreshed.refresh_token;
   ++token_generation_;
-  (void)config_.Save();  // the next run benefits; this one goes on regardless
+  // This run goes on with the new token either way; without the saved copy
+  // the next run would find itself signed out, so the user hears of it.
+  if (auto err = config_.Save()) warn(err->wrapped("the renewed sign-in could not be saved: "));
   return true;
 }
 

@@ -39,7 +39,12 @@ class Client {
   std::string RefreshToken() const;
 
   // Replaces both tokens and saves the configuration (sign-in, sign-out).
+  // A token that could not travel in a header safely is refused unsaved.
   Status StoreTokens(std::string token, std::string refresh_token);
+
+  // Where the client reports what went wrong without failing the call, such
+  // as a renewed sign-in it could not save. Set before the client is shared.
+  void SetWarningSink(std::function<void(const Error&)> sink) { warn_ = std::move(sink); }
 
   // Sends one request; on success the record has been filled from the
   // response. `body` empty: the request has none.
@@ -82,9 +87,19 @@ class Client {
   Status attempt(RequestPass& record, const std::optional<nlohmann::json>& body, const ResultSink& sink,
                  int refreshes_left);
   // Trades the refresh token for a new access token; true when the shop
-  // handed one out (or another pass already did since `seen_generation`).
-  bool tryRefresh(uint64_t seen_generation);
+  // handed one out, or another pass of this process (since
+  // `seen_generation`) or another process (the saved token is no longer
+  // `rejected_token`) already renewed it. An error when the shop's answer
+  // holds a token that must not be sent.
+  Result<bool> tryRefresh(uint64_t seen_generation, const std::string& rejected_token);
+  // Takes the saved tokens when another process has renewed them since
+  // `rejected_token` was refused; true when it did. Needs refresh_mu_.
+  bool adoptRenewalOfAnotherProcess(const config::Config& saved, const std::string& rejected_token);
+  void warn(const Error& error) const {
+    if (warn_) warn_(error);
+  }
 
+  std::function<void(const Error&)> warn_;
   mutable std::mutex token_mu_;
   config::Config config_;  // guarded by token_mu_
   uint64_t token_generation_ = 0;
@@ -92,6 +107,10 @@ class Client {
 };
 
 std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run);
+
+// Whether `token` may travel in an Authorization header: no control
+// characters and no spaces, which could end the header and start another.
+bool validToken(std::string_view token);
 
 // The wire form of one request: what is sent, not what the answer is read
 // into. The area functions build these, so that a caller reading the same

@@ -42,7 +42,8 @@ bool succeeded(PassOutcome outcome) {
 nlohmann::json responseOf(const RequestPass& pass) {
   switch (pass.outcome) {
     case PassOutcome::Simulated: return simulatedResponse();
-    case PassOutcome::BadEnvelope: return pass.response_body;
+    // Not an envelope, but it may still be JSON that names a token.
+    case PassOutcome::BadEnvelope: return redactRawBody(pass.response_body);
     case PassOutcome::ShopError:
     case PassOutcome::ResultError:
     case PassOutcome::SuccessWithoutResult: return pass.response_value;
@@ -78,7 +79,7 @@ void Log(Entry entry) {
   if (entry.Command.empty()) entry.Command = current.command;
   entry.RequestBody = SanitizeValue(entry.RequestBody);
   entry.Response = SanitizeValue(entry.Response);
-  entry.Error = sanitizeString(entry.Error);
+  entry.Error = sanitizeString(maskUserInfo(entry.Error));
   std::string line = json::toJson(entry, json::Layout::Compact);
   if (line.empty()) return;
   logfile::appendLine(current.path, line);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/strings.h"
+#include "json/parse.h"
 
 namespace tarvo::audit {
 
@@ -66,5 +67,34 @@ nlohmann::json sanitizeEncoded(const json::Writer& encoded) {
 }
 
 }  // namespace detail
+
+std::string maskUserInfo(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t scheme = text.find("://", i);
+    if (scheme == std::string_view::npos) break;
+    size_t authority = scheme + 3;
+    size_t end = text.find_first_of("/?#\" \t\r\n", authority);
+    if (end == std::string_view::npos) end = text.size();
+    size_t at = text.rfind('@', end == 0 ? 0 : end - 1);
+    out.append(text.substr(i, authority - i));
+    if (at != std::string_view::npos && at >= authority && at < end) {
+      out.append(kRedacted);
+      out.append(text.substr(at, end - at));
+    } else {
+      out.append(text.substr(authority, end - authority));
+    }
+    i = end;
+  }
+  out.append(text.substr(std::min(i, text.size())));
+  return out;
+}
+
+std::string redactRawBody(const std::string& body) {
+  nlohmann::json document;
+  if (json::parse(body, document) || !document.is_structured()) return body;
+  return json::toJson(sanitizeRecursive(document), json::Layout::Compact);
+}
 
 }  // namespace tarvo::audit

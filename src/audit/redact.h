@@ -25,6 +25,15 @@ std::string sanitizeString(std::string_view text);
 // passed through sanitizeString, everything else unchanged.
 nlohmann::json sanitizeRecursive(const nlohmann::json& value);
 
+// `text` with the user information (user and password before "@") of every
+// http:// and https:// address replaced by "[redacted]".
+std::string maskUserInfo(std::string_view text);
+
+// A raw response body as it may be stored: a body that parses as JSON has
+// its sensitive members redacted (and is written back compactly); any other
+// body is kept as it is.
+std::string redactRawBody(const std::string& body);
+
 namespace detail {
 nlohmann::json sanitizeEncoded(const json::Writer& encoded);
 }

@@ -10,7 +10,12 @@ Context::Context(const GlobalOptions& global, ui::Printer& out, config::Loaded l
 
 Result<api::Client*> Context::client() {
   if (config_error_) return *config_error_;
-  if (!client_) client_ = api::NewClient(config_, global.dry_run);
+  if (!client_) {
+    client_ = api::NewClient(config_, global.dry_run);
+    client_->SetWarningSink([this](const Error& warning) {
+      out.PrintToErr(out.style().paint("\33[33m", "Warning: " + ui::safe(ui::sanitizeErrorMessage(warning.text()))) + "\n");
+    });
+  }
   return client_.get();
 }
 

@@ -25,7 +25,9 @@ void preRun(const cli::Command& command, const cli::Args& args, const Context& c
   bool telemetry_on = config::IsTelemetryEnabled(cfg) && !context.global.no_telemetry;
   const std::string& override_endpoint = context.global.telemetry_endpoint;
   std::string collector = override_endpoint.empty() ? config::GetTelemetryEndpoint(cfg) : override_endpoint;
-  telemetry::Configure(telemetry_on, collector, cfg.Token, kVersion, "", cfg.Token);
+  // A token that could end its header line is never sent, not even to the collector.
+  std::string token = api::validToken(cfg.Token) ? cfg.Token : std::string();
+  telemetry::Configure(telemetry_on, collector, token, kVersion, "", token);
   audit::Configure(!context.global.no_audit_log, context.global.audit_log, command.path());
   telemetry::StartCommand(command.path(), args);
 }

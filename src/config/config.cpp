@@ -5,6 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "common/files.h"
 #include "common/strings.h"
 #include "json/parse.h"
@@ -59,6 +63,20 @@ Loaded Load() {
 Status Config::Save() const {
   if (auto err = files::makeDirs(ConfigDir(), 0700)) return err;
   return files::replaceAtomically(ConfigFile(), json::toJson(*this), 0600);
+}
+
+RenewalLock::RenewalLock() {
+  if (files::makeDirs(ConfigDir(), 0700)) return;
+  std::string path = (std::filesystem::path(ConfigDir()) / "config.lock").string();
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+RenewalLock::~RenewalLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 bool IsTelemetryEnabled(const Config& config) {

@@ -51,6 +51,20 @@ struct Loaded {
 // partly decoded record) and the error; callers must not use the record then.
 Loaded Load();
 
+// Held while the tokens are renewed, so that runs of several processes
+// renew one at a time (an advisory lock on a file beside the
+// configuration). Best effort: when the lock cannot be had, nothing waits.
+class RenewalLock {
+ public:
+  RenewalLock();
+  ~RenewalLock();
+  RenewalLock(const RenewalLock&) = delete;
+  RenewalLock& operator=(const RenewalLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 bool IsTelemetryEnabled(const Config& config);
 std::string GetTelemetryEndpoint(const Config& config);
 

@@ -17,7 +17,7 @@ Result<Record> orSimulated(Result<Record> result, Record simulated) {
 }
 
 Result<MessageResult> orSimulatedMessage(Result<MessageResult> result, std::string_view message) {
-  return orSimulated(std::move(result), MessageResult{.OK = true, .Message = std::string(message)});
+  return orSimulated(std::move(result), MessageResult{.ok = true, .message = std::string(message)});
 }
 
 }  // namespace
@@ -55,9 +55,42 @@ Result<HomePageData> Service::GetHomePageData() const {
   if (!newest) return newest.error();
   auto categories = ListCategories("");
   if (!categories) return categories.error();
-  return HomePageData{.Popular = std::move(popular->Results),
-                      .Newest = std::move(newest->Results),
-                      .Categories = std::move(categories->items).value_or(std::vector<Category>{})};
+  return HomePageData{.popular = std::move(popular->results),
+                      .newest = std::move(newest->results),
+                      .categories = std::move(categories->items).value_or(std::vector<Category>{})};
+}
+
+Result<CompareResult> Service::CompareProducts(const std::vector<std::string>& ids) const {
+  return api::call<CompareResult>(*client_, api::compareRequest(ids));
+}
+
+Result<CartResult> Service::GetCart() const { return api::viewCart(*client_); }
+
+Result<MessageResult> Service::AddToCart(std::string_view product_id, int64_t qty) const {
+  return orSimulatedMessage(api::addToCart(*client_, product_id, qty), kCartUpdateSimulated);
+}
+
+Result<MessageResult> Service::UpdateCart(std::string_view product_id, int64_t qty) const {
+  return orSimulatedMessage(api::updateCart(*client_, product_id, qty), kCartUpdateSimulated);
+}
+
+Result<MessageResult> Service::RemoveFromCart(std::string_view product_id) const {
+  return orSimulatedMessage(api::removeFromCart(*client_, product_id), kCartRemovalSimulated);
+}
+
+Result<ShippingEstimateResult> Service::EstimateShipping(std::string_view city_name) const {
+  return api::estimateShippingToCity(*client_, city_name);
+}
+
+Result<CheckoutResult> Service::Checkout(std::string_view city_name, std::string_view courier_id) const {
+  return orSimulated(api::checkoutToCity(*client_, city_name, courier_id),
+                     CheckoutResult{.ok = true, .message = std::string(kCheckoutSimulated)});
+}
+
+Result<OrdersResult> Service::ListOrders(std::string_view status) const { return api::listOrders(*client_, status); }
+
+Result<OrderDetailResult> Service::GetOrder(std::string_view invoice) const {
+  return api::viewOrder(*client_, invoice);
 }
 
 // The commands word stock codes by the same rule.

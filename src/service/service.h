@@ -17,7 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/cart.h"
 #include "api/catalog.h"
+#include "api/checkout.h"
+#include "api/compare.h"
+#include "api/orders.h"
 #include "api/client.h"
 #include "common/error.h"
 #include "config/config.h"
@@ -30,48 +34,48 @@ using json::Omit;
 
 // One product in a search or browse list: the keys of both answers.
 struct ProductCard {
-  std::string ID, Name, Brand, Type;
-  double Price = 0;
-  std::string Status, StatusText;
-  std::vector<std::string> SpecsSummary;
-  double BasePrice = 0;
-  bool IsNew = false;
+  std::string id, name, brand, type;
+  double price = 0;
+  std::string status, status_text;
+  std::vector<std::string> specs_summary;
+  double base_price = 0;
+  bool is_new = false;
   static constexpr auto fields() {
-    return std::tuple{field("id", &ProductCard::ID),
-                      field("name", &ProductCard::Name),
-                      field("brand", &ProductCard::Brand),
-                      field("type", &ProductCard::Type),
-                      field("price", &ProductCard::Price),
-                      field("status", &ProductCard::Status),
-                      field("status_text", &ProductCard::StatusText, Omit::WhenEmpty),
-                      field("specs_summary", &ProductCard::SpecsSummary, Omit::WhenEmpty),
-                      field("base_price", &ProductCard::BasePrice, Omit::WhenEmpty),
-                      field("is_new", &ProductCard::IsNew, Omit::WhenEmpty)};
+    return std::tuple{field("id", &ProductCard::id),
+                      field("name", &ProductCard::name),
+                      field("brand", &ProductCard::brand),
+                      field("type", &ProductCard::type),
+                      field("price", &ProductCard::price),
+                      field("status", &ProductCard::status),
+                      field("status_text", &ProductCard::status_text, Omit::WhenEmpty),
+                      field("specs_summary", &ProductCard::specs_summary, Omit::WhenEmpty),
+                      field("base_price", &ProductCard::base_price, Omit::WhenEmpty),
+                      field("is_new", &ProductCard::is_new, Omit::WhenEmpty)};
   }
 };
 
 struct SearchResult {
-  bool OK = false;
-  std::string Query;
-  int64_t Page = 0;
-  std::vector<ProductCard> Results;
+  bool ok = false;
+  std::string query;
+  int64_t page = 0;
+  std::vector<ProductCard> results;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &SearchResult::OK), field("query", &SearchResult::Query),
-                      field("page", &SearchResult::Page), field("results", &SearchResult::Results)};
+    return std::tuple{field("ok", &SearchResult::ok), field("query", &SearchResult::query),
+                      field("page", &SearchResult::page), field("results", &SearchResult::results)};
   }
 };
 
 struct BrowseResult {
-  bool OK = false;
-  int64_t Page = 0, PerPage = 0, Total = 0;
-  bool HasMore = false;
-  std::string Sort, Kat;
-  std::vector<ProductCard> Results;
+  bool ok = false;
+  int64_t page = 0, per_page = 0, total = 0;
+  bool has_more = false;
+  std::string sort, kat;
+  std::vector<ProductCard> results;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &BrowseResult::OK),           field("page", &BrowseResult::Page),
-                      field("per_page", &BrowseResult::PerPage),  field("total", &BrowseResult::Total),
-                      field("has_more", &BrowseResult::HasMore),  field("sort", &BrowseResult::Sort),
-                      field("kat", &BrowseResult::Kat),           field("results", &BrowseResult::Results)};
+    return std::tuple{field("ok", &BrowseResult::ok),           field("page", &BrowseResult::page),
+                      field("per_page", &BrowseResult::per_page), field("total", &BrowseResult::total),
+                      field("has_more", &BrowseResult::has_more), field("sort", &BrowseResult::sort),
+                      field("kat", &BrowseResult::kat),           field("results", &BrowseResult::results)};
   }
 };
 
@@ -84,197 +88,49 @@ using CategoriesResult = api::categoriesResponse;
 
 // Built by the facade from three answers; never sent or received.
 struct HomePageData {
-  std::vector<ProductCard> Popular;
-  std::vector<ProductCard> Newest;
-  std::vector<Category> Categories;
+  std::vector<ProductCard> popular;
+  std::vector<ProductCard> newest;
+  std::vector<Category> categories;
 };
 
-struct ComparedProduct {
-  std::string ID, Name, Brand, Type;
-  double Price = 0;
-  std::string Status, StatusText;
-  std::vector<std::string> SpecsSummary;
-  std::map<std::string, std::string> Specs;
-  static constexpr auto fields() {
-    return std::tuple{field("id", &ComparedProduct::ID),
-                      field("name", &ComparedProduct::Name),
-                      field("brand", &ComparedProduct::Brand),
-                      field("type", &ComparedProduct::Type),
-                      field("price", &ComparedProduct::Price),
-                      field("status", &ComparedProduct::Status),
-                      field("status_text", &ComparedProduct::StatusText),
-                      field("specs_summary", &ComparedProduct::SpecsSummary),
-                      field("specifications", &ComparedProduct::Specs)};
-  }
-};
+using ComparedProduct = api::ComparedProduct;
 
+// The comparison without the agent context the command reads.
 struct CompareResult {
-  bool OK = false;
-  std::string Title;
-  int64_t ProductCount = 0;
-  std::vector<std::string> SpecKeys;
-  std::string AIExplanationPrompt, AIExplanationPromptEN;
-  std::map<std::string, nlohmann::json> AISummaryFacts;
-  std::vector<ComparedProduct> Products;
+  bool ok = false;
+  std::string title;
+  int64_t product_count = 0;
+  std::vector<std::string> spec_keys;  // display order
+  std::string ai_explanation_prompt, ai_explanation_prompt_en;
+  std::map<std::string, nlohmann::json> ai_summary_facts;
+  std::vector<ComparedProduct> products;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &CompareResult::OK),
-                      field("title", &CompareResult::Title),
-                      field("product_count", &CompareResult::ProductCount),
-                      field("spec_keys", &CompareResult::SpecKeys),
-                      field("ai_explanation_prompt", &CompareResult::AIExplanationPrompt),
-                      field("ai_explanation_prompt_en", &CompareResult::AIExplanationPromptEN),
-                      field("ai_summary_facts", &CompareResult::AISummaryFacts),
-                      field("products", &CompareResult::Products)};
+    return std::tuple{field("ok", &CompareResult::ok),
+                      field("title", &CompareResult::title),
+                      field("product_count", &CompareResult::product_count),
+                      field("spec_keys", &CompareResult::spec_keys),
+                      field("ai_explanation_prompt", &CompareResult::ai_explanation_prompt),
+                      field("ai_explanation_prompt_en", &CompareResult::ai_explanation_prompt_en),
+                      field("ai_summary_facts", &CompareResult::ai_summary_facts),
+                      field("products", &CompareResult::products)};
   }
 };
 
-struct CartItem {
-  std::string ID, ProductID, Name;
-  double Price = 0;
-  int64_t Qty = 0;
-  double Subtotal = 0;
-  static constexpr auto fields() {
-    return std::tuple{field("id", &CartItem::ID),       field("product_id", &CartItem::ProductID),
-                      field("name", &CartItem::Name),   field("price", &CartItem::Price),
-                      field("qty", &CartItem::Qty),     field("subtotal", &CartItem::Subtotal)};
-  }
-};
-
-struct CartResult {
-  bool OK = false;
-  std::vector<CartItem> Items;
-  double Total = 0;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &CartResult::OK), field("items", &CartResult::Items),
-                      field("total", &CartResult::Total)};
-  }
-};
-
-struct MessageResult {
-  bool OK = false;
-  std::string Message;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &MessageResult::OK), field("message", &MessageResult::Message)};
-  }
-};
-
-struct ShippingOption {
-  std::string CourierID, CourierName, EstimatedDays;
-  double ShippingCost = 0, InsuranceCost = 0, TotalCostWithShipping = 0;
-  static constexpr auto fields() {
-    return std::tuple{field("courier_id", &ShippingOption::CourierID),
-                      field("courier_name", &ShippingOption::CourierName),
-                      field("estimated_days", &ShippingOption::EstimatedDays),
-                      field("shipping_cost", &ShippingOption::ShippingCost),
-                      field("insurance_cost", &ShippingOption::InsuranceCost),
-                      field("total_cost_with_shipping", &ShippingOption::TotalCostWithShipping)};
-  }
-};
-
-struct ShippingEstimateResult {
-  bool OK = false;
-  std::string Error;
-  double CartSubtotal = 0, CartWeightKg = 0;
-  std::vector<ShippingOption> ShippingOptions;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &ShippingEstimateResult::OK),
-                      field("error", &ShippingEstimateResult::Error, Omit::WhenEmpty),
-                      field("cart_subtotal", &ShippingEstimateResult::CartSubtotal),
-                      field("cart_weight_kg", &ShippingEstimateResult::CartWeightKg),
-                      field("shipping_options", &ShippingEstimateResult::ShippingOptions)};
-  }
-};
-
-struct CheckoutSummary {
-  double Subtotal = 0, ShippingCost = 0, InsuranceCost = 0, GrandTotal = 0;
-  std::string Courier;
-  static constexpr auto fields() {
-    return std::tuple{field("subtotal", &CheckoutSummary::Subtotal),
-                      field("shipping_cost", &CheckoutSummary::ShippingCost),
-                      field("insurance_cost", &CheckoutSummary::InsuranceCost),
-                      field("grand_total", &CheckoutSummary::GrandTotal),
-                      field("courier", &CheckoutSummary::Courier)};
-  }
-};
-
-struct CheckoutResult {
-  bool OK = false;
-  std::string Error, Message, InvoiceNumber, PaymentInstructions;
-  CheckoutSummary Summary;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &CheckoutResult::OK),
-                      field("error", &CheckoutResult::Error, Omit::WhenEmpty),
-                      field("message", &CheckoutResult::Message),
-                      field("invoice_number", &CheckoutResult::InvoiceNumber),
-                      field("payment_instructions", &CheckoutResult::PaymentInstructions, Omit::WhenEmpty),
-                      field("summary", &CheckoutResult::Summary)};
-  }
-};
-
-struct OrderCard {
-  std::string NoInv, Date, Status, StatusLabel;
-  double GrandTotal = 0;
-  static constexpr auto fields() {
-    return std::tuple{field("noinv", &OrderCard::NoInv), field("date", &OrderCard::Date),
-                      field("status", &OrderCard::Status), field("status_label", &OrderCard::StatusLabel),
-                      field("grand_total", &OrderCard::GrandTotal)};
-  }
-};
-
-struct OrdersResult {
-  bool OK = false;
-  std::vector<OrderCard> Orders;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &OrdersResult::OK), field("orders", &OrdersResult::Orders)};
-  }
-};
-
-struct OrderItem {
-  std::string Name;
-  int64_t Qty = 0;
-  double Subtotal = 0;
-  static constexpr auto fields() {
-    return std::tuple{field("name", &OrderItem::Name), field("qty", &OrderItem::Qty),
-                      field("subtotal", &OrderItem::Subtotal)};
-  }
-};
-
-struct ShippingAddress {
-  std::string Name, Address, City;
-  static constexpr auto fields() {
-    return std::tuple{field("name", &ShippingAddress::Name), field("address", &ShippingAddress::Address),
-                      field("city", &ShippingAddress::City)};
-  }
-};
-
-struct OrderDetail {
-  std::string NoInv, Date, StatusLabel;
-  double GrandTotal = 0, ShippingCost = 0, InsuranceCost = 0, VoucherDiscount = 0, SaldoUsed = 0;
-  std::vector<OrderItem> Items;
-  ShippingAddress Address;
-  std::string TrackingNo;
-  static constexpr auto fields() {
-    return std::tuple{field("noinv", &OrderDetail::NoInv),
-                      field("date", &OrderDetail::Date),
-                      field("status_label", &OrderDetail::StatusLabel),
-                      field("grand_total", &OrderDetail::GrandTotal),
-                      field("shipping_cost", &OrderDetail::ShippingCost),
-                      field("insurance_cost", &OrderDetail::InsuranceCost),
-                      field("voucher_discount", &OrderDetail::VoucherDiscount),
-                      field("saldo_used", &OrderDetail::SaldoUsed),
-                      field("items", &OrderDetail::Items),
-                      field("shipping_address", &OrderDetail::Address),
-                      field("tracking_no", &OrderDetail::TrackingNo)};
-  }
-};
-
-struct OrderDetailResult {
-  bool OK = false;
-  OrderDetail Order;
-  static constexpr auto fields() {
-    return std::tuple{field("ok", &OrderDetailResult::OK), field("order", &OrderDetailResult::Order)};
-  }
-};
+// The cart, checkout and order answers the facade reads exactly as the
+// commands do.
+using CartItem = api::CartLine;
+using CartResult = api::cartResponse;
+using MessageResult = api::messageResponse;
+using ShippingOption = api::ShippingOption;
+using ShippingEstimateResult = api::shippingEstimateResponse;
+using CheckoutSummary = api::CheckoutSummary;
+using CheckoutResult = api::checkoutResponse;
+using OrderCard = api::OrderCard;
+using OrdersResult = api::ordersResponse;
+using OrderItem = api::OrderItem;
+using ShippingAddress = api::ShippingAddress;
+using OrderDetail = api::OrderDetail;
+using OrderDetailResult = api::orderResponse;
 
 // Messages of the writes that dry-run mode simulates.
 inline constexpr std::string_view kCartUpdateSimulated = "Cart update simulated. No changes were made.";

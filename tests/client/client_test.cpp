@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <sstream>
+
 #include <sys/stat.h>
 
 #include "fake_shop.h"
@@ -177,6 +180,28 @@ TEST_F(Client, RenewalIsBoundedAndFailuresFallThroughToTheEnvelope) {
   size_t before = shop.requests().size();
   EXPECT_EQ(signed_out.run({"product", "TM279"}).err, redLine("HTTP 401: Unauthorized"));
   EXPECT_EQ(shop.requests().size(), before + 1) << "no refresh token, no refresh";
+}
+
+TEST_F(Client, AuditLogKeepsSecretsOfBrokenAnswersAndAddressesOut) {
+  // Not an envelope ("ok" is no boolean), so the body is stored raw.
+  shop.reply("product.php", 200, R"({"ok":"yes","token":"SECRET-ACCESS","refresh_token":"SECRET-REFRESH"})");
+  home.pointAt(shop.baseUrl());
+  EXPECT_EQ(home.run({"product", "TM279"}).status, 1);
+
+  // A user and password in the base address, and a transport error that names it.
+  TarvoHome with_password;
+  with_password.pointAt("http://buyer:SECRET-PASSWORD@127.0.0.1:1/api");
+  auto refused = with_password.run({"product", "TM279"});
+  EXPECT_EQ(refused.status, 1);
+
+  for (const TarvoHome* h : {&home, &with_password}) {
+    std::ifstream in(h->dir() + "/.tarvo/logs/audit.log");
+    std::stringstream audit;
+    audit << in.rdbuf();
+    ASSERT_FALSE(audit.str().empty());
+    for (const char* secret : {"SECRET-ACCESS", "SECRET-REFRESH", "SECRET-PASSWORD"})
+      EXPECT_EQ(audit.str().find(secret), std::string::npos) << secret << " in " << audit.str();
+  }
 }
 
 }  // namespace

@@ -95,5 +95,16 @@ TEST(SanitizeValue, ValueWithoutJsonFormBecomesRedactedText) {
   EXPECT_EQ(SanitizeValue(body), nlohmann::json(R"({"password":"[redacted]","ratio":null})"));
 }
 
+TEST(MaskUserInfo, HidesUserAndPasswordOfEveryAddress) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(GET "http://u:pw@127.0.0.1:1/api/x": refused)", R"(GET "http://[redacted]@127.0.0.1:1/api/x": refused)"},
+      {"https://a@h/x and http://b:c@h2?q=@", "https://[redacted]@h/x and http://[redacted]@h2?q=@"},
+      {"http://host/path@not-user", "http://host/path@not-user"},
+      {"mail me@example and no address", "mail me@example and no address"},
+      {"http://", "http://"},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(maskUserInfo(text), masked) << text;
+}
+
 }  // namespace
 }  // namespace tarvo::audit

@@ -1,0 +1,21 @@
+#include "api/auth.h"
+
+namespace tarvo::api {
+
+Result<sessionResponse> cliSession(Client& client) { return call<sessionResponse>(client, "GET", "session.php"); }
+
+Result<loginResponse> login(Client& client, std::string_view email, std::string_view password) {
+  return call<loginResponse>(client, "POST", "login.php", nlohmann::json{{"email", email}, {"password", password}});
+}
+
+Result<revokeResponse> revoke(Client& client) { return call<revokeResponse>(client, "POST", "revoke.php"); }
+
+Result<refreshResponse> refreshAccessToken(Client& client, std::string_view refresh_token) {
+  return call<refreshResponse>(client, "POST", "refresh.php", nlohmann::json{{"refresh_token", refresh_token}});
+}
+
+Result<introspectResponse> introspect(Client& client) {
+  return call<introspectResponse>(client, "GET", "introspect.php");
+}
+
+}  // namespace tarvo::api
