@@ -1,0 +1,174 @@
+// The facade against a scripted loopback shop: the exact requests of each
+// operation, the home page's first-error rule and the simulated writes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fake_shop.h"
+#include "service/service.h"
+
+namespace tarvo::testing {
+namespace {
+
+using service::Service;
+
+const std::string kApiPrefix = "/api/v1/cli/";
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  Service make(bool dry_run = false) { return Service(config::Config{.BaseURL = shop.baseUrl()}, dry_run); }
+  // Each request as "METHOD endpoint-with-query body".
+  std::vector<std::string> sent() const {
+    std::vector<std::string> lines;
+    for (const Recorded& r : shop.requests()) {
+      std::string target = r.target.substr(kApiPrefix.size());
+      lines.push_back(r.method + " " + target + (r.body.empty() ? "" : " " + r.body));
+    }
+    return lines;
+  }
+  FakeShop shop;
+};
+
+TEST_F(ServiceTest, SendsEachOperationsExactRequest) {
+  for (const char* endpoint : {"search.php", "browse.php", "product.php", "categories.php", "compare.php",
+                               "cart/index.php", "cart/add.php", "cart/update.php", "cart/remove.php",
+                               "shipping/estimate.php", "checkout/generate.php", "orders.php"})
+    shop.reply(endpoint, 200, R"({"ok":true})");
+  Service svc = make();
+  struct Case {
+    std::function<Status(const Service&)> call;
+    std::string request;
+  };
+  const Case cases[] = {
+      {[](const Service& s) { return s.SearchProducts("pompa air q", 2).status(); }, "GET search.php?q=pompa+air+q&page=2"},
+      {[](const Service& s) { return s.BrowseProducts(3, 10, "", "").status(); },
+       "GET browse.php?page=3&per_page=10&sort="},
+      {[](const Service& s) { return s.BrowseProducts(1, 5, "price_asc", "TOL&1").status(); },
+       "GET browse.php?page=1&per_page=5&sort=price_asc&kat=TOL%261"},
+      {[](const Service& s) { return s.GetProduct("A/B&C").status(); }, "GET product.php?id=A%2FB%26C"},
+      {[](const Service& s) { return s.ListCategories("").status(); }, "GET categories.php"},
+      {[](const Service& s) { return s.ListCategories("TOL").status(); }, "GET categories.php?parent=TOL"},
+      {[](const Service& s) { return s.CompareProducts({"A1", "B 2"}).status(); }, "GET compare.php?ids=A1%2CB+2"},
+      {[](const Service& s) { return s.GetCart().status(); }, "GET cart/index.php"},
+      {[](const Service& s) { return s.AddToCart("P1", 1).status(); }, R"(POST cart/add.php {"product_id":"P1","qty":1})"},
+      {[](const Service& s) { return s.UpdateCart("P1", 4).status(); },
+       R"(POST cart/update.php {"product_id":"P1","qty":4})"},
+      {[](const Service& s) { return s.RemoveFromCart("P1").status(); }, R"(POST cart/remove.php {"product_id":"P1"})"},
+      {[](const Service& s) { return s.EstimateShipping("  Bandung ").status(); },
+       R"(POST shipping/estimate.php {"city_name":"Bandung"})"},
+      {[](const Service& s) { return s.EstimateShipping("   ").status(); }, "POST shipping/estimate.php {}"},
+      {[](const Service& s) { return s.Checkout(" Bandung ", "").status(); },
+       R"(POST checkout/generate.php {"city_name":"Bandung","courier_id":""})"},
+      {[](const Service& s) { return s.ListOrders("").status(); }, "GET orders.php"},
+      {[](const Service& s) { return s.ListOrders("paid now").status(); }, "GET orders.php?status=paid+now"},
+      {[](const Service& s) { return s.GetOrder("INV/1").status(); }, "GET orders.php?noinv=INV%2F1"},
+  };
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_FALSE(c.call(svc).has_value());
+    auto requests = sent();
+    ASSERT_EQ(requests.size(), seen + 1);
+    EXPECT_EQ(requests.back(), c.request);
+    seen = requests.size();
+  }
+}
+
+TEST_F(ServiceTest, DecodesTheKeysOfBothProductLists) {
+  shop.reply("browse.php", 200,
+             R"({"ok":true,"page":2,"has_more":true,"results":[{"id":"P1","name":"Pompa","price":1500.5,)"
+             R"("status":"R1","status_text":"Ready","specs_summary":["1 HP"],"base_price":2000,"is_new":true}]})");
+  auto browsed = make().BrowseProducts(2, 10, "newest", "");
+  ASSERT_TRUE(browsed);
+  EXPECT_EQ(browsed->page, 2);
+  ASSERT_EQ(browsed->results.size(), 1u);
+  const service::ProductCard& card = browsed->results[0];
+  EXPECT_EQ(card.status_text, "Ready");
+  EXPECT_EQ(card.specs_summary, std::vector<std::string>{"1 HP"});
+  EXPECT_EQ(card.base_price, 2000);
+  EXPECT_TRUE(card.is_new);
+}
+
+TEST_F(ServiceTest, HomePageStopsAtTheFirstFailure) {
+  const std::string products = R"({"ok":true,"page":1,"results":[{"id":"P1"}]})";
+  struct Case {
+    const char* failing;
+    size_t requests_sent;
+  };
+  for (const Case& c : {Case{"browse.php", 1}, Case{"categories.php", 3}}) {
+    SCOPED_TRACE(c.failing);
+    FakeShop local;
+    local.reply("browse.php", 200, products);
+    local.reply("categories.php", 200, R"({"ok":true,"items":[{"kat":"TOL","name":"Tools"}]})");
+    local.reply(c.failing, 200, R"({"ok":false,"error":"down for maintenance"})");
+    Service svc(config::Config{.BaseURL = local.baseUrl()}, false);
+    auto home = svc.GetHomePageData();
+    ASSERT_FALSE(home);
+    EXPECT_NE(home.error().text().find("down for maintenance"), std::string::npos);
+    EXPECT_EQ(local.requests().size(), c.requests_sent);
+  }
+}
+
+TEST_F(ServiceTest, HomePageAsksForFivePopularFiveNewestAndTheTopCategories) {
+  shop.reply("browse.php", 200, R"({"ok":true,"page":1,"results":[{"id":"P1"},{"id":"P2"}]})");
+  shop.reply("categories.php", 200, R"({"ok":true,"items":[{"kat":"TOL","name":"Tools","product_count":7}]})");
+  auto home = make().GetHomePageData();
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->popular.size(), 2u);
+  EXPECT_EQ(home->newest.size(), 2u);
+  ASSERT_EQ(home->categories.size(), 1u);
+  EXPECT_EQ(home->categories[0].product_count, 7);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"GET browse.php?page=1&per_page=5&sort=popular",
+                                               "GET browse.php?page=1&per_page=5&sort=newest", "GET categories.php"}));
+}
+
+TEST_F(ServiceTest, DryRunTurnsSimulatedWritesIntoResultsAndStillEstimates) {
+  shop.reply("shipping/estimate.php", 200, R"({"ok":true,"cart_subtotal":100})");
+  Service svc = make(true);
+  const std::pair<Result<service::MessageResult>, std::string_view> writes[] = {
+      {svc.AddToCart("P1", 1), "Cart update simulated. No changes were made."},
+      {svc.UpdateCart("P1", 2), "Cart update simulated. No changes were made."},
+      {svc.RemoveFromCart("P1"), "Cart removal simulated. No changes were made."},
+  };
+  for (const auto& [result, message] : writes) {
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(result->message, message);
+  }
+  auto checkout = svc.Checkout("Bandung", "JNE");
+  ASSERT_TRUE(checkout);
+  EXPECT_TRUE(checkout->ok);
+  EXPECT_EQ(checkout->message, "Checkout simulated. No order was created.");
+  EXPECT_EQ(checkout->invoice_number, "");
+  EXPECT_EQ(checkout->summary.grand_total, 0);
+  EXPECT_TRUE(sent().empty());
+
+  auto estimate = svc.EstimateShipping("");
+  ASSERT_TRUE(estimate);
+  EXPECT_EQ(estimate->cart_subtotal, 100);
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST shipping/estimate.php {}"});
+}
+
+TEST_F(ServiceTest, ShopErrorsComeBackUnchangedWithoutSimulation) {
+  shop.reply("cart/add.php", 200, R"({"ok":false,"error":"out of stock"})");
+  auto added = make().AddToCart("P1", 1);
+  ASSERT_FALSE(added);
+  EXPECT_NE(added.error().text().find("out of stock"), std::string::npos);
+}
+
+TEST(ServiceCreation, ReportsTheConfigurationErrorUnchanged) {
+  config::Loaded broken{.config = {}, .error = Error("config file is not valid JSON", ErrorKind::Configuration)};
+  auto svc = Service::New(broken, false);
+  ASSERT_FALSE(svc);
+  EXPECT_EQ(svc.error().text(), "config file is not valid JSON");
+  EXPECT_TRUE(Service::New(config::Loaded{.config = {.BaseURL = "http://127.0.0.1:9/api/v1/cli"}}, false));
+}
+
+TEST(ProductStatus, WordsKnownCodesExactlyAndPassesOthers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"24", "In Stock"}, {"R1", "In Stock"}, {"KS", "Out of Stock"}, {"ks", "ks"}, {"", ""}, {"PO", "PO"}};
+  for (const auto& [code, words] : cases) EXPECT_EQ(service::NormalizeProductStatus(code), words) << code;
+}
+
+}  // namespace
+}  // namespace tarvo::testing
