@@ -151,7 +151,9 @@ KeyDecoder::Scan KeyDecoder::scanEscape(std::string_view input, bool at_end, siz
     if (end >= input.size()) {
       if (!at_end) return Scan::incomplete;
       used = input.size();
-      return Scan::skip;
+      if (used > 2) return Scan::skip;
+      key = withAlt(KeyMsg{.name = std::string(1, input[1]), .text = std::string(1, input[1])});
+      return Scan::key;
     }
     used = end + 1;
     std::string_view sequence = input.substr(0, used);

@@ -24,7 +24,7 @@ namespace {
 // Signals that end the UI in an orderly way (through the event loop) and
 // the resize signal; and the fatal ones, whose handler restores at once.
 constexpr std::array kLoopSignals{SIGWINCH, SIGTERM, SIGHUP, SIGINT};
-constexpr std::array kFatalSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr std::array kFatalSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 
 struct RestoreState {
   std::atomic<bool> active{false};
@@ -37,6 +37,9 @@ struct RestoreState {
   std::array<struct sigaction, kLoopSignals.size()> previous_loop{};
   std::array<struct sigaction, kFatalSignals.size()> previous_fatal{};
   std::terminate_handler previous_terminate = nullptr;
+  // Ending signals not yet acted on; a second one means the UI thread is
+  // not getting to them.
+  std::atomic<int> endings{0};
 };
 
 RestoreState g_state;
@@ -52,17 +55,21 @@ void restoreTerminalNow() {
   tcsetattr(g_state.input_fd, TCSANOW, &g_state.saved);
 }
 
-void onLoopSignal(int signal_number) {
-  int saved_errno = errno;
-  auto byte = static_cast<unsigned char>(signal_number);
-  [[maybe_unused]] ssize_t ignored = ::write(g_state.signal_pipe[1], &byte, 1);
-  errno = saved_errno;
-}
-
 void onFatalSignal(int signal_number) {
   restoreTerminalNow();
   signal(signal_number, SIG_DFL);
   raise(signal_number);  // delivered with the default action once this handler returns
+}
+
+void onLoopSignal(int signal_number) {
+  if (signal_number != SIGWINCH && g_state.endings.fetch_add(1) > 0) {
+    onFatalSignal(signal_number);
+    return;
+  }
+  int saved_errno = errno;
+  auto byte = static_cast<unsigned char>(signal_number);
+  [[maybe_unused]] ssize_t ignored = ::write(g_state.signal_pipe[1], &byte, 1);
+  errno = saved_errno;
 }
 
 void onTerminate() {
@@ -144,6 +151,7 @@ Status Terminal::start(int input_fd, int output_fd) {
   g_state.input_fd = input_fd;
   g_state.output_fd = output_fd;
 
+  g_state.endings = 0;
   installHandlers();
   g_state.active = true;
   active_ = true;

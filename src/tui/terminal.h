@@ -1,7 +1,10 @@
 // The terminal while the full-screen UI owns it: raw mode, the alternate
 // screen, a hidden cursor, bracketed paste, and the signal handlers that
 // hand the terminal back on every way out (quit, SIGTERM, SIGHUP, SIGINT, a
-// crash, std::terminate).
+// crash, std::terminate). SIGTERM, SIGHUP and SIGINT reach the event loop
+// through a pipe; should a second one arrive before the loop acted on the
+// first (a model stuck in Update), the handler restores the terminal and
+// lets the signal kill the process.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <exception>
 #include <stdexcept>
 #include <thread>
 
@@ -50,6 +51,8 @@ MaybeCmd<DemoModel::Message> DemoModel::onKey(const KeyMsg& key) {
   if (key.name == "x") throw std::runtime_error("demo failure");
   if (key.name == "t") return Cmd<Message>::run([]() -> Message { throw std::runtime_error("task failure"); });
   if (key.name == "!") std::raise(SIGSEGV);
+  if (key.name == "a") std::terminate();
+  if (key.name == "w") std::this_thread::sleep_for(std::chrono::seconds(30));  // an update that never ends
   return fromWidget<Message>(list_.update(key));
 }
 

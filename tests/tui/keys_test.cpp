@@ -37,6 +37,7 @@ TEST(KeysTest, DecodesEveryFormToOneName) {
       {"\x1b[99xa", {"a"}},  // an unknown sequence is swallowed whole
       {"\x1b", {"esc"}},
       {"\x1b\x1b", {"alt+esc"}},
+      {"\x1b[", {"alt+["}},
   };
   for (const auto& [bytes, expected] : cases) EXPECT_EQ(decodeAll(bytes), expected) << testing::PrintToString(bytes);
 }

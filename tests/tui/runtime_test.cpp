@@ -211,43 +211,81 @@ TEST_F(PtyTest, AnExceptionInUpdateIsAnErrorAndRestores) {
   expectRestored();
 }
 
-TEST(CrashTest, AFatalSignalRestoresTheTerminalThenKills) {
-  int master = -1;
-  winsize size{.ws_row = 30, .ws_col = 100};
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    execl(TUI_DEMO, TUI_DEMO, static_cast<char*>(nullptr));
-    _exit(127);
+// The demo program on a pseudo-terminal of its own, for ways out that end
+// the process.
+class DemoProcess {
+ public:
+  DemoProcess() {
+    winsize size{.ws_row = 30, .ws_col = 100};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      execl(TUI_DEMO, TUI_DEMO, static_cast<char*>(nullptr));
+      _exit(127);
+    }
   }
-  std::string output;
-  auto readFor = [&](milliseconds limit, const std::string& until) {
+  ~DemoProcess() {
+    if (master_ >= 0) close(master_);
+  }
+
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+  const std::string& output() const { return output_; }
+
+  // Reads the terminal until `text` shows up or `limit` passes.
+  bool readUntil(const std::string& text, milliseconds limit = milliseconds(3000)) {
     auto end = steady_clock::now() + limit;
     char buffer[4096];
-    while (steady_clock::now() < end && output.find(until) == std::string::npos) {
-      pollfd fd{master, POLLIN, 0};
+    while (steady_clock::now() < end && output_.find(text) == std::string::npos) {
+      pollfd fd{master_, POLLIN, 0};
       if (poll(&fd, 1, 50) != 1) continue;
-      ssize_t n = read(master, buffer, sizeof buffer);
+      ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
-      output.append(buffer, static_cast<size_t>(n));
+      output_.append(buffer, static_cast<size_t>(n));
     }
+    return output_.find(text) != std::string::npos;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string output_;
+};
+
+TEST(CrashTest, EndingSignalsRestoreTheTerminalBeforeTheyKill) {
+  struct Case {
+    const char* key;
+    int send;  // sent twice after the key, unless 0
+    int killed_by;
   };
-  readFor(milliseconds(3000), "size=100x30");
-  ASSERT_NE(output.find("size=100x30"), std::string::npos);
-  ASSERT_EQ(write(master, "!", 1), 1);
-  readFor(milliseconds(3000), "\x1b[?1049l");
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  EXPECT_NE(output.find("\x1b[?1049l"), std::string::npos);
-  termios now{};
-  ASSERT_EQ(tcgetattr(master, &now), 0);
-  EXPECT_TRUE(now.c_lflag & ECHO);
-  EXPECT_TRUE(now.c_lflag & ICANON);
-  close(master);
+  const Case cases[] = {
+      {"!", 0, SIGSEGV},        // a crash
+      {"a", 0, SIGABRT},        // std::terminate
+      {"w", SIGTERM, SIGTERM},  // the UI thread stuck in Update: the second SIGTERM ends it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    DemoProcess demo;
+    ASSERT_GT(demo.pid(), 0);
+    ASSERT_TRUE(demo.readUntil("size=100x30"));
+    ASSERT_EQ(write(demo.master(), c.key, 1), 1);
+    if (c.send) {
+      std::this_thread::sleep_for(milliseconds(200));
+      kill(demo.pid(), c.send);
+      std::this_thread::sleep_for(milliseconds(100));  // a second one sent at once would merge with the first
+      kill(demo.pid(), c.send);
+    }
+    EXPECT_TRUE(demo.readUntil("\x1b[?1049l"));
+    int status = 0;
+    ASSERT_EQ(waitpid(demo.pid(), &status, 0), demo.pid());
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.killed_by);
+    termios now{};
+    ASSERT_EQ(tcgetattr(demo.master(), &now), 0);
+    EXPECT_TRUE(now.c_lflag & ECHO);
+    EXPECT_TRUE(now.c_lflag & ICANON);
+  }
 }
 
 }  // namespace
