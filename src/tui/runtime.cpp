@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "tui/render.h"
@@ -14,6 +16,9 @@
 
 namespace tarvo::tui {
 namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 
 // How one round of events ended the program, if it did.
 enum class Outcome { running, quit, interrupted, hung_up };
@@ -28,7 +33,7 @@ class Loop {
   Status run() {
     ResizeMsg size = terminal_.size();
     renderer_.resize(size.width, size.height);
-    Outcome outcome = hooks_.resize(size) && hooks_.start() ? Outcome::running : Outcome::quit;
+    Outcome outcome = hooks_.start() && hooks_.resize(size) ? Outcome::running : Outcome::quit;
     while (outcome == Outcome::running) {
       if (Status drawn = draw()) return drawn;
       Status waited = waitAndHandle(outcome);
@@ -45,13 +50,23 @@ class Loop {
 
   Status waitAndHandle(Outcome& outcome) {
     pollfd fds[3] = {{options_.input_fd, POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}, {hooks_.results_fd, POLLIN, 0}};
-    int ready = poll(fds, 3, decoder_.pending() ? options_.escape_delay_ms : -1);
+    int ready = poll(fds, 3, escapeWait());
     if (ready < 0) return errno == EINTR ? ok() : Error(std::string("poll failed: ") + std::strerror(errno));
-    if (ready == 0) outcome = keys(decoder_.flush());
     if (outcome == Outcome::running && fds[0].revents) outcome = readInput();
+    if (outcome == Outcome::running && escape_deadline_ && steady_clock::now() >= *escape_deadline_)
+      outcome = keys(decoder_.flush());
+    if (!decoder_.pending()) escape_deadline_.reset();
+    else if (!escape_deadline_) escape_deadline_ = steady_clock::now() + milliseconds(options_.escape_delay_ms);
     if (outcome == Outcome::running && fds[1].revents) outcome = signals();
     if (outcome == Outcome::running && fds[2].revents) outcome = hooks_.results() ? Outcome::running : Outcome::quit;
     return ok();
+  }
+
+  // Milliseconds poll may sleep: until a held-back ESC is due, or forever.
+  int escapeWait() const {
+    if (!escape_deadline_) return -1;
+    auto left = std::chrono::ceil<milliseconds>(*escape_deadline_ - steady_clock::now()).count();
+    return static_cast<int>(std::max<decltype(left)>(0, left));
   }
 
   Outcome readInput() {
@@ -87,6 +102,9 @@ class Loop {
   const RunOptions& options_;
   Terminal& terminal_;
   KeyDecoder decoder_;
+  // When held-back input (a lone ESC) stops waiting for the rest of its
+  // sequence, however busy the other pipes keep poll.
+  std::optional<steady_clock::time_point> escape_deadline_;
   LineRenderer renderer_;
 };
 

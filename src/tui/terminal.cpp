@@ -5,6 +5,7 @@
 #include "tui/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -192,7 +193,11 @@ Status Terminal::write(std::string_view bytes) const {
     ssize_t n = ::write(output_fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (errno != EINTR && errno != EAGAIN) {
+    } else if (errno == EAGAIN) {
+      // Someone shares the terminal in non-blocking mode: wait until it drains.
+      pollfd writable{output_fd_, POLLOUT, 0};
+      poll(&writable, 1, 100);
+    } else if (errno != EINTR) {
       return Error(std::string("cannot write to the terminal: ") + std::strerror(errno));
     }
   }

@@ -78,7 +78,7 @@ start=$(date +%s%N)
 tm send-keys -t t q
 wait_for "THIRD-0" 2
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-echo "quit with a hanging task took ${elapsed_ms} ms (poll interval 50 ms included)"
+echo "quit with a hanging task took ${elapsed_ms} ms (the screen is checked every 50 ms)"
 expect_shell_back THIRD
 
 tm send-keys -t t "stty -a > $work/after; echo DONE-\$((2+2))" Enter
