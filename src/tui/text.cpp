@@ -53,6 +53,14 @@ void forEachPiece(std::string_view text, Piece piece) {
   size_t i = 0;
   while (i < text.size()) {
     std::string_view rest = text.substr(i);
+    // Fast path: a printable ASCII character followed by ASCII (or the
+    // end) is a cluster of its own, one cell wide.
+    auto c = static_cast<unsigned char>(rest[0]);
+    if (c >= 0x20 && c < 0x7f && (rest.size() == 1 || static_cast<unsigned char>(rest[1]) < 0x80)) {
+      piece(rest.substr(0, 1), 1);
+      ++i;
+      continue;
+    }
     bool escape = rest[0] == '\x1b';
     size_t len = escape ? escapeLength(rest) : clusterLength(rest);
     std::string_view bytes = rest.substr(0, len);
