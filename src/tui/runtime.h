@@ -6,6 +6,9 @@
 // thread ever touches the model.
 #pragma once
 
+#include <poll.h>
+
+#include <chrono>
 #include <concepts>
 #include <deque>
 #include <exception>
@@ -119,6 +122,15 @@ class Program {
   bool deliverResults() {
     for (auto& message : mailbox_->take())
       if (!dispatch(message)) return false;
+    return true;
+  }
+
+  // Waits up to `limit` for task results, then applies those that came;
+  // false when none came. For driving a model without a terminal.
+  bool awaitResults(std::chrono::milliseconds limit) {
+    pollfd ready{mailbox_->readFd(), POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(limit.count())) != 1) return false;
+    deliverResults();
     return true;
   }
 

@@ -162,8 +162,7 @@ std::string TextInput::view() const {
   if (value_.empty() && !placeholder_.empty()) return prompt_ + placeholderView();
   std::string field;
   size_t used = 0;
-  size_t i = offset_;
-  for (; i < value_.size(); ++i) {
+  for (size_t i = offset_; i < value_.size(); ++i) {
     size_t w = charWidth(value_[i]);
     if (width_ && used + w > width_) break;
     field += focused_ && i == cursor_ ? cursor_style.render(encode(value_[i])) : encode(value_[i]);

@@ -30,26 +30,18 @@ using std::chrono::steady_clock;
 
 KeyMsg key(const std::string& name) { return KeyMsg{.name = name, .text = name.size() == 1 ? name : ""}; }
 
-// Waits for task results and applies them; false when none came in time.
-bool deliverWithin(Program<DemoModel>& program, milliseconds limit) {
-  pollfd fd{program.resultsFd(), POLLIN, 0};
-  if (poll(&fd, 1, static_cast<int>(limit.count())) != 1) return false;
-  program.deliverResults();
-  return true;
-}
-
 TEST(ProgramTest, KeysTaskResultsResizeAndQuit) {
   DemoModel model;
   Program<DemoModel> program(model, 2);
   ASSERT_TRUE(program.start());
-  ASSERT_TRUE(deliverWithin(program, milliseconds(2000)));
+  ASSERT_TRUE(program.awaitResults(milliseconds(2000)));
   EXPECT_EQ(model.fetched(), "initial");
   EXPECT_TRUE(program.dispatch(key("+")));
   EXPECT_TRUE(program.dispatch(key("+")));
   EXPECT_TRUE(program.dispatch(ResizeMsg{100, 30}));
   EXPECT_TRUE(program.dispatch(key("f")));  // the task captured count 2
   EXPECT_TRUE(program.dispatch(key("+")));
-  ASSERT_TRUE(deliverWithin(program, milliseconds(2000)));
+  ASSERT_TRUE(program.awaitResults(milliseconds(2000)));
   EXPECT_EQ(model.fetched(), "payload 2");
   EXPECT_TRUE(program.dispatch(key("down")));  // not the model's key: goes to the list
   EXPECT_EQ(model.list().index(), 1u);
@@ -64,7 +56,7 @@ TEST(ProgramTest, AStuckTaskBlocksNeitherTheUiNorOtherTasks) {
     Program<DemoModel> program(model, 2);
     program.dispatch(key("s"));
     program.dispatch(key("f"));
-    ASSERT_TRUE(deliverWithin(program, milliseconds(2000)));
+    ASSERT_TRUE(program.awaitResults(milliseconds(2000)));
     EXPECT_EQ(model.fetched(), "payload 0");
     EXPECT_FALSE(program.dispatch(key("ctrl+c")));
   }  // destroying the program does not wait for the stuck task
@@ -75,7 +67,7 @@ TEST(ProgramTest, AFailingTaskIsReported) {
   DemoModel model;
   Program<DemoModel> program(model, 1);
   program.dispatch(key("t"));
-  ASSERT_TRUE(deliverWithin(program, milliseconds(2000)));
+  ASSERT_TRUE(program.awaitResults(milliseconds(2000)));
   EXPECT_EQ(program.taskFailure(), "task failure");
 }
 
