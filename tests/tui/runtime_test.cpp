@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -108,8 +109,11 @@ class PtyTest : public testing::Test {
   }
 
   void start(DemoModel& model) {
-    runner_ = std::async(std::launch::async, [&] { return tui::Run(model, {.input_fd = slave_, .output_fd = slave_}); });
+    result_ = outcome_.get_future();
+    runner_ = std::thread([this, &model] { outcome_.set_value(tui::Run(model, {.input_fd = slave_, .output_fd = slave_})); });
   }
+  // To the UI thread, as a terminal's signals may reach any thread.
+  void signal(int signal_number) { pthread_kill(runner_.native_handle(), signal_number); }
   void type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
   bool seen(const std::string& text, milliseconds limit = milliseconds(3000)) {
     auto end = steady_clock::now() + limit;
@@ -123,8 +127,9 @@ class PtyTest : public testing::Test {
     return false;
   }
   Status finish(milliseconds limit = milliseconds(2000)) {
-    EXPECT_EQ(runner_.wait_for(limit), std::future_status::ready);
-    return runner_.get();
+    EXPECT_EQ(result_.wait_for(limit), std::future_status::ready);
+    runner_.join();
+    return result_.get();
   }
   void expectRestored() {
     termios now{};
@@ -149,7 +154,9 @@ class PtyTest : public testing::Test {
   std::thread reader_;
   std::mutex mu_;
   std::string output_;
-  std::future<Status> runner_;
+  std::promise<Status> outcome_;
+  std::future<Status> result_;
+  std::thread runner_;
 };
 
 TEST_F(PtyTest, KeysResultResizeAndQuitWhileATaskIsStuck) {
@@ -161,7 +168,7 @@ TEST_F(PtyTest, KeysResultResizeAndQuitWhileATaskIsStuck) {
   ASSERT_TRUE(seen("count=2 fetched=payload 2"));
   winsize smaller{.ws_row = 20, .ws_col = 80};
   ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &smaller), 0);
-  kill(getpid(), SIGWINCH);
+  signal(SIGWINCH);
   ASSERT_TRUE(seen("size=80x20"));
   type("\x1b[B");  // down arrow reaches the list as "down"
   ASSERT_TRUE(seen("key=down"));
@@ -187,7 +194,7 @@ TEST_F(PtyTest, SigtermEndsNormallyAndRestores) {
   DemoModel model;
   start(model);
   ASSERT_TRUE(seen("size=100x30"));
-  kill(getpid(), SIGTERM);
+  signal(SIGTERM);
   EXPECT_FALSE(finish());
   expectRestored();
 }
