@@ -62,7 +62,7 @@ std::optional<std::string> read_profile_change(Fields& fields, ProfileChange& ch
   }
   if (!city.empty()) {
     const City* found = find_city_by_name(city);
-    if (!found) return "unknown city '" + city + "'";
+    if (!found) return unknown_city_text(city);
     change.city = found->name;
   }
   if (!change.postal_code.empty()) {
