@@ -100,7 +100,7 @@ TEST_F(AccountTest, WishlistBuyMovesTheProductIntoTheCart) {
   }
 
   ASSERT_EQ(post("account/wishlist/buy.php", {{"kode", kode}}, demo_).status, 200);
-  EXPECT_EQ(get("cart/index.php", demo_).body["items"][0]["product_id"], kode);
+  EXPECT_EQ(get("cart/index.php", demo_).body["items"].back()["product_id"], kode);
   EXPECT_EQ(get("account/wishlist/list.php", demo_).body["count"], 2);
   expect_refused(post("account/wishlist/buy.php", {{"kode", kode}}, demo_), 404);
   expect_refused(post("account/wishlist/remove.php", {{"kode", kode}}, demo_), 404);

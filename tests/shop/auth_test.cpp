@@ -151,9 +151,12 @@ TEST_F(FileDatabaseTest, StateSurvivesARestartOnTheSameFile) {
   server_->stop();
   server_.reset();
   SetUp();
+  // The seeded cart line and the added one, neither seeded again.
   const Answer cart = get("cart/index.php", sign_in().token);
-  ASSERT_EQ(cart.body["items"].size(), 1u) << cart.raw;
-  EXPECT_EQ(cart.body["items"][0]["qty"], 3);
+  ASSERT_EQ(cart.body["items"].size(), 2u) << cart.raw;
+  EXPECT_EQ(cart.body["items"][1]["product_id"], "TM279");
+  EXPECT_EQ(cart.body["items"][1]["qty"], 3);
+  EXPECT_EQ(get("orders.php", sign_in().token).body["orders"].size(), 7u);
   EXPECT_EQ(get("browse.php?per_page=1").body["total"], 350);
 }
 
