@@ -62,7 +62,7 @@ std::optional<std::string> read_profile_change(Fields& fields, ProfileChange& ch
   }
   if (!city.empty()) {
     const City* found = find_city_by_name(city);
-    if (!found) return "unknown city '" + city + "'";
+    if (!found) return unknown_city_text(city);
     change.city = found->name;
   }
   if (!change.postal_code.empty()) {
@@ -96,6 +96,18 @@ Reply update_profile(ShopContext& context, const ApiRequest& request) {
                   {"user", profile_of(context.db, request.caller.account_id)}});
 }
 
+// Guessable passwords are refused: the current one again, or one that
+// spells out the name of the account's e-mail address.
+std::optional<std::string> check_guessable(const std::string& password, const std::string& current,
+                                           const std::string& email) {
+  if (password == current) return "new_password must differ from the current password";
+  const std::string mail_name = lower(email.substr(0, email.find('@')));
+  if (mail_name.size() >= 3 && lower(password).find(mail_name) != std::string::npos) {
+    return "new_password must not contain the name of your e-mail address (" + mail_name + ")";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> check_new_password(const std::string& password) {
   const bool alphanumeric = std::all_of(password.begin(), password.end(),
                                         [](unsigned char c) { return std::isalnum(c) != 0; });
@@ -117,48 +129,59 @@ bool current_password_matches(Database& db, int64_t account_id, const std::strin
          verify_password(password, {row.text(0), row.text(1), static_cast<int>(row.integer(2))});
 }
 
-std::optional<Reply> change_email(ShopContext& context, const Caller& caller, const std::string& email) {
+std::optional<Reply> refuse_email(ShopContext& context, const Caller& caller, const std::string& email) {
   if (auto problem = check_email(email)) return failure(400, *problem);
   if (context.db.integer("SELECT id FROM accounts WHERE email = ?1 AND id <> ?2", email, caller.account_id)) {
     return failure(409, "that e-mail address is already registered");
   }
-  context.db.run("UPDATE accounts SET email = ?2 WHERE id = ?1", caller.account_id, email);
+  return std::nullopt;
+}
+
+std::optional<Reply> refuse_password(ShopContext& context, const Caller& caller, const std::string& password,
+                                     const std::string& current) {
+  if (auto problem = check_new_password(password)) return failure(400, *problem);
+  const std::string email =
+      context.db.text("SELECT email FROM accounts WHERE id = ?1", caller.account_id).value_or("");
+  if (auto problem = check_guessable(password, current, email)) return failure(400, *problem);
   return std::nullopt;
 }
 
 // A new password ends every other sign-in of the account; the one making
 // the change stays signed in.
-std::optional<Reply> change_password(ShopContext& context, const Caller& caller,
-                                     const std::string& password) {
-  if (auto problem = check_new_password(password)) return failure(400, *problem);
-  const auto hash = hash_password(password, context.settings.password_iterations);
-  if (!hash) return failure(500, "cannot store the new password");
+void store_password(ShopContext& context, const Caller& caller, const PasswordHash& hash) {
   context.db.run(
       "UPDATE accounts SET password_salt = ?2, password_hash = ?3, password_iterations = ?4 WHERE id = ?1",
-      caller.account_id, hash->salt_hex, hash->digest_hex, hash->iterations);
+      caller.account_id, hash.salt_hex, hash.digest_hex, hash.iterations);
   revoke_other_sign_ins(context, caller);
-  return std::nullopt;
 }
 
+// Both changes are checked before either is stored, so a refused one
+// leaves the account as it was.
 Reply update_credentials(ShopContext& context, const ApiRequest& request) {
   Fields fields(request.body);
   const std::string current = fields.required_text("current_password");
   const std::string password = fields.text("new_password");
   const std::string email = trim(fields.text("new_email"));
   if (fields.error()) return failure(400, *fields.error());
-  if (!current_password_matches(context.db, request.caller.account_id, current)) {
+  const Caller& caller = request.caller;
+  if (!current_password_matches(context.db, caller.account_id, current)) {
     return failure(403, "current password is incorrect");
   }
   if (password.empty() && email.empty()) return failure(400, "give new_password, new_email or both");
   if (!email.empty()) {
-    if (auto refusal = change_email(context, request.caller, email)) return *refusal;
+    if (auto refusal = refuse_email(context, caller, email)) return *refusal;
   }
+  std::optional<PasswordHash> hash;
   if (!password.empty()) {
-    if (auto refusal = change_password(context, request.caller, password)) return *refusal;
+    if (auto refusal = refuse_password(context, caller, password, current)) return *refusal;
+    hash = hash_password(password, context.settings.password_iterations);
+    if (!hash) return failure(500, "cannot store the new password");
   }
+  if (!email.empty()) context.db.run("UPDATE accounts SET email = ?2 WHERE id = ?1", caller.account_id, email);
+  if (hash) store_password(context, caller, *hash);
   return success({{"message", "Credentials updated."},
                   {"email_changed", !email.empty()},
-                  {"password_changed", !password.empty()}});
+                  {"password_changed", hash.has_value()}});
 }
 
 struct VoucherKind {

@@ -35,7 +35,7 @@ std::optional<std::string> read_address(const Json& body, bool complete, Address
   }
   if (!city.empty()) {
     const City* found = find_city_by_name(city);
-    if (!found) return "unknown city '" + city + "'";
+    if (!found) return unknown_city_text(city);
     in.city = found->name;
     in.province_id = found->province_id;
   }

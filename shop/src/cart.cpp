@@ -78,7 +78,9 @@ const City* default_address_city(Database& db, int64_t account_id, Destination& 
   return find_city_by_name(profile.text(2));
 }
 
-// Ships to the account's own address in that city when it has one.
+// Ships to the account's own address in that city when it has one. A
+// street from another city would send the parcel astray, so without one
+// the street is recorded as unknown for the shop to ask about.
 void address_in_city(Database& db, int64_t account_id, Destination& destination) {
   Statement row = db.query(
       "SELECT recipient_name, address, city FROM addresses WHERE account_id = ?1 "
@@ -91,11 +93,11 @@ void address_in_city(Database& db, int64_t account_id, Destination& destination)
       return;
     }
   }
-  Statement profile = db.query("SELECT name, address FROM accounts WHERE id = ?1", account_id);
-  if (profile.next()) {
-    destination.recipient = profile.text(0);
-    destination.street = profile.text(1);
-  }
+  Statement profile = db.query("SELECT name, address, city FROM accounts WHERE id = ?1", account_id);
+  if (!profile.next()) return;
+  destination.recipient = profile.text(0);
+  const bool profile_in_city = find_city_by_name(profile.text(2)) == destination.city;
+  destination.street = profile_in_city && !profile.text(1).empty() ? profile.text(1) : kUnknownStreet;
 }
 
 }  // namespace
@@ -108,7 +110,7 @@ std::optional<Reply> resolve_destination(Database& db, int64_t account_id, int64
     if (!destination.city) return failure(404, "unknown kota_id " + std::to_string(kota_id));
   } else if (!trim(city_name).empty()) {
     destination.city = find_city_by_name(city_name);
-    if (!destination.city) return failure(404, "unknown city '" + trim(city_name) + "'");
+    if (!destination.city) return failure(404, unknown_city_text(city_name));
   } else {
     destination.city = default_address_city(db, account_id, destination);
     if (!destination.city) {

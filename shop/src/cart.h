@@ -35,6 +35,9 @@ void empty_cart(Database& db, int64_t account_id);
 std::optional<Reply> add_to_cart(ShopContext& context, int64_t account_id, const std::string& kode,
                                  int64_t qty, std::string& message);
 
+// The street of an order sent to a city where the account keeps no address.
+inline constexpr const char* kUnknownStreet = "(street address unknown: no saved address in this city)";
+
 struct Destination {
   const City* city = nullptr;
   std::string recipient;

@@ -88,6 +88,12 @@ OrderDraft draft_order(const ShopContext& context, int64_t account_id, const Car
   return order;
 }
 
+std::string confirmation_text(const Destination& destination) {
+  if (destination.street != kUnknownStreet) return "Order created.";
+  return "Order created; we will ask you for the street address in " + std::string(destination.city->name) +
+         ".";
+}
+
 Reply checkout(ShopContext& context, const ApiRequest& request) {
   Fields fields(request.body);
   const int64_t kota_id = fields.integer("kota_id");
@@ -111,7 +117,7 @@ Reply checkout(ShopContext& context, const ApiRequest& request) {
   const std::string noinv = create_order(context.db, order);
   empty_cart(context.db, account);
   return success(
-      {{"message", "Order created."},
+      {{"message", confirmation_text(destination)},
        {"invoice_number", noinv},
        {"payment_instructions",
         payment_instructions(noinv, order.grand_total(), order.created_at + kPaymentWindowSeconds)},

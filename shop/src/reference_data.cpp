@@ -36,6 +36,21 @@ constexpr City kCities[] = {
     {17, "Ambon", 81, 5},            {157, "Jayapura", 91, 5},
 };
 
+// What people write for a city the table names otherwise; a province or
+// region alone means its main city.
+constexpr struct {
+  std::string_view name;
+  int kota_id;
+} kCityAliases[] = {
+    {"Jakarta", 152},    {"DKI Jakarta", 152}, {"DKI", 152},       {"Jakpus", 152},
+    {"Jakbar", 151},     {"Jaksel", 153},      {"Jaktim", 154},    {"Jakut", 155},
+    {"Jogja", 501},      {"Yogya", 501},       {"Jogjakarta", 501}, {"DI Yogyakarta", 501},
+    {"DIY", 501},        {"Solo", 445},        {"Tangsel", 457},   {"Bali", 114},
+};
+
+// Named in the refusal of an unknown city.
+constexpr int kSuggestedCities[] = {152, 23, 444, 501, 114, 254};
+
 constexpr Courier kCouriers[] = {
     {"LMD", "Kurir Lumendra (Jabodetabek)", {6000, 0, 0, 0, 0},
      {"1 hari", "", "", "", ""}, 1, 500, 0, 0},
@@ -121,7 +136,20 @@ const City* find_city_by_name(std::string_view name) {
   name = without_prefix(without_prefix(trimmed(name), "Kota "), "Kabupaten ");
   const auto* it = std::find_if(std::begin(kCities), std::end(kCities),
                                 [name](const City& c) { return equal_ignoring_case(c.name, name); });
-  return it == std::end(kCities) ? nullptr : it;
+  if (it != std::end(kCities)) return it;
+  for (const auto& alias : kCityAliases) {
+    if (equal_ignoring_case(alias.name, name)) return find_city(alias.kota_id);
+  }
+  return nullptr;
+}
+
+std::string unknown_city_text(std::string_view name) {
+  std::string text = "unknown city '" + std::string(trimmed(name)) + "'; we ship to e.g. ";
+  for (const int kota_id : kSuggestedCities) {
+    if (kota_id != kSuggestedCities[0]) text += ", ";
+    text += std::string(find_city(kota_id)->name) + " (" + std::to_string(kota_id) + ")";
+  }
+  return text;
 }
 
 const Courier* find_courier(std::string_view id) {

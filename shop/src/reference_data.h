@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tarvo::shop {
@@ -55,8 +56,11 @@ std::span<const Label> stock_statuses();
 
 const Province* find_province(int id);
 const City* find_city(int kota_id);
-// Case-insensitive, ignoring surrounding blanks and a "Kota "/"Kabupaten " prefix.
+// Case-insensitive, ignoring surrounding blanks and a "Kota "/"Kabupaten "
+// prefix; common short forms ("Jakarta", "DKI Jakarta", "Jogja") count too.
 const City* find_city_by_name(std::string_view name);
+// The refusal of a city name, with a few names that would be understood.
+std::string unknown_city_text(std::string_view name);
 const Courier* find_courier(std::string_view id);  // case-insensitive
 const BankAccount* find_bank(std::string_view bank);  // case-insensitive
 // The text for a code, or an empty view when the code is unknown.

@@ -1,9 +1,12 @@
 #include "store.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "catalogue.h"
 #include "credentials.h"
+#include "reference_data.h"
 #include "sqlite_db.h"
 #include "time_text.h"
 
@@ -145,85 +148,161 @@ void add_sample_profile(Database& db, int64_t account_id) {
   }
 }
 
-OrderDraft past_order(int64_t account_id, int64_t created_at, const char* status) {
-  const SampleAddress& home = kSampleAddresses[0];
-  OrderDraft order;
-  order.account_id = account_id;
-  order.created_at = created_at;
-  order.status = status;
-  order.ship_name = home.recipient;
-  order.ship_address = home.street;
-  order.ship_city = home.city;
-  return order;
-}
-
-// A cancelled order refunded to the balance, a delivered order paid partly
-// from that balance, and one on its way.
-void add_sample_orders(Database& db, int64_t account_id, int64_t now) {
-  OrderDraft cancelled = past_order(account_id, now - 60 * kDay, "C");
-  cancelled.courier_id = "JNE";
-  cancelled.courier_name = "JNE Reguler";
-  cancelled.shipping_cost = 27000;
-  cancelled.lines = {line_for(db, first_in_stock(db, "GENSTB", 0), 1)};
-  const std::string cancelled_inv = create_order(db, cancelled);
-  const int64_t refund = cancelled.grand_total();
-
-  OrderDraft delivered = past_order(account_id, now - 40 * kDay, "D");
-  delivered.courier_id = "JNE";
-  delivered.courier_name = "JNE Reguler";
-  delivered.shipping_cost = 18000;
-  delivered.insurance_cost = 5600;
-  delivered.saldo_used = 50000;
-  delivered.tracking_no = "JNE0142857319066";
-  delivered.lines = {line_for(db, first_in_stock(db, "TOLBOR", 0), 1),
-                     line_for(db, first_in_stock(db, "TOLKNC", 0), 2)};
-  const std::string delivered_inv = create_order(db, delivered);
-
-  OrderDraft shipped = past_order(account_id, now - 3 * kDay, "K");
-  shipped.courier_id = "SICEPAT";
-  shipped.courier_name = "SiCepat REG";
-  shipped.shipping_cost = 56000;
-  shipped.tracking_no = "004512873311";
-  shipped.lines = {line_for(db, first_in_stock(db, "POMDKL", 0), 1)};
-  create_order(db, shipped);
-
-  const char* kHistory = "INSERT INTO balance_history(account_id, nilai, action, note, created_at) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5)";
-  db.run(kHistory, account_id, refund, "R", "Refund pembatalan pesanan " + cancelled_inv,
-         now - 58 * kDay);
-  db.run(kHistory, account_id, -delivered.saldo_used, "U", "Dipakai untuk pembayaran " + delivered_inv,
-         now - 40 * kDay);
-  db.run("UPDATE accounts SET balance = ?2 WHERE id = ?1", account_id, refund - delivered.saldo_used);
-}
-
 void add_sample_vouchers(Database& db, int64_t account_id, int64_t now) {
   const char* kVoucher =
       "INSERT INTO evouchers(account_id, nov, kategori, nilai, jumlah, used, limit_amount, "
-      "start_date, expire_date, policy, pg) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+      "start_date, expire_date, policy, pg) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, ?8, ?9, ?10)";
   const std::optional<int64_t> no_limit;
   const std::optional<std::string> open;
-  db.run(kVoucher, account_id, "LMD50RB-7K2Q", "N", 50000, 1, 0, std::optional<int64_t>(500000),
-         std::optional(calendar_date(now - 10 * kDay)), std::optional(calendar_date(now + 50 * kDay)),
-         "Potongan Rp 50.000 untuk belanja minimal Rp 500.000. Tidak dapat digabung dengan promo lain.",
+  const auto day = [now](int64_t offset) { return std::optional(calendar_date(now + offset * kDay)); };
+  db.run(kVoucher, account_id, "LMD50RB-7K2Q", "N", 50000, 1, std::optional<int64_t>(500000), day(-10),
+         day(50), "Potongan Rp 50.000 untuk belanja minimal Rp 500.000. Tidak dapat digabung dengan promo lain.",
          open);
-  db.run(kVoucher, account_id, "POMPA10-X93M", "P", 10, 3, 1, std::optional<int64_t>(250000), open,
-         std::optional(calendar_date(now + 90 * kDay)),
+  db.run(kVoucher, account_id, "POMPA10-X93M", "P", 10, 3, std::optional<int64_t>(250000), open, day(90),
          "Diskon 10% maksimal Rp 250.000 untuk produk kategori Pompa Air.",
          std::optional<std::string>("Transfer BCA"));
-  db.run(kVoucher, account_id, "ONGKIR20-JB88", "O", 20000, 0, 2, no_limit, open, open,
-         "Subsidi ongkos kirim hingga Rp 20.000 untuk tujuan Jabodetabek.", open);
-  db.run(kVoucher, account_id, "LMD25RB-EXP1", "N", 25000, 1, 0, no_limit,
-         std::optional(calendar_date(now - 40 * kDay)), std::optional(calendar_date(now - 5 * kDay)),
+  db.run(kVoucher, account_id, "ONGKIR20-JB88", "O", 20000, 0, no_limit, day(-90), day(120),
+         "Subsidi ongkos kirim hingga Rp 20.000 untuk tujuan Jabodetabek, tanpa batas pemakaian.", open);
+  db.run(kVoucher, account_id, "LMD15RB-NX7P", "N", 15000, 2, no_limit, day(-30), open,
+         "Potongan Rp 15.000 tanpa minimum belanja, tanpa batas waktu.", open);
+  db.run(kVoucher, account_id, "LMD25RB-EXP1", "N", 25000, 1, no_limit, day(-40), day(-5),
          "Potongan Rp 25.000 tanpa minimum belanja.", open);
 }
 
+// The discount an e-voucher gives the order, counted as one of its uses:
+// "N" takes its value off (the limit is the minimum spend), "P" a percentage
+// of the goods up to the limit, "O" the shipping up to its value.
+int64_t redeem_voucher(Database& db, int64_t account_id, const std::string& nov, const OrderDraft& order) {
+  Statement row = db.query(
+      "SELECT kategori, nilai, limit_amount FROM evouchers WHERE account_id = ?1 AND nov = ?2",
+      account_id, nov);
+  if (!row.next()) return 0;
+  const std::string kind = row.text(0);
+  const int64_t nilai = row.integer(1);
+  const bool limited = !row.is_null(2);
+  const int64_t limit = limited ? row.integer(2) : 0;
+  int64_t discount = 0;
+  if (kind == "N" && order.subtotal() >= limit) discount = nilai;
+  if (kind == "P") {
+    discount = order.subtotal() * nilai / 100;
+    if (limited) discount = std::min(discount, limit);
+  }
+  if (kind == "O") discount = std::min(order.shipping_cost, nilai);
+  db.run("UPDATE evouchers SET used = used + 1 WHERE account_id = ?1 AND nov = ?2", account_id, nov);
+  return discount;
+}
+
+struct SampleLine {
+  const char* kat = nullptr;  // none: no line
+  int skip = 0;               // which in-stock product of the category
+  int64_t qty = 0;
+};
+
+struct SampleOrder {
+  int64_t age_hours;
+  const char* status;
+  const char* courier_id;
+  int64_t shipping_cost;
+  int64_t insurance_cost;
+  const char* voucher;  // nov of the e-voucher applied, or empty
+  int64_t saldo_used;
+  int64_t cashback;     // credited to the balance after delivery
+  const char* tracking_no;
+  int address;          // index into kSampleAddresses
+  SampleLine lines[2];
+};
+
+// One order in every status, oldest first: a cancelled one refunded to the
+// balance, which later orders spend; vouchers of each kind redeemed.
+constexpr SampleOrder kSampleOrders[] = {
+    {60 * 24, "C", "JNE", 27000, 0, "", 0, 0, "", 0, {{"GENSTB", 0, 1}}},
+    {40 * 24, "D", "JNE", 18000, 5600, "ONGKIR20-JB88", 50000, 25000, "JNE0142857319066", 0,
+     {{"TOLBOR", 0, 1}, {"TOLKNC", 0, 2}}},
+    {12 * 24, "T", "GTS", 35000, 0, "LMD15RB-NX7P", 100000, 0, "", 1, {{"GENBNS", 0, 1}}},
+    {5 * 24, "P", "JNT", 25500, 0, "POMPA10-X93M", 0, 0, "", 1, {{"POMJET", 0, 1}}},
+    {3 * 24, "K", "SICEPAT", 56000, 0, "ONGKIR20-JB88", 0, 0, "004512873311", 0, {{"POMDKL", 0, 1}}},
+    {26, "B", "JNE", 18000, 0, "", 0, 0, "", 1, {{"LASMMA", 0, 1}}},
+    {3, "O", "LMD", 12000, 0, "", 0, 0, "", 0, {{"TOLKNC", 1, 2}}},
+};
+
+OrderDraft sample_draft(Database& db, int64_t account_id, int64_t now, const SampleOrder& sample) {
+  const SampleAddress& address = kSampleAddresses[sample.address];
+  OrderDraft order;
+  order.account_id = account_id;
+  order.created_at = now - sample.age_hours * 3600;
+  order.status = sample.status;
+  order.courier_id = sample.courier_id;
+  order.courier_name = find_courier(sample.courier_id)->name;
+  order.shipping_cost = sample.shipping_cost;
+  order.insurance_cost = sample.insurance_cost;
+  order.saldo_used = sample.saldo_used;
+  order.ship_name = address.recipient;
+  order.ship_address = address.street;
+  order.ship_city = address.city;
+  order.tracking_no = sample.tracking_no;
+  for (const SampleLine& line : sample.lines) {
+    if (line.kat) order.lines.push_back(line_for(db, first_in_stock(db, line.kat, line.skip), line.qty));
+  }
+  if (*sample.voucher) order.voucher_discount = redeem_voucher(db, account_id, sample.voucher, order);
+  return order;
+}
+
+void add_balance_movement(Database& db, int64_t account_id, int64_t nilai, const char* action,
+                          const std::string& note, int64_t at) {
+  db.run("INSERT INTO balance_history(account_id, nilai, action, note, created_at) "
+         "VALUES (?1, ?2, ?3, ?4, ?5)",
+         account_id, nilai, action, note, at);
+}
+
+// The payment confirmation an order awaiting verification was sent with.
+void add_sample_confirmation(Database& db, const std::string& noinv, const OrderDraft& order) {
+  const BankAccount& bank = bank_accounts().front();
+  db.run("INSERT INTO payment_confirmations(order_id, amount, sender_name, sender_bank, sender_account, "
+         "target_name, target_bank, target_account, notes, created_at) "
+         "SELECT id, ?2, ?3, 'BCA', '8730012345', ?4, ?5, ?6, '', ?7 FROM orders WHERE noinv = ?1",
+         noinv, order.grand_total(), order.ship_name, bank.holder, bank.bank, bank.number,
+         order.created_at + 2 * 3600);
+}
+
+// Orders with their balance movements; the balance is the sum of them.
+void add_sample_orders(Database& db, int64_t account_id, int64_t now) {
+  for (const SampleOrder& sample : kSampleOrders) {
+    const OrderDraft order = sample_draft(db, account_id, now, sample);
+    const std::string noinv = create_order(db, order);
+    if (order.saldo_used > 0) {
+      add_balance_movement(db, account_id, -order.saldo_used, "U", "Dipakai untuk pembayaran " + noinv,
+                           order.created_at);
+    }
+    if (order.status == "C") {
+      add_balance_movement(db, account_id, order.grand_total() + order.saldo_used, "R",
+                           "Refund pembatalan pesanan " + noinv, order.created_at + 2 * kDay);
+    }
+    if (sample.cashback > 0) {
+      add_balance_movement(db, account_id, sample.cashback, "B", "Cashback pesanan " + noinv,
+                           order.created_at + 5 * kDay);
+    }
+    if (order.status == "B") add_sample_confirmation(db, noinv, order);
+  }
+  db.run("UPDATE accounts SET balance = (SELECT coalesce(sum(nilai), 0) FROM balance_history "
+         "WHERE account_id = ?1) WHERE id = ?1",
+         account_id);
+}
+
+// A cart line, so that a demo can estimate, check out or ask for a
+// quotation right after signing in.
+void add_sample_cart(Database& db, int64_t account_id, int64_t now) {
+  db.run("INSERT INTO cart_lines(account_id, kode, qty, added_at) VALUES (?1, ?2, 1, ?3)", account_id,
+         first_in_stock(db, "POMDKL", 1), now - kDay);
+}
+
+// The first entry was saved before the wishlist kept dates.
 void add_sample_wishlist(Database& db, int64_t account_id, int64_t now) {
   const char* kats[] = {"POMJET", "GENBNS", "KEBJET"};
-  int64_t added = now - 20 * kDay;
+  int64_t added = kUnknownWishlistTime;
   for (const char* kat : kats) {
     db.run("INSERT INTO wishlist(account_id, kode, created_at) VALUES (?1, ?2, ?3)", account_id,
            first_in_stock(db, kat, 1), added);
-    added += 6 * kDay;
+    added = added == kUnknownWishlistTime ? now - 14 * kDay : added + 6 * kDay;
   }
 }
 
@@ -291,9 +370,10 @@ std::optional<int64_t> ensure_account(Database& db, const NewAccount& account, i
   const int64_t id = db.last_insert_id();
   if (account.sample_data) {
     add_sample_profile(db, id);
-    add_sample_orders(db, id, now);
     add_sample_vouchers(db, id, now);
+    add_sample_orders(db, id, now);
     add_sample_wishlist(db, id, now);
+    add_sample_cart(db, id, now);
   }
   transaction.commit();
   if (auto failure = db.take_error()) {

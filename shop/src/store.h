@@ -19,13 +19,16 @@ struct NewAccount {
   std::string email;
   std::string password;
   std::string name;
-  bool sample_data = false;  // addresses, orders, vouchers, balance and wishlist
+  bool sample_data = false;  // addresses, orders, vouchers, balance, wishlist and a cart line
 };
 
 // The id of the account with that e-mail address, creating it first when
 // there is none. An existing account is left as it is.
 std::optional<int64_t> ensure_account(Database& db, const NewAccount& account, int iterations,
                                       int64_t now, std::string& error);
+
+// The `created_at` of a wishlist entry whose date is not known.
+inline constexpr int64_t kUnknownWishlistTime = 0;
 
 struct OrderLine {
   std::string kode;

@@ -4,6 +4,7 @@
 #include "cart.h"
 #include "catalog_view.h"
 #include "sqlite_db.h"
+#include "store.h"
 #include "time_text.h"
 
 namespace tarvo::shop {
@@ -13,12 +14,24 @@ constexpr int64_t kDefaultLimit = 20;
 constexpr int64_t kMaxLimit = 100;
 constexpr int64_t kMaxPage = 100000;
 
+// Catalogue names end with the brand and the model, which the wishlist
+// gives in members of their own: its name stands alone.
+std::string name_alone(const std::string& name, const std::string& brand, const std::string& type) {
+  const std::string maker = " " + brand + " " + type;
+  if (name.size() > maker.size() && name.ends_with(maker)) return name.substr(0, name.size() - maker.size());
+  return name;
+}
+
+Json added_at(int64_t created_at) {
+  return created_at == kUnknownWishlistTime ? Json(nullptr) : Json(display_time(created_at));
+}
+
 Json wishlist_item(const Statement& row) {
   const int64_t price = row.integer(5);
   const int64_t base_price = row.integer(6);
   const bool promo = price < base_price;
   return {{"kode", row.text(0)},
-          {"nama", row.text(1)},
+          {"nama", name_alone(row.text(1), row.text(2), row.text(3))},
           {"merk", row.text(2)},
           {"tipe", row.text(3)},
           {"status", row.text(4)},
@@ -27,7 +40,7 @@ Json wishlist_item(const Statement& row) {
           {"harga", base_price},
           {"harga_promo", promo ? Json(price) : Json(nullptr)},
           {"harga_final", price},
-          {"created_at", display_time(row.integer(8))}};
+          {"created_at", added_at(row.integer(8))}};
 }
 
 Reply list(ShopContext& context, const ApiRequest& request) {

@@ -76,6 +76,45 @@ TEST_F(AccountTest, AddressAndProfileValuesAreChecked) {
   EXPECT_EQ(post("shipping/estimate.php", Json::object(), fresh_).status, 200);
 }
 
+// The client sends all eight keys, empty for every flag not given.
+TEST_F(AccountTest, EmptyProfileValuesLeaveTheStoredOnesAlone) {
+  const Json before = get("profile.php", demo_).body["user"];
+  const Json only_phone = {{"name", ""},        {"address", ""}, {"province", ""}, {"city", ""},
+                           {"postal_code", ""}, {"phone", "0813 1111 2222"}, {"telp", ""}, {"fax", ""}};
+  ASSERT_EQ(post("account/update.php", only_phone, demo_).status, 200);
+  Json expected = before;
+  expected["phone"] = "0813 1111 2222";
+  EXPECT_EQ(get("profile.php", demo_).body["user"], expected);
+
+  Json nothing = only_phone;
+  nothing["phone"] = "";
+  const Answer unchanged = post("account/update.php", nothing, demo_);
+  ASSERT_EQ(unchanged.status, 200) << unchanged.raw;
+  EXPECT_EQ(get("profile.php", demo_).body["user"], expected);
+}
+
+// The estimate without a city follows whichever address is the default.
+TEST_F(AccountTest, DeletingTheDefaultAddressHandsTheDefaultOn) {
+  ASSERT_EQ(post("cart/add.php", {{"product_id", "TM201"}, {"qty", 1}}, demo_).status, 200);
+  const Json seeded = addresses(demo_);
+  ASSERT_EQ(seeded.size(), 2u);
+  ASSERT_EQ(seeded[0]["is_default"], true);
+  ASSERT_EQ(post("account/address/delete.php", {{"id", seeded[0]["id"]}}, demo_).status, 200);
+  const Json left = addresses(demo_);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["is_default"], true);
+  EXPECT_EQ(post("shipping/estimate.php", {{"kota_id", 0}}, demo_).body,
+            post("shipping/estimate.php", {{"city_name", left[0]["city"]}}, demo_).body);
+  const Answer checkout = post("checkout/generate.php", Json::object(), demo_);
+  ASSERT_EQ(checkout.status, 200) << checkout.raw;
+  const Json order = get("orders.php?noinv=" + checkout.body["invoice_number"].get<std::string>(), demo_).body;
+  EXPECT_EQ(order["order"]["shipping_address"]["name"], left[0]["recipient_name"]);
+
+  ASSERT_EQ(post("account/address/delete.php", {{"id", left[0]["id"]}}, demo_).status, 200);
+  EXPECT_TRUE(addresses(demo_).empty());
+  expect_refused(post("account/address/set_default.php", {{"id", left[0]["id"]}}, demo_), 404);
+}
+
 TEST_F(AccountTest, EmailChangeMustBeFreeAndValid) {
   const Json taken = {{"current_password", kOtherPassword}, {"new_password", ""}, {"new_email", kDefaultDemoEmail}};
   expect_refused(post("account/password.php", taken, fresh_), 409);
@@ -100,7 +139,7 @@ TEST_F(AccountTest, WishlistBuyMovesTheProductIntoTheCart) {
   }
 
   ASSERT_EQ(post("account/wishlist/buy.php", {{"kode", kode}}, demo_).status, 200);
-  EXPECT_EQ(get("cart/index.php", demo_).body["items"][0]["product_id"], kode);
+  EXPECT_EQ(get("cart/index.php", demo_).body["items"].back()["product_id"], kode);
   EXPECT_EQ(get("account/wishlist/list.php", demo_).body["count"], 2);
   expect_refused(post("account/wishlist/buy.php", {{"kode", kode}}, demo_), 404);
   expect_refused(post("account/wishlist/remove.php", {{"kode", kode}}, demo_), 404);

@@ -96,10 +96,20 @@ TEST_F(AuthTest, PasswordChangeChecksCurrentPasswordAndEndsOtherSignIns) {
                       {{"current_password", "not-it"}, {"new_password", "baru2025x"}, {"new_email", ""}},
                       mine.token),
                  403);
-  expect_refused(post("account/password.php",
-                      {{"current_password", kDefaultDemoPassword}, {"new_password", "short1"}, {"new_email", ""}},
-                      mine.token),
-                 400);
+  const char* weak_passwords[] = {"short1", "abcdefghij", "1234567890", "baru 2025x", kDefaultDemoPassword,
+                                  "Demo2025x"};
+  for (const char* weak : weak_passwords) {
+    SCOPED_TRACE(weak);
+    const Answer refused = post(
+        "account/password.php",
+        {{"current_password", kDefaultDemoPassword}, {"new_password", weak}, {"new_email", "budi@contoh.id"}},
+        mine.token);
+    expect_refused(refused, 400);
+    EXPECT_NE(refused.body.value("error", "").find("new_password"), std::string::npos);
+  }
+  // A refused password keeps the e-mail change of the same request from happening.
+  EXPECT_EQ(get("profile.php", mine.token).body["user"]["email"], kDefaultDemoEmail);
+  EXPECT_EQ(get("profile.php", elsewhere.token).status, 200);
   const Answer changed = post(
       "account/password.php",
       {{"current_password", kDefaultDemoPassword}, {"new_password", "baru2025x"}, {"new_email", ""}}, mine.token);
@@ -151,9 +161,12 @@ TEST_F(FileDatabaseTest, StateSurvivesARestartOnTheSameFile) {
   server_->stop();
   server_.reset();
   SetUp();
+  // The seeded cart line and the added one, neither seeded again.
   const Answer cart = get("cart/index.php", sign_in().token);
-  ASSERT_EQ(cart.body["items"].size(), 1u) << cart.raw;
-  EXPECT_EQ(cart.body["items"][0]["qty"], 3);
+  ASSERT_EQ(cart.body["items"].size(), 2u) << cart.raw;
+  EXPECT_EQ(cart.body["items"][1]["product_id"], "TM279");
+  EXPECT_EQ(cart.body["items"][1]["qty"], 3);
+  EXPECT_EQ(get("orders.php", sign_in().token).body["orders"].size(), 7u);
   EXPECT_EQ(get("browse.php?per_page=1").body["total"], 350);
 }
 

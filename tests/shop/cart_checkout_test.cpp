@@ -8,9 +8,15 @@ namespace {
 
 class CartCheckoutTest : public ShopFixture {
  protected:
+  // The demo account starts with a seeded cart line; these tests start
+  // from an empty cart.
   void SetUp() override {
     ShopFixture::SetUp();
     token_ = sign_in().token;
+    const Json seeded = cart();
+    for (const Json& line : seeded["items"]) {
+      ASSERT_EQ(post("cart/remove.php", {{"product_id", line["product_id"]}}, token_).status, 200);
+    }
   }
   // A product code of the given stock status in a category.
   std::string product_with_status(const std::string& kat, bool out_of_stock) {
@@ -105,6 +111,67 @@ TEST_F(CartCheckoutTest, EstimateFindsTheDestinationByIdNameOrDefaultAddress) {
   expect_refused(post("shipping/estimate.php", {{"kota_id", -5}}, token_), 400);
 }
 
+TEST_F(CartCheckoutTest, EstimateUnderstandsCommonCityNamesAndSuggestsSomeForAnUnknownOne) {
+  ASSERT_EQ(post("cart/add.php", {{"product_id", product_with_status("POMJET", false)}, {"qty", 1}}, token_).status, 200);
+  struct Case {
+    const char* name;
+    int kota_id;
+  };
+  const Case cases[] = {{"Jakarta", 152}, {"DKI Jakarta", 152}, {"Jogja", 501}, {"Kota Yogyakarta", 501},
+                        {" solo ", 445},  {"Denpasar", 114}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer by_name = post("shipping/estimate.php", {{"city_name", c.name}}, token_);
+    ASSERT_EQ(by_name.status, 200) << by_name.raw;
+    EXPECT_EQ(by_name.body, post("shipping/estimate.php", {{"kota_id", c.kota_id}}, token_).body);
+  }
+  const Answer unknown = post("shipping/estimate.php", {{"city_name", "Atlantis"}}, token_);
+  expect_refused(unknown, 404);
+  const std::string error = unknown.body.value("error", "");
+  EXPECT_NE(error.find("Atlantis"), std::string::npos) << error;
+  EXPECT_NE(error.find("Jakarta Pusat (152)"), std::string::npos) << error;
+  EXPECT_NE(error.find("Bandung (23)"), std::string::npos) << error;
+}
+
+// The street of an order is the account's own street in that city; a
+// street of another city is never written beside it.
+TEST_F(CartCheckoutTest, CheckoutShipsToTheAccountsAddressInThatCityOrMarksTheStreetUnknown) {
+  struct Case {
+    Json body;
+    const char* city;
+    const char* recipient;
+    const char* street;  // the start of the street, or empty when unknown
+  };
+  const Case cases[] = {
+      {Json::object(), "Jakarta Selatan", "Budi Santoso", "Jl. Kemang Raya"},
+      {{{"city_name", "Bekasi"}}, "Bekasi", "Joko Prasetyo", "Jl. Raya Narogong"},
+      {{{"kota_id", 54}, {"courier_id", "GTS"}}, "Bekasi", "Joko Prasetyo", "Jl. Raya Narogong"},
+      {{{"city_name", "Bandung"}}, "Bandung", "Budi Santoso", ""},
+      {{{"city_name", "Jakarta"}}, "Jakarta Pusat", "Budi Santoso", ""},
+  };
+  const std::string drill = product_with_status("TOLBOR", false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.dump());
+    ASSERT_EQ(post("cart/add.php", {{"product_id", drill}, {"qty", 1}}, token_).status, 200);
+    const Answer checkout = post("checkout/generate.php", c.body, token_);
+    ASSERT_EQ(checkout.status, 200) << checkout.raw;
+    const Json address = get("orders.php?noinv=" + checkout.body["invoice_number"].get<std::string>(), token_)
+                             .body["order"]["shipping_address"];
+    EXPECT_EQ(address["city"], c.city);
+    EXPECT_EQ(address["name"], c.recipient);
+    const std::string street = address["address"];
+    const std::string message = checkout.body["message"];
+    if (*c.street) {
+      EXPECT_EQ(street.rfind(c.street, 0), 0u) << street;
+      EXPECT_EQ(message, "Order created.");
+    } else {
+      EXPECT_NE(street.find("unknown"), std::string::npos) << street;
+      EXPECT_EQ(street.find("Kemang"), std::string::npos) << street;
+      EXPECT_NE(message.find(std::string("street address in ") + c.city), std::string::npos) << message;
+    }
+  }
+}
+
 TEST_F(CartCheckoutTest, CheckoutCreatesAnOrderThatIsPaidByConfirmation) {
   const std::string pump = product_with_status("POMDKL", false);
   ASSERT_EQ(post("cart/add.php", {{"product_id", pump}, {"qty", 2}}, token_).status, 200);
@@ -126,8 +193,9 @@ TEST_F(CartCheckoutTest, CheckoutCreatesAnOrderThatIsPaidByConfirmation) {
   EXPECT_NE(checkout.body["payment_instructions"].get<std::string>().find(noinv), std::string::npos);
   EXPECT_TRUE(cart()["items"].empty());
 
+  // Newest first, ahead of the seeded order awaiting payment.
   const Json listed = get("orders.php?status=O", token_).body["orders"];
-  ASSERT_EQ(listed.size(), 1u);
+  ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0]["noinv"], noinv);
   const Json order = get("orders.php?noinv=" + noinv, token_).body["order"];
   EXPECT_EQ(order["shipping_address"]["city"], "Bandung");
@@ -146,7 +214,7 @@ TEST_F(CartCheckoutTest, CheckoutCreatesAnOrderThatIsPaidByConfirmation) {
   const Answer accepted = post("payment_confirm.php", confirmation, token_);
   EXPECT_TRUE(accepted.body["errors"].empty()) << accepted.raw;
   EXPECT_FALSE(accepted.body["confirmation_id"].get<std::string>().empty());
-  EXPECT_EQ(get("orders.php?status=B", token_).body["orders"].size(), 1u);
+  EXPECT_EQ(get("orders.php?status=B", token_).body["orders"][0]["noinv"], noinv);
   expect_refused(post("payment_confirm.php", confirmation, token_), 409);
 }
 

@@ -50,8 +50,9 @@ TEST_F(IsolationTest, CartsOrdersAndWishlistsStayWithTheirAccount) {
   EXPECT_TRUE(get("orders.php", other_).body["orders"].empty());
   expect_refused(post("payment_confirm.php", {{"noinv", demo_invoice}, {"amount", 1}}, other_), 404);
 
+  const Json demo_cart = get("cart/index.php", demo_).body;
   ASSERT_EQ(post("cart/add.php", {{"product_id", "TM201"}, {"qty", 1}}, other_).status, 200);
-  EXPECT_TRUE(get("cart/index.php", demo_).body["items"].empty());
+  EXPECT_EQ(get("cart/index.php", demo_).body, demo_cart);
   EXPECT_EQ(get("account/wishlist/list.php", other_).body["count"], 0);
   EXPECT_EQ(get("account/wishlist/list.php", demo_).body["count"], 3);
 }

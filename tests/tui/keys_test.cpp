@@ -1,0 +1,73 @@
+// Byte sequences from xterm, tmux/screen and rxvt decode to one set of key
+// names; split reads and a lone ESC are handled.
+#include "tui/keys.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo::tui {
+namespace {
+
+std::vector<std::string> names(const std::vector<KeyMsg>& keys) {
+  std::vector<std::string> out;
+  for (const auto& key : keys) out.push_back(key.name);
+  return out;
+}
+
+std::vector<std::string> decodeAll(std::string_view bytes) {
+  KeyDecoder decoder;
+  auto keys = names(decoder.feed(bytes));
+  for (auto& name : names(decoder.flush())) keys.push_back(name);
+  return keys;
+}
+
+TEST(KeysTest, DecodesEveryFormToOneName) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {"up", "down", "right", "left"}},
+      {"\x1bOA\x1bOB", {"up", "down"}},
+      {"\x1b[H\x1bOH\x1b[1~\x1b[7~", {"home", "home", "home", "home"}},
+      {"\x1b[F\x1bOF\x1b[4~\x1b[8~", {"end", "end", "end", "end"}},
+      {"\x1b[5~\x1b[6~\x1b[3~", {"pgup", "pgdown", "delete"}},
+      {"\t\x1b[Z\r\x7f", {"tab", "shift+tab", "enter", "backspace"}},
+      {"\x03\x01\x07\x0f\x10\x12\x18", {"ctrl+c", "ctrl+a", "ctrl+g", "ctrl+o", "ctrl+p", "ctrl+r", "ctrl+x"}},
+      {"q/+[ ", {"q", "/", "+", "[", " "}},
+      {"jj", {"j", "j"}},  // one message per character, never "jj"
+      {"é日", {"é", "日"}},
+      {"\x1bj\x1b\r", {"alt+j", "alt+enter"}},
+      {"\x1b[1;5A\x1b[1;2B\x1b[5;5~", {"ctrl+up", "shift+down", "ctrl+pgup"}},
+      {"\x1b[99xa", {"a"}},  // an unknown sequence is swallowed whole
+      {"\x1b", {"esc"}},
+      {"\x1b\x1b", {"alt+esc"}},
+      {"\x1b[", {"alt+["}},
+  };
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(decodeAll(bytes), expected) << testing::PrintToString(bytes);
+}
+
+TEST(KeysTest, TypedTextAndPaste) {
+  KeyDecoder decoder;
+  auto keys = decoder.feed("a\x1b[200~x\ny\x1b[201~");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], (KeyMsg{.name = "a", .text = "a"}));
+  EXPECT_EQ(keys[1], (KeyMsg{.name = "[x\ny]", .text = "x\ny", .paste = true}));
+}
+
+TEST(KeysTest, SequencesSplitAcrossReadsWaitForTheirRest) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed("\x1b").empty());
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_EQ(names(decoder.feed("[A")), std::vector<std::string>{"up"});
+  EXPECT_TRUE(decoder.feed("\xc3").empty());
+  EXPECT_EQ(names(decoder.feed("\xa9")), std::vector<std::string>{"é"});
+  EXPECT_TRUE(decoder.feed("\x1b[20").empty());
+  EXPECT_EQ(names(decoder.feed("0~pa")), std::vector<std::string>{});
+  EXPECT_EQ(names(decoder.feed("\x1b[201~")), std::vector<std::string>{"[pa]"});
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeysTest, TerminalDescriptionAddsSequences) {
+  KeyDecoder decoder;
+  decoder.addSequence("\x1b[[A", "f1");
+  EXPECT_EQ(names(decoder.feed("\x1b[[A")), std::vector<std::string>{"f1"});
+}
+
+}  // namespace
+}  // namespace tarvo::tui

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The demo program in a real terminal emulator (a private tmux server): it
+# draws on the alternate screen, reacts to keys, a background result and a
+# resize, and leaves on SIGTERM, on ctrl+c and at once while a task hangs;
+# each time the shell's screen and the tty mode (echo, icanon) come back.
+# Usage: tmux_test.sh PATH-TO-tui_demo
+set -euo pipefail
+demo=$1
+work=$(mktemp -d)
+socket="tarvo-tui-test-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+screen() { tm capture-pane -p -t t; }
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen:"
+  screen || true
+  exit 1
+}
+# wait_for TEXT [SECONDS]: until TEXT is on the screen.
+wait_for() {
+  local tries=$((${2:-5} * 20))
+  for ((i = 0; i < tries; i++)); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "\"$1\" not on the screen"
+}
+expect_absent() { if screen | grep -qF -- "$1"; then fail "\"$1\" still on the screen"; fi; }
+# run_demo MARK: starts the demo from the shell; its exit status shows as MARK-<status>.
+run_demo() {
+  tm send-keys -t t "clear; echo SHELL-\$((40+2)); $demo $work/pid; echo $1-\$?" Enter
+  wait_for "count=0 fetched=initial"
+  expect_absent "SHELL-42"  # the shell's screen is hidden by the alternate one
+}
+expect_shell_back() {
+  wait_for "$1-0"
+  wait_for "SHELL-42"
+  expect_absent "tarvo demo"
+}
+
+tm new-session -d -s t -x 100 -y 30 "env LANG=C.UTF-8 PS1='shell\$ ' bash --norc --noprofile"
+wait_for 'shell$'
+tm send-keys -t t "stty -a > $work/before; echo READY-\$((1+1))" Enter
+wait_for "READY-2"
+
+# Draws, reacts to keys, shows a background result, follows a resize.
+run_demo FIRST
+tm send-keys -t t + +
+wait_for "count=2"
+tm send-keys -t t f
+wait_for "fetched=payload 2"
+tm send-keys -t t Down
+wait_for "key=down"
+wait_for "│ item 2"
+wait_for "•••"
+tm resize-window -t t -x 80 -y 20
+wait_for "size=80x20"
+kill -TERM "$(cat "$work/pid")"
+expect_shell_back FIRST
+
+tm resize-window -t t -x 100 -y 30
+# ctrl+c is a key in raw mode; the demo quits on it.
+run_demo SECOND
+tm send-keys -t t C-c
+expect_shell_back SECOND
+
+# Quitting does not wait for a task that hangs.
+run_demo THIRD
+tm send-keys -t t s
+sleep 0.2
+start=$(date +%s%N)
+tm send-keys -t t q
+wait_for "THIRD-0" 2
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+echo "quit with a hanging task took ${elapsed_ms} ms (the screen is checked every 50 ms)"
+expect_shell_back THIRD
+
+tm send-keys -t t "stty -a > $work/after; echo DONE-\$((2+2))" Enter
+wait_for "DONE-4"
+diff "$work/before" "$work/after" || fail "tty mode differs after the runs"
+grep -qw echo "$work/after" && grep -qw icanon "$work/after" || fail "echo or icanon is off"
+echo "PASS"
