@@ -1,5 +1,7 @@
 #include "fake_shop.h"
 
+#include <chrono>
+
 namespace tarvo::testing {
 
 namespace {
@@ -42,6 +44,11 @@ FakeShop::FakeShop() {
   server_.Options(".*", dispatch);
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() does nothing to a server whose loop has not started yet, which
+  // then blocks in accept for good: a fixture made and dropped without a
+  // request would hang its destructor. Wait (bounded) for the loop.
+  for (int i = 0; port_ > 0 && !server_.is_running() && i < 5000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeShop::~FakeShop() {
