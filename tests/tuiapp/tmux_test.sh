@@ -37,6 +37,14 @@ wait_for() {
   done
   fail "\"$1\" not on the screen"
 }
+# wait_gone TEXT: until TEXT has left the screen.
+wait_gone() {
+  for ((i = 0; i < 200; i++)); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.05
+  done
+  fail "\"$1\" stays on the screen"
+}
 expect_absent() { if screen | grep -qF -- "$1"; then fail "\"$1\" is on the screen"; fi; }
 json_member() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
 
@@ -74,9 +82,12 @@ wait_for "mode=search"
 tm send-keys -t t BSpace Enter
 wait_for "Query: > pompa "
 wait_for "Pompa"
+# A slow shop keeps the loading mark up long enough to be seen.
+fault '{"latency_ms":300}'
 tm send-keys -t t Down n
-wait_for "mode=search | sort=popular | page=2"
-expect_absent "loading..."
+wait_for "mode=search | sort=popular | page=2 | loading..."
+wait_gone "loading..."
+fault '{"latency_ms":0}'
 
 # Product, added to the cart with the banner on the product screen.
 tm send-keys -t t Enter
@@ -96,8 +107,12 @@ wait_for "Destination: > Bandungq"
 tm send-keys -t t BSpace
 wait_for "Destination: > Bandung "
 expect_absent "Bandungq"
+# The estimate moves the focus to the options, so enter then checks out.
+fault '{"latency_ms":300}'
 tm send-keys -t t Enter
-wait_for "Options: "
+wait_for "loading..."
+wait_gone "loading..."
+fault '{"latency_ms":0}'
 tm send-keys -t t Enter
 wait_for "Checkout completed"
 wait_for "Invoice: "
