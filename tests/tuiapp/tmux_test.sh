@@ -3,7 +3,8 @@
 # the local shop: landing, catalogue search and paging, product, cart,
 # checkout, orders, the two key mends ("q" typed into inputs, backspace in
 # the destination), a load that hangs while the window shrinks, and the
-# shell's screen and tty mode back after quitting. Requests are recorded
+# shell's screen and tty mode back after quitting, and --dry-run's simulated
+# cart change. Requests are recorded
 # under "tarvo tui" in the audit log and in telemetry with channel "tui".
 # Usage: tmux_test.sh PATH-TO-tarvo PATH-TO-tarvo-shop
 set -euo pipefail
@@ -141,6 +142,17 @@ elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 echo "quit with a hanging load took ${elapsed_ms} ms (the screen is checked every 50 ms)"
 wait_for "SHELL-42"
 fault '{"reset":true}'
+
+# --dry-run reaches the UI: adding to the cart is simulated, and said so.
+tm send-keys -t t "clear; $tarvo --dry-run tui; echo DRY-\$?" Enter
+wait_for "Lumendra Home"
+wait_for "[Popular] "
+tm send-keys -t t Enter
+wait_for "Weight: "
+tm send-keys -t t C-a
+wait_for "Cart update simulated. No changes were made."
+tm send-keys -t t C-c
+wait_for "DRY-0" 3
 
 tm send-keys -t t "stty -a > $work/after; echo DONE-\$((2+2))" Enter
 wait_for "DONE-4"
