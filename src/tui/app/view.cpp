@@ -1,7 +1,7 @@
 // What the screens show: the frame, each screen's body, the list item
 // texts and the multi-line texts of the detail screens. Pure functions of
 // the model, but for refreshDetailViewport, which stores its text.
-#include <cstdio>
+#include <algorithm>
 #include <numeric>
 #include <string_view>
 
