@@ -27,7 +27,8 @@ Result<std::shared_ptr<Service>> Service::New(const config::Loaded& loaded, bool
   return std::make_shared<Service>(loaded.config, dry_run);
 }
 
-Service::Service(const config::Config& config, bool dry_run) : Config(config), client_(api::NewClient(config, dry_run)) {}
+Service::Service(const config::Config& config, bool dry_run)
+    : Config(config), client_(api::NewClient(config, dry_run)) {}
 
 Result<SearchResult> Service::SearchProducts(std::string_view query, int64_t page) const {
   return api::call<SearchResult>(*client_, api::searchRequest(query, page));

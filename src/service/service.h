@@ -9,20 +9,19 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "api/cart.h"
 #include "api/catalog.h"
 #include "api/checkout.h"
+#include "api/client.h"
 #include "api/compare.h"
 #include "api/orders.h"
-#include "api/client.h"
 #include "common/error.h"
 #include "config/config.h"
 #include "json/record.h"
@@ -72,10 +71,14 @@ struct BrowseResult {
   std::string sort, kat;
   std::vector<ProductCard> results;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &BrowseResult::ok),           field("page", &BrowseResult::page),
-                      field("per_page", &BrowseResult::per_page), field("total", &BrowseResult::total),
-                      field("has_more", &BrowseResult::has_more), field("sort", &BrowseResult::sort),
-                      field("kat", &BrowseResult::kat),           field("results", &BrowseResult::results)};
+    return std::tuple{field("ok", &BrowseResult::ok),
+                      field("page", &BrowseResult::page),
+                      field("per_page", &BrowseResult::per_page),
+                      field("total", &BrowseResult::total),
+                      field("has_more", &BrowseResult::has_more),
+                      field("sort", &BrowseResult::sort),
+                      field("kat", &BrowseResult::kat),
+                      field("results", &BrowseResult::results)};
   }
 };
 

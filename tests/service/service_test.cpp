@@ -1,11 +1,12 @@
 // The facade against a scripted loopback shop: the exact requests of each
 // operation, the home page's first-error rule and the simulated writes.
+#include "service/service.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "fake_shop.h"
-#include "service/service.h"
 
 namespace tarvo::testing {
 namespace {
@@ -30,9 +31,9 @@ class ServiceTest : public ::testing::Test {
 };
 
 TEST_F(ServiceTest, SendsEachOperationsExactRequest) {
-  for (const char* endpoint : {"search.php", "browse.php", "product.php", "categories.php", "compare.php",
-                               "cart/index.php", "cart/add.php", "cart/update.php", "cart/remove.php",
-                               "shipping/estimate.php", "checkout/generate.php", "orders.php"})
+  for (const char* endpoint :
+       {"search.php", "browse.php", "product.php", "categories.php", "compare.php", "cart/index.php", "cart/add.php",
+        "cart/update.php", "cart/remove.php", "shipping/estimate.php", "checkout/generate.php", "orders.php"})
     shop.reply(endpoint, 200, R"({"ok":true})");
   Service svc = make();
   struct Case {
@@ -40,7 +41,8 @@ TEST_F(ServiceTest, SendsEachOperationsExactRequest) {
     std::string request;
   };
   const Case cases[] = {
-      {[](const Service& s) { return s.SearchProducts("pompa air q", 2).status(); }, "GET search.php?q=pompa+air+q&page=2"},
+      {[](const Service& s) { return s.SearchProducts("pompa air q", 2).status(); },
+       "GET search.php?q=pompa+air+q&page=2"},
       {[](const Service& s) { return s.BrowseProducts(3, 10, "", "").status(); },
        "GET browse.php?page=3&per_page=10&sort="},
       {[](const Service& s) { return s.BrowseProducts(1, 5, "price_asc", "TOL&1").status(); },
@@ -48,9 +50,13 @@ TEST_F(ServiceTest, SendsEachOperationsExactRequest) {
       {[](const Service& s) { return s.GetProduct("A/B&C").status(); }, "GET product.php?id=A%2FB%26C"},
       {[](const Service& s) { return s.ListCategories("").status(); }, "GET categories.php"},
       {[](const Service& s) { return s.ListCategories("TOL").status(); }, "GET categories.php?parent=TOL"},
-      {[](const Service& s) { return s.CompareProducts({"A1", "B 2"}).status(); }, "GET compare.php?ids=A1%2CB+2"},
+      {[](const Service& s) {
+         return s.CompareProducts({"A1", "B 2"}).status();
+       },
+       "GET compare.php?ids=A1%2CB+2"},
       {[](const Service& s) { return s.GetCart().status(); }, "GET cart/index.php"},
-      {[](const Service& s) { return s.AddToCart("P1", 1).status(); }, R"(POST cart/add.php {"product_id":"P1","qty":1})"},
+      {[](const Service& s) { return s.AddToCart("P1", 1).status(); },
+       R"(POST cart/add.php {"product_id":"P1","qty":1})"},
       {[](const Service& s) { return s.UpdateCart("P1", 4).status(); },
        R"(POST cart/update.php {"product_id":"P1","qty":4})"},
       {[](const Service& s) { return s.RemoveFromCart("P1").status(); }, R"(POST cart/remove.php {"product_id":"P1"})"},
@@ -119,7 +125,7 @@ TEST_F(ServiceTest, HomePageAsksForFivePopularFiveNewestAndTheTopCategories) {
   ASSERT_EQ(home->categories.size(), 1u);
   EXPECT_EQ(home->categories[0].product_count, 7);
   EXPECT_EQ(sent(), (std::vector<std::string>{"GET browse.php?page=1&per_page=5&sort=popular",
-                                               "GET browse.php?page=1&per_page=5&sort=newest", "GET categories.php"}));
+                                              "GET browse.php?page=1&per_page=5&sort=newest", "GET categories.php"}));
 }
 
 TEST_F(ServiceTest, DryRunTurnsSimulatedWritesIntoResultsAndStillEstimates) {
@@ -165,8 +171,8 @@ TEST(ServiceCreation, ReportsTheConfigurationErrorUnchanged) {
 }
 
 TEST(ProductStatus, WordsKnownCodesExactlyAndPassesOthers) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"24", "In Stock"}, {"R1", "In Stock"}, {"KS", "Out of Stock"}, {"ks", "ks"}, {"", ""}, {"PO", "PO"}};
+  const std::pair<const char*, const char*> cases[] = {{"24", "In Stock"}, {"R1", "In Stock"}, {"KS", "Out of Stock"},
+                                                       {"ks", "ks"},       {"", ""},           {"PO", "PO"}};
   for (const auto& [code, words] : cases) EXPECT_EQ(service::NormalizeProductStatus(code), words) << code;
 }
 

@@ -35,8 +35,8 @@ TEST_F(AppTest, SizesTheWidgetsFromTheWindow) {
   };
   for (const Case& c : {Case{100, 30, {19, 14, 20, 20, 12, 96, 22}, 96}, Case{20, 10, {8, 8, 8, 8, 8, 20, 8}, 16}}) {
     model.Update(tui::ResizeMsg{c.w, c.h});
-    std::vector<int> got{model.results.height(),      model.landingList.height(),  model.cartList.height(),
-                         model.ordersList.height(),   model.checkoutList.height(), model.detailViewport.width(),
+    std::vector<int> got{model.results.height(),       model.landingList.height(),  model.cartList.height(),
+                         model.ordersList.height(),    model.checkoutList.height(), model.detailViewport.width(),
                          model.detailViewport.height()};
     EXPECT_EQ(got, c.sizes) << c.w << "x" << c.h;
     EXPECT_EQ(model.results.width(), c.list_width);
@@ -143,16 +143,15 @@ TEST_F(AppTest, EnterSearchesWithTheQueryAloneOrBrowsesTheCategory) {
   model.page = 1;
   finish(press({"enter"}));
   EXPECT_EQ(sent(), (std::vector<std::string>{"GET search.php?q=drill&page=3",
-                                               "GET browse.php?page=1&per_page=10&sort=popular&kat=TOL"}));
+                                              "GET browse.php?page=1&per_page=10&sort=popular&kat=TOL"}));
   EXPECT_EQ(model.page, 2);
 }
 
 TEST_F(AppTest, LandingCategoryOpensTheCatalogueOnIt) {
   shop.reply("browse.php", 200, kBrowse);
-  model.Update(LandingLoadedMsg{.result = {.popular = {},
-                                           .newest = {},
-                                           .categories = {service::Category{.kat = "tol", .name = "Tools"}}},
-                                .err = std::nullopt});
+  model.Update(LandingLoadedMsg{
+      .result = {.popular = {}, .newest = {}, .categories = {service::Category{.kat = "tol", .name = "Tools"}}},
+      .err = std::nullopt});
   model.page = 4;
   model.queryInput.setValue("old");
   MaybeCommand load = press({"enter"});
@@ -217,7 +216,7 @@ TEST_F(AppTest, CartKeysChangeLinesByProductCodeAndReloadAfterward) {
   EXPECT_FALSE(press({"down", "-"}).has_value()) << "quantity 1 is never lowered";
   finish(finish(press({"d"})));
   EXPECT_EQ(sent(), (std::vector<std::string>{"GET cart/index.php", "POST cart/update.php", "GET cart/index.php",
-                                               "POST cart/remove.php", "GET cart/index.php"}));
+                                              "POST cart/remove.php", "GET cart/index.php"}));
   EXPECT_EQ(shop.requests()[1].body, R"({"product_id":"P1","qty":4})");
   EXPECT_EQ(shop.requests()[3].body, R"({"product_id":"P2"})");
 }

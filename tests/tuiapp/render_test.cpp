@@ -1,7 +1,6 @@
 // The texts of the screens: detail texts line by line, list items, and
 // frames that stay inside a small terminal whatever the shop sends.
 #include "app_fixture.h"
-
 #include "tui/text.h"
 
 namespace tarvo::testing {
@@ -21,8 +20,14 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 TEST(ShopTexts, ProductContent) {
-  service::ProductDetail product{.id = "P1", .name = "Pompa", .brand = "Aqua", .type = "T1", .price = 1500.4,
-                                 .status = "KS", .weight_kg = 2, .description = "   "};
+  service::ProductDetail product{.id = "P1",
+                                 .name = "Pompa",
+                                 .brand = "Aqua",
+                                 .type = "T1",
+                                 .price = 1500.4,
+                                 .status = "KS",
+                                 .weight_kg = 2,
+                                 .description = "   "};
   EXPECT_EQ(linesOf(renderProductContent(kPlain, {}, product)),
             (std::vector<std::string>{"Pompa", "Aqua | T1 | P1", "Price: Rp 1500", "Status: Out of Stock",
                                       "Weight: 2.00 kg"}));
@@ -37,23 +42,33 @@ TEST(ShopTexts, ProductContent) {
 
 TEST(ShopTexts, CompareContentMarksMissingValues) {
   service::CompareResult result{.title = "Dua pompa", .product_count = 9, .spec_keys = {"Daya"}};
-  result.products = {{.id = "A", .name = "Satu", .price = 10, .specs_summary = std::vector<std::string>{"1 HP", "Otomatis"},
-                      .specifications = std::map<std::string, std::string>{{"Daya", "250 W"}}},
-                     {.id = "B", .name = "Dua", .price = 20, .specifications = std::map<std::string, std::string>{{"Daya", "  "}}},
-                     {.id = "C", .name = "Tiga", .price = 30}};
+  result.products = {
+      {.id = "A",
+       .name = "Satu",
+       .price = 10,
+       .specs_summary = std::vector<std::string>{"1 HP", "Otomatis"},
+       .specifications = std::map<std::string, std::string>{{"Daya", "250 W"}}},
+      {.id = "B", .name = "Dua", .price = 20, .specifications = std::map<std::string, std::string>{{"Daya", "  "}}},
+      {.id = "C", .name = "Tiga", .price = 30}};
   EXPECT_EQ(linesOf(renderCompareContent(kPlain, result)),
             (std::vector<std::string>{"Dua pompa", "Products: 3", "", "A | Satu | Rp 10", "Top specs: 1 HP | Otomatis",
-                                      "", "B | Dua | Rp 20", "", "C | Tiga | Rp 30", "", "Shared specifications", "Daya",
-                                      "  A: 250 W", "  B: -", "  C: -"}));
+                                      "", "B | Dua | Rp 20", "", "C | Tiga | Rp 30", "", "Shared specifications",
+                                      "Daya", "  A: 250 W", "  B: -", "  C: -"}));
 }
 
 TEST(ShopTexts, CheckoutOrderAndCartTexts) {
   service::CheckoutResult simulated{.ok = true, .message = "Checkout simulated. No order was created."};
-  EXPECT_EQ(renderCheckoutSuccess(kPlain, simulated),
-            "Checkout completed\nInvoice: \nCourier: \nSubtotal: Rp 0\nShipping: Rp 0\nInsurance: Rp 0\nGrand Total: Rp 0");
+  EXPECT_EQ(
+      renderCheckoutSuccess(kPlain, simulated),
+      "Checkout completed\nInvoice: \nCourier: \nSubtotal: Rp 0\nShipping: Rp 0\nInsurance: Rp 0\nGrand Total: Rp 0");
 
-  service::OrderDetail order{.noinv = "INV-1", .date = "2026-01-02", .status_label = "Dikirim", .grand_total = 150,
-                             .shipping_cost = 20, .insurance_cost = 1, .voucher_discount = 5};
+  service::OrderDetail order{.noinv = "INV-1",
+                             .date = "2026-01-02",
+                             .status_label = "Dikirim",
+                             .grand_total = 150,
+                             .shipping_cost = 20,
+                             .insurance_cost = 1,
+                             .voucher_discount = 5};
   order.items = std::vector<service::OrderItem>{{.name = "Pompa", .qty = 2, .subtotal = 134}};
   order.shipping_address = service::ShippingAddress{.name = "Budi", .address = "Jl. Kemang", .city = "Jakarta"};
   EXPECT_EQ(linesOf(renderOrderContent(kPlain, order)),
@@ -62,9 +77,11 @@ TEST(ShopTexts, CheckoutOrderAndCartTexts) {
                                       "Insurance: Rp 1", "Voucher: -Rp 5", "Grand Total: Rp 150"}));
 
   EXPECT_EQ(renderCartSummary(std::nullopt), "Cart is empty.");
-  service::CartResult cart{.ok = true, .items = std::vector<service::CartItem>{{.name = "Bor", .qty = 1, .subtotal = 1000},
-                                                                                {.name = "Pompa", .qty = 2, .subtotal = 2500}}};
-  EXPECT_EQ(renderCartSummary(cart), "Cart summary\n- Bor x1 = Rp 1000\n- Pompa x2 = Rp 2500\nCurrent cart total: Rp 3500");
+  service::CartResult cart{.ok = true,
+                           .items = std::vector<service::CartItem>{{.name = "Bor", .qty = 1, .subtotal = 1000},
+                                                                   {.name = "Pompa", .qty = 2, .subtotal = 2500}}};
+  EXPECT_EQ(renderCartSummary(cart),
+            "Cart summary\n- Bor x1 = Rp 1000\n- Pompa x2 = Rp 2500\nCurrent cart total: Rp 3500");
   EXPECT_EQ(cartTotal(std::nullopt), 0);
 }
 
@@ -86,8 +103,11 @@ TEST_F(AppTest, ShopTextCannotEscapeTheFrameOfASmallTerminal) {
   const std::string hostile = "Pompa\x1b[2J\x1b]0;owned\x07 air\r\n\t日本語テキスト";
   model.Update(ProductLoadedMsg{
       .result = {.ok = true,
-                 .product = service::ProductDetail{.id = "P1", .name = hostile, .description = hostile,
-                                                   .specifications = std::map<std::string, std::string>{{hostile, hostile}}}},
+                 .product = service::ProductDetail{.id = "P1",
+                                                   .name = hostile,
+                                                   .description = hostile,
+                                                   .specifications =
+                                                       std::map<std::string, std::string>{{hostile, hostile}}}},
       .err = std::nullopt});
   ASSERT_EQ(model.screen, screenProduct);
   model.Update(CartActionMsg{.message = hostile, .err = std::nullopt});

@@ -61,10 +61,12 @@ refresh=$(curl -fsS -H "Authorization: Bearer $token" -H 'Content-Type: applicat
   -d '{"email":"demo@lumendra.test","password":"demo12345"}' "$base/login.php" | json_member refresh_token)
 [[ -n $refresh ]] || fail "sign-in failed"
 mkdir -p "$work/home/.tarvo"
-printf '{"base_url":"%s","token":"%s","refresh_token":"%s"}\n' "$base" "$token" "$refresh" >"$work/home/.tarvo/config.json"
+printf '{"base_url":"%s","token":"%s","refresh_token":"%s"}\n' "$base" "$token" "$refresh" \
+  >"$work/home/.tarvo/config.json"
 fault() { curl -fsS -d "$1" "$origin/__admin/fault" >/dev/null; }
 
-tm new-session -d -s t -x 100 -y 30 "env LANG=C.UTF-8 TERM=xterm-256color HOME=$work/home PS1='shell\$ ' bash --norc --noprofile"
+tm new-session -d -s t -x 100 -y 30 \
+  "env LANG=C.UTF-8 TERM=xterm-256color HOME=$work/home PS1='shell\$ ' bash --norc --noprofile"
 wait_for 'shell$'
 tm send-keys -t t "stty -a > $work/before; clear; echo SHELL-\$((40+2)); $tarvo tui; echo TUI-\$?" Enter
 

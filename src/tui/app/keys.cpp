@@ -154,7 +154,8 @@ MaybeCommand Model::handleCompareKey(const KeyMsg& key) {
 MaybeCommand Model::handleCartKey(const KeyMsg& key) {
   const CartLineItem* selected = cartList.selectedItem();
   const std::string& name = key.name;
-  if (name == "+") return selected ? start(updateCart(selected->item.product_id, selected->item.qty + 1)) : std::nullopt;
+  if (name == "+")
+    return selected ? start(updateCart(selected->item.product_id, selected->item.qty + 1)) : std::nullopt;
   if (name == "-") {
     // A line is never removed by "-": that is what "d" is for.
     if (selected && selected->item.qty > 1) return start(updateCart(selected->item.product_id, selected->item.qty - 1));

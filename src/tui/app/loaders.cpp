@@ -42,13 +42,17 @@ Command Model::loadHome() const {
     if (!query.empty()) {
       msg.source = "search";
       auto found = svc->SearchProducts(query, page);
-      if (found) msg.search = std::move(*found);
-      else msg.err = found.error();
+      if (found)
+        msg.search = std::move(*found);
+      else
+        msg.err = found.error();
     } else {
       msg.source = "browse";
       auto browsed = svc->BrowseProducts(page, per_page, sort, category);
-      if (browsed) msg.browse = std::move(*browsed);
-      else msg.err = browsed.error();
+      if (browsed)
+        msg.browse = std::move(*browsed);
+      else
+        msg.err = browsed.error();
     }
     return Message(std::move(msg));
   });
@@ -59,8 +63,9 @@ Command Model::loadProduct(const std::string& id) const {
 }
 
 Command Model::loadCompare(std::vector<std::string> ids) const {
-  return Command::run(
-      [svc = svc, ids = std::move(ids)] { return Message(resultMessage<CompareLoadedMsg>(svc->CompareProducts(ids))); });
+  return Command::run([svc = svc, ids = std::move(ids)] {
+    return Message(resultMessage<CompareLoadedMsg>(svc->CompareProducts(ids)));
+  });
 }
 
 Command Model::loadCart() const {
@@ -91,7 +96,8 @@ Command Model::runCheckout() const {
   if (selected != nullptr) courier = selected->option.courier_id;
   return Command::run([svc = svc, courier, city = strings::trimSpace(checkoutInput.value())] {
     if (!courier)
-      return Message(CheckoutDoneMsg{.result = {}, .err = Error("select a shipping option before checkout", ErrorKind::Usage)});
+      return Message(
+          CheckoutDoneMsg{.result = {}, .err = Error("select a shipping option before checkout", ErrorKind::Usage)});
     return Message(resultMessage<CheckoutDoneMsg>(svc->Checkout(city, *courier)));
   });
 }
@@ -101,8 +107,7 @@ Command Model::loadOrders() const {
 }
 
 Command Model::loadOrder(const std::string& invoice) const {
-  return Command::run(
-      [svc = svc, invoice] { return Message(resultMessage<OrderLoadedMsg>(svc->GetOrder(invoice))); });
+  return Command::run([svc = svc, invoice] { return Message(resultMessage<OrderLoadedMsg>(svc->GetOrder(invoice))); });
 }
 
 }  // namespace tarvo::tui::app

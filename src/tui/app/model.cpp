@@ -1,17 +1,12 @@
 // The model's initial state and how each message changes it.
+#include "tui/app/model.h"
+
 #include <algorithm>
 #include <utility>
-
-#include "tui/app/model.h"
 
 namespace tarvo::tui::app {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 void setUpInput(TextInput& input, std::string placeholder, size_t limit, size_t width) {
   input.setPlaceholder(std::move(placeholder));
@@ -104,107 +99,118 @@ MaybeCommand Model::start(Command command) {
 }
 
 MaybeCommand Model::Update(const Message& message) {
-  // Every result ends the load under way; an error changes nothing but
-  // the banner, so the screen and the data shown stay as they were.
-  auto failed = [this](const Status& err) {
-    loading = false;
-    if (err) setError(*err);
-    return err.has_value();
-  };
-  auto moveTo = [this](int64_t target) {
-    prevScreen = screen;
-    screen = target;
-    clearMessages();
-  };
-  return std::visit(
-      Overloaded{
-          [&](const KeyMsg& key) { return handleKey(key); },
-          [&](const ResizeMsg& size) -> MaybeCommand {
-            resize(size.width, size.height);
-            return std::nullopt;
-          },
-          [&](const LandingLoadedMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            landingPopular = msg.result.popular;
-            landingNewest = msg.result.newest;
-            landingCategories = msg.result.categories;
-            landingList.setItems(buildLandingItems(landingPopular, landingNewest, landingCategories));
-            clearMessages();
-            return std::nullopt;
-          },
-          [&](const HomeLoadedMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            bool searched = msg.source == "search";
-            homeMode = searched ? "search" : "browse";
-            homeProducts = searched ? msg.search.results : msg.browse.results;
-            page = searched ? msg.search.page : msg.browse.page;
-            fillList(results, homeProducts, [](const service::ProductCard& p) { return ProductItem{p}; });
-            clearMessages();
-            return std::nullopt;
-          },
-          [&](const ProductLoadedMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            selectedProduct = msg.result.product.value_or(service::ProductDetail{});
-            moveTo(screenProduct);
-            refreshDetailViewport();
-            return std::nullopt;
-          },
-          [&](const CompareLoadedMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            moveTo(screenCompare);
-            detailViewport.setContent(renderCompareContent(theme, msg.result));
-            return std::nullopt;
-          },
-          [&](const CartLoadedMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            cart = msg.result;
-            fillList(cartList, listOf(msg.result.items), [](const service::CartItem& i) { return CartLineItem{i}; });
-            moveTo(screenCart);
-            return std::nullopt;
-          },
-          [&](const CartActionMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            errMsg.clear();
-            flashMsg = msg.message;
-            // On the product screen the banner is the answer; elsewhere
-            // the changed cart is shown, without the loading mark.
-            if (screen == screenProduct && selectedProduct) return std::nullopt;
-            return loadCart();
-          },
-          [&](const ShippingLoadedMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            checkoutEstimate = msg.result;
-            fillList(checkoutList, listOf(msg.result.shipping_options),
-                     [](const service::ShippingOption& o) { return ShippingOptionItem{o}; });
-            checkoutFocus = 1;
-            updateCheckoutFocus();
-            clearMessages();
-            return std::nullopt;
-          },
-          [&](const CheckoutDoneMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            checkoutResult = msg.result;
-            screen = screenCheckout;
-            errMsg.clear();
-            flashMsg = msg.result.message;
-            return std::nullopt;
-          },
-          [&](const OrdersLoadedMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            orders = listOf(msg.result.orders);
-            fillList(ordersList, orders, [](const service::OrderCard& o) { return OrderCardItem{o}; });
-            moveTo(screenOrders);
-            return std::nullopt;
-          },
-          [&](const OrderLoadedMsg& msg) -> MaybeCommand {
-            if (failed(msg.err)) return std::nullopt;
-            orderDetail = msg.result.order.value_or(service::OrderDetail{});
-            moveTo(screenOrderDetail);
-            refreshDetailViewport();
-            return std::nullopt;
-          },
-      },
-      message);
+  return std::visit([this](const auto& msg) { return apply(msg); }, message);
+}
+
+MaybeCommand Model::apply(const KeyMsg& key) { return handleKey(key); }
+
+MaybeCommand Model::apply(const ResizeMsg& size) {
+  resize(size.width, size.height);
+  return std::nullopt;
+}
+
+// Every result ends the load under way; an error changes nothing but the
+// banner, so the screen and the data shown stay as they were.
+bool Model::failed(const Status& err) {
+  loading = false;
+  if (err) setError(*err);
+  return err.has_value();
+}
+
+void Model::moveTo(int64_t target) {
+  prevScreen = screen;
+  screen = target;
+  clearMessages();
+}
+
+MaybeCommand Model::apply(const LandingLoadedMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  landingPopular = msg.result.popular;
+  landingNewest = msg.result.newest;
+  landingCategories = msg.result.categories;
+  landingList.setItems(buildLandingItems(landingPopular, landingNewest, landingCategories));
+  clearMessages();
+  return std::nullopt;
+}
+
+MaybeCommand Model::apply(const HomeLoadedMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  bool searched = msg.source == "search";
+  homeMode = searched ? "search" : "browse";
+  homeProducts = searched ? msg.search.results : msg.browse.results;
+  page = searched ? msg.search.page : msg.browse.page;
+  fillList(results, homeProducts, [](const service::ProductCard& p) { return ProductItem{p}; });
+  clearMessages();
+  return std::nullopt;
+}
+
+MaybeCommand Model::apply(const ProductLoadedMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  selectedProduct = msg.result.product.value_or(service::ProductDetail{});
+  moveTo(screenProduct);
+  refreshDetailViewport();
+  return std::nullopt;
+}
+
+MaybeCommand Model::apply(const CompareLoadedMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  moveTo(screenCompare);
+  detailViewport.setContent(renderCompareContent(theme, msg.result));
+  return std::nullopt;
+}
+
+MaybeCommand Model::apply(const CartLoadedMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  cart = msg.result;
+  fillList(cartList, listOf(msg.result.items), [](const service::CartItem& i) { return CartLineItem{i}; });
+  moveTo(screenCart);
+  return std::nullopt;
+}
+
+MaybeCommand Model::apply(const CartActionMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  errMsg.clear();
+  flashMsg = msg.message;
+  // On the product screen the banner is the answer; elsewhere the changed
+  // cart is shown, without the loading mark.
+  if (screen == screenProduct && selectedProduct) return std::nullopt;
+  return loadCart();
+}
+
+MaybeCommand Model::apply(const ShippingLoadedMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  checkoutEstimate = msg.result;
+  fillList(checkoutList, listOf(msg.result.shipping_options),
+           [](const service::ShippingOption& o) { return ShippingOptionItem{o}; });
+  checkoutFocus = 1;
+  updateCheckoutFocus();
+  clearMessages();
+  return std::nullopt;
+}
+
+MaybeCommand Model::apply(const CheckoutDoneMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  checkoutResult = msg.result;
+  screen = screenCheckout;
+  errMsg.clear();
+  flashMsg = msg.result.message;
+  return std::nullopt;
+}
+
+MaybeCommand Model::apply(const OrdersLoadedMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  orders = listOf(msg.result.orders);
+  fillList(ordersList, orders, [](const service::OrderCard& o) { return OrderCardItem{o}; });
+  moveTo(screenOrders);
+  return std::nullopt;
+}
+
+MaybeCommand Model::apply(const OrderLoadedMsg& msg) {
+  if (failed(msg.err)) return std::nullopt;
+  orderDetail = msg.result.order.value_or(service::OrderDetail{});
+  moveTo(screenOrderDetail);
+  refreshDetailViewport();
+  return std::nullopt;
 }
 
 }  // namespace tarvo::tui::app

@@ -115,9 +115,9 @@ struct OrderLoadedMsg {
   Status err;
 };
 
-using Message = std::variant<KeyMsg, ResizeMsg, LandingLoadedMsg, HomeLoadedMsg, ProductLoadedMsg, CompareLoadedMsg,
-                             CartLoadedMsg, CartActionMsg, ShippingLoadedMsg, CheckoutDoneMsg, OrdersLoadedMsg,
-                             OrderLoadedMsg>;
+using Message =
+    std::variant<KeyMsg, ResizeMsg, LandingLoadedMsg, HomeLoadedMsg, ProductLoadedMsg, CompareLoadedMsg, CartLoadedMsg,
+                 CartActionMsg, ShippingLoadedMsg, CheckoutDoneMsg, OrdersLoadedMsg, OrderLoadedMsg>;
 using Command = Cmd<Message>;
 using MaybeCommand = MaybeCmd<Message>;
 
@@ -213,6 +213,24 @@ struct Model {
   MaybeCommand start(Command command);
 
  private:
+  // One per message kind: how it changes the model.
+  MaybeCommand apply(const KeyMsg& key);
+  MaybeCommand apply(const ResizeMsg& size);
+  MaybeCommand apply(const LandingLoadedMsg& msg);
+  MaybeCommand apply(const HomeLoadedMsg& msg);
+  MaybeCommand apply(const ProductLoadedMsg& msg);
+  MaybeCommand apply(const CompareLoadedMsg& msg);
+  MaybeCommand apply(const CartLoadedMsg& msg);
+  MaybeCommand apply(const CartActionMsg& msg);
+  MaybeCommand apply(const ShippingLoadedMsg& msg);
+  MaybeCommand apply(const CheckoutDoneMsg& msg);
+  MaybeCommand apply(const OrdersLoadedMsg& msg);
+  MaybeCommand apply(const OrderLoadedMsg& msg);
+  // Ends the load under way; with an error, shows it and says so.
+  bool failed(const Status& err);
+  // A loaded result that switches screens.
+  void moveTo(int64_t target);
+
   MaybeCommand handleLandingKey(const KeyMsg& key);
   MaybeCommand handleHomeKey(const KeyMsg& key);
   MaybeCommand handleHomeInputKey(const KeyMsg& key);

@@ -203,7 +203,8 @@ std::string renderOrderContent(const Theme& theme, const service::OrderDetail& o
                                  shop(order.date) + " | " + shop(order.status_label)};
   if (!blank(order.tracking_no)) lines.push_back("Tracking: " + shop(order.tracking_no));
   service::ShippingAddress address = order.shipping_address.value_or(service::ShippingAddress{});
-  lines.insert(lines.end(), {"", "Shipping", shop(address.name), shop(address.address), shop(address.city), "", "Items"});
+  lines.insert(lines.end(),
+               {"", "Shipping", shop(address.name), shop(address.address), shop(address.city), "", "Items"});
   for (const auto& item : listOf(order.items)) lines.push_back(lineItem(item.name, item.qty, item.subtotal));
   lines.insert(lines.end(), {"", "Shipping: " + formatRupiah(order.shipping_cost),
                              "Insurance: " + formatRupiah(order.insurance_cost)});
@@ -259,12 +260,12 @@ std::string Model::screenView() const {
     case screenLanding:
       return panel(theme, renderLandingIntro(theme), width) + "\n\n" + landingList.view();
     case screenHome: {
-      std::string lines =
-          joinLines({labelled(active, focusIndex == 0, "Query", queryInput.view()),
-                     labelled(active, focusIndex == 1, "Category", categoryInput.view()),
-                     "Sort: " + std::string(sortOptions[static_cast<size_t>(sortIndex)]) +
-                         " | Page: " + std::to_string(page) + " | Compare: " + std::to_string(compareIDs.size()) + "/4",
-                     labelled(active, focusIndex == 2, "Results", "enter on inputs to load, enter on list to open detail")});
+      std::string lines = joinLines(
+          {labelled(active, focusIndex == 0, "Query", queryInput.view()),
+           labelled(active, focusIndex == 1, "Category", categoryInput.view()),
+           "Sort: " + std::string(sortOptions[static_cast<size_t>(sortIndex)]) + " | Page: " + std::to_string(page) +
+               " | Compare: " + std::to_string(compareIDs.size()) + "/4",
+           labelled(active, focusIndex == 2, "Results", "enter on inputs to load, enter on list to open detail")});
       return panel(theme, lines, width) + "\n\n" + results.view();
     }
     case screenProduct:
@@ -280,11 +281,12 @@ std::string Model::screenView() const {
         estimate = "Subtotal: " + formatRupiah(checkoutEstimate->cart_subtotal) +
                    " | Weight: " + cmd::fixedDecimals(checkoutEstimate->cart_weight_kg, 2) +
                    " kg | Options: " + std::to_string(listOf(checkoutEstimate->shipping_options).size());
-      std::string lines = joinLines(
-          {theme.titleStyle.render("Checkout"), labelled(active, checkoutFocus == 0, "Destination", checkoutInput.view()),
-           estimate,
-           labelled(active, checkoutFocus == 1, "Shipping Options", "select a courier, then press enter to confirm checkout"),
-           renderCartSummary(cart)});
+      std::string lines =
+          joinLines({theme.titleStyle.render("Checkout"),
+                     labelled(active, checkoutFocus == 0, "Destination", checkoutInput.view()), estimate,
+                     labelled(active, checkoutFocus == 1, "Shipping Options",
+                              "select a courier, then press enter to confirm checkout"),
+                     renderCartSummary(cart)});
       return panel(theme, lines, width) + "\n\n" + checkoutList.view();
     }
     case screenOrders:
