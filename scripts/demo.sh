@@ -15,17 +15,27 @@ if [[ "${1:-}" == "--home" ]]; then
 fi
 
 scripts/setup.sh
+source scripts/steps.sh
 
 mkdir -p "$demo_home"
 shop_out=$(mktemp)
-build/tarvo-shop --port 0 --db "$demo_home/shop.db" --quiet >"$shop_out" 2>"$demo_home/shop.log" &
-shop_pid=$!
-trap 'kill "$shop_pid" 2>/dev/null; rm -f "$shop_out"' EXIT
-for _ in $(seq 100); do
-  [[ -s "$shop_out" ]] && break
-  kill -0 "$shop_pid" 2>/dev/null || { cat "$demo_home/shop.log" >&2; exit 1; }
-  sleep 0.1
-done
+shop_pid=""
+trap '[[ -n "$shop_pid" ]] && kill "$shop_pid" 2>/dev/null; rm -f "$shop_out"' EXIT
+
+start_shop() {
+  build/tarvo-shop --port 0 --db "$demo_home/shop.db" --quiet >"$shop_out" 2>"$demo_home/shop.log" &
+  shop_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$shop_out" ]] && return 0
+    kill -0 "$shop_pid" 2>/dev/null || { cat "$demo_home/shop.log"; return 1; }
+    sleep 0.1
+  done
+  echo "the local shop did not say where it listens"
+  return 1
+}
+
+steps_begin demo
+step "starting the local shop" start_shop
 base_url=$(head -n 1 "$shop_out")
 
 mkdir -p "$demo_home/.tarvo"
