@@ -8,6 +8,7 @@
 
 #include "api/query.h"
 #include "cmd/format.h"
+#include "memory_stream.h"
 #include "ui/output.h"
 
 namespace tarvo {
@@ -68,26 +69,6 @@ TEST(Safe, ShowsControlCharactersAndBrokenBytes) {
   for (const Case& c : cases) EXPECT_EQ(ui::safe(c.text), c.shown) << c.text;
 }
 
-// A stream whose bytes the test reads back.
-class MemoryStream {
- public:
-  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
-  ~MemoryStream() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  FILE* file() const { return file_; }
-  std::string text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  FILE* file_;
-};
-
 TEST(Printers, WriteTheirLinesWithShopTextMadeSafeAndColourOnlyWhenWanted) {
   struct Case {
     const char* name;
@@ -111,7 +92,7 @@ TEST(Printers, WriteTheirLinesWithShopTextMadeSafeAndColourOnlyWhenWanted) {
   for (const Case& c : cases) {
     for (bool color : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (color ? " in colour" : " plain"));
-      MemoryStream out, err;
+      testing::MemoryStream out, err;
       ui::Printer printer(out.file(), err.file(), ui::Style{.color = color});
       c.print(printer);
       EXPECT_EQ(out.text(), color ? c.out : c.plain_out);
