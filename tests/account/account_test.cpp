@@ -74,8 +74,8 @@ class Account : public ::testing::Test {
  protected:
   void SetUp() override { home.pointAt(shop.baseUrl(), "tok-1"); }
 
-  // Sets the shop's answers, runs each case and compares standard output;
-  // a case with no answer of its own keeps the one before.
+  // Answers `endpoint` with `reply`, then runs each case and compares its
+  // standard output byte for byte.
   struct OutputCase {
     std::vector<std::string> args;
     std::string out;

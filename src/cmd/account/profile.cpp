@@ -137,8 +137,8 @@ void addProfileCommands(cli::Command& accountCmd) {
                                    {&credentials.change.new_password, "new", "new password (alphanumeric)"},
                                    {&credentials.change.new_email, "email", "new email"}});
   accountCredentialsCmd.boolFlag(credentials.password_stdin, "password-stdin", 0,
-                                 "read the current password, then the new one, from standard input, one line each "
-                                 "(keeps them out of the shell history)");
+                                 "read the current, then the new password from standard input, one line each "
+                                 "(kept out of the shell history)");
 }
 
 }  // namespace
