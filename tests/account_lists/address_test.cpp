@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "command_case.h"
 
@@ -155,7 +156,7 @@ TEST_F(Addresses, RefusalsAndTheirOrder) {
     expectCase(shop, home, {args, "", nullptr, "", red("not logged in. Please run 'tarvo login' first"), 1});
 }
 
-TEST_F(Addresses, FlagsAWriteDoesNotHaveAreParserErrors) {
+TEST_F(Addresses, FlagsACommandDoesNotHaveAreParserErrors) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"account", "address", "add", "--id", "4"},
                                                                 {"address", "list", "--id", "4"},
                                                                 {"address", "delete", "--id", "x"},
@@ -191,8 +192,8 @@ TEST_F(Addresses, DryRunReportsTheBodyAsBuiltAndSendsNothing) {
   };
   for (const CommandCase& c : cases) expectCase(shop, home, c);
 
-  RunResult add = home.run({"address", "update", "--id", "7", "--phone", "0899", "--dry-run", "--json"});
-  json report = json::parse(add.out);
+  RunResult update = home.run({"address", "update", "--id", "7", "--phone", "0899", "--dry-run", "--json"});
+  json report = json::parse(update.out);
   EXPECT_EQ(report["payload"], addressBody(7, {{"phone", "0899"}}));
   // The shop's list is still read for real under --dry-run.
   expectCase(shop, home, {{"address", "list", "--dry-run"}, "GET account/address/list.php", nullptr,
