@@ -21,7 +21,7 @@ using nlohmann::json;
 
 constexpr const char* kGuestEmail = "tamu@lumendra.test";
 constexpr const char* kGuestPassword = "Tamu2026lama";
-constexpr const char* kGuestNewPassword = "Tamu2026baru";
+constexpr const char* kGuestNewPassword = "Gudang2026baru";
 constexpr const char* kWeakPassword = "Lemah77";
 constexpr const char* kFlagPassword = "Flag2026rahasia";
 
