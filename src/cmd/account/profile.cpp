@@ -56,11 +56,6 @@ std::string renderBalance(const api::balanceResponse& response, const ui::Style&
   return out + style.sectionLine("Balance History") + ui::renderTable({"No.", "Amount", "Action", "Date"}, rows);
 }
 
-// A change's answer is shown as JSON only; the text form just confirms it.
-auto confirmation(const char* message) {
-  return [message](const nlohmann::json&, const ui::Style& style) { return style.successLine(message); };
-}
-
 // One line of `input` without its line ending; none when the input ended.
 std::optional<std::string> readLine(std::istream& input) {
   std::string line;
@@ -88,9 +83,8 @@ Status runAccountShow(const cli::Args&, Context& context) {
 }
 
 Status runAccountUpdate(const api::ProfileChange& change, const cli::Args&, Context& context) {
-  return showResult(
-      context, Access::SignedIn, [&](api::Client& client) { return api::updateProfile(client, change); },
-      confirmation("Profile updated."));
+  return confirmWrite(context, "Profile updated.",
+                      [&](api::Client& client) { return api::updateProfile(client, change); });
 }
 
 Status runAccountCredentials(const CredentialsOptions& options, const cli::Args&, Context& context) {
@@ -98,9 +92,8 @@ Status runAccountCredentials(const CredentialsOptions& options, const cli::Args&
   if (options.password_stdin) {
     if (Status refused = readPasswords(std::cin, change)) return refused;
   }
-  return showResult(
-      context, Access::SignedIn, [&](api::Client& client) { return api::updateCredentials(client, change); },
-      confirmation("Credentials updated."));
+  return confirmWrite(context, "Credentials updated.",
+                      [&](api::Client& client) { return api::updateCredentials(client, change); });
 }
 
 Status runAccountEvouchers(const cli::Args&, Context& context) {
