@@ -86,7 +86,9 @@ size_t optionNumber(const std::string& text, size_t option_count) {
 // empty (the default). Only a line with its line feed counts as an
 // answer: the end of the input, even after a partial line, is an error.
 Result<Choice> askChoice(std::istream& in, ui::Printer& out, const Question& question) {
-  std::string listing = "\n" + std::string(question.text) + "\n";
+  // Appended piece by piece: g++ 12 misreads a literal + string here.
+  std::string listing = "\n";
+  listing.append(question.text).append("\n");
   for (size_t i = 0; i < question.options.size(); ++i)
     listing += "  " + std::to_string(i + 1) + ") " + question.options[i].label + "\n";
   out.Print(listing + "Pilih nomor [" + std::to_string(question.default_index + 1) + "]: ");
@@ -135,7 +137,8 @@ std::string productTable(const std::vector<api::PumpProduct>& products) {
 
 std::string renderPumpAdvice(const api::pumpAdvisorResponse& response, const ui::Style& style) {
   api::PumpRecommendation main = response.main_recommendation.value_or(api::PumpRecommendation{});
-  std::string out = "\n" + style.heading(main.title) + "\n";
+  std::string out = "\n";
+  out.append(style.heading(main.title)).append("\n");
   if (!main.subtitle.empty()) out += ui::safe(main.subtitle) + "\n";
   out += bulletSection("Ringkasan kondisi:", response.summary);
   if (!response.electrical_note.empty()) out += "\nCatatan listrik:\n" + ui::safe(response.electrical_note) + "\n";

@@ -109,7 +109,8 @@ class OrdersJourney : public ::testing::Test {
 TEST_F(OrdersJourney, OrdersAreListedFilteredAndShown) {
   auto signed_out = run({"orders", "list"});
   EXPECT_EQ(signed_out.status, 1);
-  EXPECT_EQ(signed_out.err, "\33[31mError: API error: sign-in required: access token is missing, expired or revoked\33[0m\n");
+  EXPECT_EQ(signed_out.err,
+            "\33[31mError: API error: sign-in required: access token is missing, expired or revoked\33[0m\n");
 
   signIn();
   json all = runJson({"orders", "list"});
@@ -117,8 +118,9 @@ TEST_F(OrdersJourney, OrdersAreListedFilteredAndShown) {
   auto table = run({"orders", "list"});
   EXPECT_EQ(table.out.rfind("+", 0), 0u);
   for (const json& order : all["orders"]) {
-    EXPECT_NE(table.out.find("| " + order["noinv"].get<std::string>() + " "), std::string::npos);
-    EXPECT_NE(table.out.find(" " + order["status_label"].get<std::string>() + " "), std::string::npos);
+    const std::string noinv = order["noinv"], label = order["status_label"];
+    EXPECT_NE(table.out.find("| " + noinv + " "), std::string::npos);
+    EXPECT_NE(table.out.find(" " + label + " "), std::string::npos);
   }
 
   json shipped = runJson({"orders", "list", "-s", "K"});
@@ -167,8 +169,9 @@ TEST_F(OrdersJourney, ATransferIsConfirmedOnceTheShopAcceptsIt) {
   EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 2);
   EXPECT_NE(run({"orders", "view", noinv}).out.find("| Status: Menunggu Pembayaran\n"), std::string::npos);
 
+  const std::string transfer = std::to_string(total);
   auto accepted = run({"payment", "confirm", noinv},
-                      std::to_string(total) + "\n  Budi Santoso \nBCA\nPT Lumendra Teknik Indonesia\nBCA\n527-031-8888\n");
+                      transfer + "\n  Budi Santoso \nBCA\nPT Lumendra Teknik Indonesia\nBCA\n527-031-8888\n");
   EXPECT_EQ(accepted.status, 0) << accepted.err;
   EXPECT_EQ(accepted.out.rfind(kPrompts + "\33[32mPayment confirmation received; we will verify it within 1x24 hours. "
                                "Confirmation ID: KB-", 0), 0u)
@@ -195,10 +198,11 @@ TEST_F(OrdersJourney, ProductsAreComparedAndAPumpIsRecommended) {
   EXPECT_EQ(compared["products"][1]["id"], second);
   ASSERT_FALSE(compared["spec_keys"].empty()) << "pumps of one family share specifications";
   auto text = run({"compare", first, second, "--ai-prompt"});
-  EXPECT_EQ(text.out.rfind("\33[1;36m" + compared["title"].get<std::string>() + "\33[0m\n+", 0), 0u) << text.out;
+  const std::string title = compared["title"], prompt = compared["ai_explanation_prompt"];
+  EXPECT_EQ(text.out.rfind("\33[1;36m" + title + "\33[0m\n+", 0), 0u) << text.out;
   EXPECT_NE(text.out.find("\nSpecifications Comparison:\n+"), std::string::npos);
-  for (const json& key : compared["spec_keys"]) EXPECT_NE(text.out.find("| " + key.get<std::string>() + " "), std::string::npos);
-  EXPECT_TRUE(text.out.ends_with("\nAI Explanation Prompt:\n" + compared["ai_explanation_prompt"].get<std::string>() + "\n"));
+  for (const std::string key : compared["spec_keys"]) EXPECT_NE(text.out.find("| " + key + " "), std::string::npos);
+  EXPECT_TRUE(text.out.ends_with("\nAI Explanation Prompt:\n" + prompt + "\n"));
   EXPECT_EQ(run({"compare", first, "ZZ999"}).err.rfind("\33[31mError: API error: ", 0), 0u);
 
   const std::string shallow_well = "1\n2\n1\n1\n2\n4\n";
@@ -208,15 +212,14 @@ TEST_F(OrdersJourney, ProductsAreComparedAndAPumpIsRecommended) {
   ASSERT_FALSE(advice["matched_products"].empty());
   auto shown = run({"pump", "advisor"}, shallow_well);
   EXPECT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find("Pilih nomor [4]: \n\33[1;36m" + advice["main_recommendation"]["title"].get<std::string>() +
-                           "\33[0m\n"),
-            std::string::npos)
-      << shown.out;
+  const std::string headline = advice["main_recommendation"]["title"], collection = advice["cta_tag_url"];
+  EXPECT_NE(shown.out.find("Pilih nomor [4]: \n\33[1;36m" + headline + "\33[0m\n"), std::string::npos) << shown.out;
   for (const json& product : advice["matched_products"]) {
-    EXPECT_NE(shown.out.find("| " + product["kode"].get<std::string>() + " "), std::string::npos);
-    EXPECT_NE(shown.out.find("| Rp " + std::to_string(product["harga"].get<int64_t>()) + " "), std::string::npos);
+    const std::string kode = product["kode"], price = std::to_string(product["harga"].get<int64_t>());
+    EXPECT_NE(shown.out.find("| " + kode + " "), std::string::npos);
+    EXPECT_NE(shown.out.find("| Rp " + price + " "), std::string::npos);
   }
-  EXPECT_TRUE(shown.out.ends_with("\nLihat koleksi: " + advice["cta_tag_url"].get<std::string>() + "\n"));
+  EXPECT_TRUE(shown.out.ends_with("\nLihat koleksi: " + collection + "\n"));
 
   json roof_tank = runJson({"pump", "advisor"}, "5\n\n\n\n\n");
   EXPECT_EQ(roof_tank["answers"]["source_type"], "tandon_atas");

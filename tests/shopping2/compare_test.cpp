@@ -16,7 +16,8 @@ const std::string kTwoPumps = R"({"ok":true,"title":"Perbandingan: Shimizu vs Wa
   "ai_summary_facts":{"zeta":[1,2],"alpha":{"x":null},"cheapest":"tm279"},
   "products":[
     {"id":"tm279","name":"Pompa Sumur","brand":"Shimizu","type":"PS-128","price":450000.5,"status":"24",
-     "status_text":"","specs_summary":["125 W","9 m"],"specifications":{"Daya":"125 W","Daya hisap":"   ","Garansi":" 1 tahun ","Berat":"7 kg"}},
+     "status_text":"","specs_summary":["125 W","9 m"],
+     "specifications":{"Daya":"125 W","Daya hisap":"   ","Garansi":" 1 tahun ","Berat":"7 kg"}},
     {"id":"WS2","name":"Pompa Dorong","brand":"Wasser","type":"PB-60","price":1250000,"status":"KS",
      "status_text":"Stok habis","specs_summary":[]}]})";
 

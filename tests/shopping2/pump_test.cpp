@@ -25,7 +25,8 @@ const std::string kTankDepthQuestion =
 const std::string kLaterQuestions =
     "\n3. Bangunan dan kebutuhan air\n  1) Rumah 1 lantai, 1 kamar mandi\n  2) Rumah 2 lantai, 2-3 kamar mandi\n"
     "  3) Kos / kontrakan kecil (<=10 kamar)\n  4) Kos / kontrakan besar (>10 kamar) atau ruko/usaha\nPilih nomor [1]: "
-    "\n4. Ketinggian toren / titik tertinggi dari posisi pompa\n  1) <= 5 m\n  2) 6-10 m\n  3) > 10 m\nPilih nomor [1]: "
+    "\n4. Ketinggian toren / titik tertinggi dari posisi pompa\n  1) <= 5 m\n  2) 6-10 m\n  3) > 10 m\n"
+    "Pilih nomor [1]: "
     "\n5. Daya listrik terpasang di rumah\n  1) 450 W\n  2) 900 W\n  3) 1300 W\n  4) 2200 W\n  5) >2200 W\n"
     "Pilih nomor [2]: "
     "\n6. Prioritas utama Anda apa?\n  1) Hemat listrik\n  2) Tekanan air kuat\n  3) Umur pakai awet / jarang rewel\n"
@@ -41,7 +42,8 @@ const std::string kRecommendation = R"({"ok":true,
   "notes":["only in JSON"],
   "cta_tag_url":"http://127.0.0.1/tag/pompa-booster",
   "matched_products":[
-    {"kode":"PB1","nama":"Pompa Dorong","merk":"Wasser","tipe":"PB-60","harga":1250000,"url":"http://127.0.0.1/produk/PB1"},
+    {"kode":"PB1","nama":"Pompa Dorong","merk":"Wasser","tipe":"PB-60","harga":1250000,
+     "url":"http://127.0.0.1/produk/PB1"},
     {"kode":"PS2","nama":"Pompa Sumur","merk":"Shimizu","tipe":"PS-128","harga":450000,"url":""}]})";
 
 json answersOf(const std::string& source, const std::string& depth, const std::string& need, const std::string& head,
@@ -95,7 +97,8 @@ TEST_F(PumpAdvisor, TheSourceDecidesTheSecondQuestion) {
   const Case cases[] = {
       {"2\n7\n2\n3\n1\n1\n", kWellDepthQuestion,
        answersOf("sumur_bor", "gt_18m", "rumah_2lt_2_3km", "gt_10m", "450", "hemat_listrik")},
-      {"3\n3\n\n\n\n\n", kWellDepthQuestion, answersOf("pdam", "8_9m", "rumah_1lt_1km", "lte_5m", "900", "tidak_yakin")},
+      {"3\n3\n\n\n\n\n", kWellDepthQuestion,
+       answersOf("pdam", "8_9m", "rumah_1lt_1km", "lte_5m", "900", "tidak_yakin")},
       {"4\n2\n3\n2\n4\n2\n", kTankDepthQuestion,
        answersOf("tandon_bawah", "6_7m", "kos_kecil", "6_10m", "2200", "tekanan_kuat")},
       {"5\n4\n3\n5\n3\n", "", answersOf("tandon_atas", "lte_5m", "kos_besar_ruko", "gt_10m", "gt_2200", "awet")},
