@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "common/strings.h"
+#include "ui/output.h"
 
 namespace tarvo::cli {
 
@@ -131,15 +132,17 @@ struct Runner {
     return std::nullopt;
   }
 
-  int usageError(const std::string& message) {
+  // The message may quote the user's words: shown terminal-safe, like shop text.
+  int usageError(const std::string& raw_message) {
+    const std::string message = ui::safe(raw_message);
     std::cerr << "Error: " << message << "\n" << command->usageText() << "\n";
     std::cout << message << "\n";
     return 1;
   }
 
   int unknownCommand() {
-    std::string message = std::string("unknown command ") + strings::quoted(unknown_word) + " for " +
-                          strings::quoted(command->path()) + suggestions(*command, unknown_word);
+    std::string message = ui::safe(std::string("unknown command ") + strings::quoted(unknown_word) + " for " +
+                                   strings::quoted(command->path()) + suggestions(*command, unknown_word));
     std::cerr << "Error: " << message << "\nRun '" << command->path() << " --help' for usage.\n";
     std::cout << message << "\n";
     return 1;

@@ -1,6 +1,7 @@
 // Catalogue commands: search, product, browse and the category tree. All
 // of them only read, so none needs a sign-in or is ever simulated.
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 
 #include "api/query.h"
 #include "cmd/families.h"
@@ -169,11 +170,12 @@ void runProduct(cli::Command&, const cli::Args& args) {
   auto response = fetch<productResponse>("product.php?id=" + api::escapeQuery(args[0]));
   if (!response) return;
   ProductDetail p = response->product.value_or(ProductDetail{});
-  char figures[512];
-  std::snprintf(figures, sizeof figures, "Price: Rp %.0f | Weight: %.2f kg\n", p.price, p.weight_kg);
+  std::ostringstream figures;  // 1e308 has 309 digits: no fixed buffer
+  figures << std::fixed << std::setprecision(2) << "Price: " << rupiah(p.price) << " | Weight: " << p.weight_kg
+          << " kg\n";
   ui::print("\33[1;36m" + ui::safe(p.name) + "\33[0m\n");
   ui::print("Brand: " + ui::safe(p.brand) + " | Tipe: " + ui::safe(p.type) + " | ID: " + ui::safe(p.id) + "\n");
-  ui::print(figures);
+  ui::print(figures.str());
   ui::print("Status: " + ui::safe(mapProductStatus(p.status)) + "\n");
   ui::print("\nDescription:\n" + ui::safe(p.description) + "\n");
   if (!p.specifications || p.specifications->empty()) return;

@@ -16,6 +16,8 @@ namespace tarvo::ui {
 // A table cell: text, or a number (numbers right-align their column).
 using Cell = std::variant<std::string, int64_t, double>;
 
+// Tabs in cells become spaces to the next multiple of 8 columns within the
+// cell's line, so they cannot break the alignment.
 void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
 std::string renderTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
 
@@ -29,8 +31,10 @@ bool failureReported();
 
 std::string sanitizeErrorMessage(std::string_view text);
 
-// `text` with control characters (C0 but line feed and tab, DEL, C1) and
-// malformed UTF-8 bytes replaced by visible \xNN / \uNNNN forms.
+// `text` with control characters (C0 but line feed and tab, DEL, C1, the
+// bidirectional embedding, override and isolate controls U+202A-U+202E and
+// U+2066-U+2069) and malformed UTF-8 bytes replaced by visible \xNN /
+// \uNNNN forms.
 std::string safe(std::string_view text);
 
 // Display columns of `text`: wide characters count two, combining marks
