@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages tarvo needs to build and test, then builds it.
-# Usage: scripts/setup.sh [--tests]   (--tests adds what the test suite and benchmarks use)
+# Usage: scripts/setup.sh [--tests]   (--tests adds what the test suite, the fuzzers and benchmarks use)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_pkgs=(build-essential cmake pkg-config libcurl4-openssl-dev nlohmann-json3-dev
   libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev)
-test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time)
+# jq: bench/decode.sh compares with it; clang and libclang-rt-14-dev (its
+# libFuzzer and sanitizer runtimes): scripts/fuzz.sh.
+test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev ninja-build)
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")
