@@ -41,9 +41,10 @@ trap 'exit 143' TERM
 build() {
   say "building tarvo and the loopback server"
   mkdir -p "$BUILD"
-  local log=$BUILD/decode-build.log
+  local log=$BUILD/decode-build.log launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   {
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=OFF &&
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=OFF "${launcher[@]}" &&
       cmake --build "$BUILD" -j2 --target tarvo &&
       cmake -S "$ROOT/bench" -B "$BUILD/server" -DCMAKE_BUILD_TYPE=Release &&
       cmake --build "$BUILD/server" -j2
@@ -74,8 +75,11 @@ start_server() {
   die "server did not report its ports"
 }
 
-# median_ms NAME COMMAND: the median of one command's runs.
+# median_ms NAME COMMAND: the median wall time of one command's runs.
 median_ms() { jq -r --arg c "$2" '.results[] | select(.command == $c) | .median * 1000' "$RESULTS/$1.json"; }
+# cpu_ms NAME COMMAND: mean user + system time; on a shared machine wall
+# time is mostly waiting for a CPU, and this is the work done.
+cpu_ms() { jq -r --arg c "$2" '.results[] | select(.command == $c) | (.user + .system) * 1000' "$RESULTS/$1.json"; }
 
 time_commands() {
   local name=$1
@@ -114,21 +118,26 @@ main() {
   time_commands versus-jq "$ours >/dev/null" "$theirs >/dev/null"
 
   echo
-  echo "Decode and print, median of $RUNS runs (ms; per MB beside it):"
-  printf "%-28s %10s %10s %10s %12s\n" command "1 MB" "10 MB" "50 MB" "50 MB / 10 MB"
-  local label list
+  echo "Decode and print, $RUNS runs: wall median and CPU (user + system) mean, ms"
+  printf "%-24s %-6s %9s %9s %9s %9s\n" command "" "1 MB" "10 MB" "50 MB" "50/10"
+  local label list kind
   for label in text json audited; do
-    local -n cmds=$label
-    local ms=() m
-    for list in "${cmds[@]}"; do ms+=("$(median_ms linear "$list")"); done
-    awk -v l="$label" -v a="${ms[0]}" -v b="${ms[1]}" -v c="${ms[2]}" 'BEGIN {
-      printf "%-28s %10.0f %10.0f %10.0f %12.2f  (%.1f / %.1f ms per MB)\n", "search, " l, a, b, c, c / b, b / 10, c / 50 }'
+    local all="$label[@]"
+    for kind in median_ms cpu_ms; do
+      local ms=()
+      for list in "${!all}"; do ms+=("$("$kind" linear "$list")"); done
+      awk -v l="search, $label" -v k="${kind%_ms}" -v a="${ms[0]}" -v b="${ms[1]}" -v c="${ms[2]}" \
+        'BEGIN { printf "%-24s %-6s %9.0f %9.0f %9.0f %9.2f\n", l, k, a, b, c, c / b }'
+    done
   done
-  local t j
+  local t j tc jc
   t=$(median_ms versus-jq "$ours >/dev/null")
   j=$(median_ms versus-jq "$theirs >/dev/null")
-  awk -v t="$t" -v j="$j" 'BEGIN {
-    printf "\n20 MB: tarvo search --json %.0f ms, curl | jq . %.0f ms: ratio %.2f (goal <= 1.00) %s\n", t, j, t / j, (t <= j ? "PASS" : "FAIL") }'
+  tc=$(cpu_ms versus-jq "$ours >/dev/null")
+  jc=$(cpu_ms versus-jq "$theirs >/dev/null")
+  awk -v t="$t" -v j="$j" -v tc="$tc" -v jc="$jc" 'BEGIN {
+    printf "\n20 MB: tarvo search --json %.0f ms (CPU %.0f), curl | jq . %.0f ms (CPU %.0f): wall ratio %.2f (goal <= 1.00) %s\n",
+      t, tc, j, jc, t / j, (t <= j ? "PASS" : "FAIL") }'
   echo "hyperfine JSON and text: $RESULTS"
 }
 
