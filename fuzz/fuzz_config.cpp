@@ -2,6 +2,7 @@
 // and load again to the same record.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,10 +19,15 @@ bool same(const tarvo::config::Config& a, const tarvo::config::Config& b) {
 
 }  // namespace
 
-// The configuration paths are fixed from HOME on first use: a scratch home.
+// The configuration paths are fixed from HOME on first use: a scratch home,
+// removed when the run ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static std::string home = "/tmp/tarvo-fuzz-config-XXXXXX";
   if (::mkdtemp(home.data()) == nullptr) std::abort();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+  });
   ::setenv("HOME", home.c_str(), 1);
   tarvo::config::MakeConfigDir();
   return 0;
