@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages tarvo needs to build and test, then builds it.
-# Usage: scripts/setup.sh [--tests]   (--tests adds what the test suite and benchmarks use)
+# Usage: scripts/setup.sh [--tests]   (--tests adds what the test suite, the fuzzers and benchmarks use)
 # One line per step; the package manager's and compiler's output goes to
 # build-logs/setup.log and is shown whole when a step fails.
 set -euo pipefail
@@ -9,7 +9,9 @@ source scripts/steps.sh
 
 build_pkgs=(build-essential cmake pkg-config ninja-build libcurl4-openssl-dev nlohmann-json3-dev
   libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev)
-test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time)
+# jq: bench/decode.sh compares with it; clang and libclang-rt-14-dev (its
+# libFuzzer and sanitizer runtimes): scripts/fuzz.sh.
+test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev)
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")

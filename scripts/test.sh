@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the release build's suite, the
 # suite again under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# concurrency tests under ThreadSanitizer.
+# concurrency tests under ThreadSanitizer, then each fuzzer for 30 seconds.
 # Usage: scripts/test.sh [--quick]   (--quick: release suite only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,4 +51,7 @@ if [[ "${1:-}" != "--quick" ]]; then
     build-tsan concurrency \
     "tarvo client_concurrency_tests telemetry_audit_concurrency_tests" \
     -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=thread
+  # Five targets: about 2.5 minutes of fuzzing after a 2-3 minute build.
+  echo "== fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer"
+  scripts/fuzz.sh 30
 fi

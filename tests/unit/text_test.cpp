@@ -62,6 +62,9 @@ TEST(Safe, ShowsControlCharactersAndBrokenBytes) {
       {"bell\a cr\r nul\0 del\x7f"s, "bell\\x07 cr\\x0d nul\\x00 del\\x7f"},
       {"c1 csi \u009b2J and \u0080 \u009f", "c1 csi \\u009b2J and \\u0080 \\u009f"},
       {"stray \x9b lead \xc3", "stray \\x9b lead \\xc3"},
+      // Text that reads backwards: embeddings, overrides, isolates and their ends.
+      {"a\u202ab\u202ec\u2066d\u2069e", "a\\u202ab\\u202ec\\u2066d\\u2069e"},
+      {"just outside \u2029\u202f\u2065\u206a", "just outside \u2029\u202f\u2065\u206a"},
       {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
       {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
       {"", ""},
