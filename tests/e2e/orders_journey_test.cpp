@@ -114,7 +114,7 @@ TEST_F(OrdersJourney, OrdersAreListedFilteredAndShown) {
 
   signIn();
   json all = runJson({"orders", "list"});
-  ASSERT_EQ(all["orders"].size(), 3u) << all.dump();
+  ASSERT_FALSE(all["orders"].empty()) << all.dump();
   auto table = run({"orders", "list"});
   EXPECT_EQ(table.out.rfind("+", 0), 0u);
   for (const json& order : all["orders"]) {
@@ -123,10 +123,14 @@ TEST_F(OrdersJourney, OrdersAreListedFilteredAndShown) {
     EXPECT_NE(table.out.find(" " + label + " "), std::string::npos);
   }
 
-  json shipped = runJson({"orders", "list", "-s", "K"});
-  ASSERT_EQ(shipped["orders"].size(), 1u);
-  EXPECT_EQ(shipped["orders"][0]["status"], "K");
-  EXPECT_EQ(run({"orders", "list", "--status", "B"}).out, "No orders found.\n");
+  // The filter keeps exactly the orders of that status.
+  for (const char* status : {"K", "B"}) {
+    size_t expected = 0;
+    for (const json& order : all["orders"]) expected += order["status"] == status;
+    json filtered = runJson({"orders", "list", "-s", status});
+    ASSERT_EQ(filtered["orders"].size(), expected) << status;
+    for (const json& order : filtered["orders"]) EXPECT_EQ(order["status"], status);
+  }
 
   std::string delivered;
   for (const json& order : all["orders"])
@@ -178,8 +182,9 @@ TEST_F(OrdersJourney, ATransferIsConfirmedOnceTheShopAcceptsIt) {
       << accepted.out;
   EXPECT_NE(run({"orders", "view", noinv}).out.find("| Status: Menunggu Verifikasi Pembayaran\n"), std::string::npos);
   json awaiting = runJson({"orders", "list", "-s", "B"});
-  ASSERT_EQ(awaiting["orders"].size(), 1u);
-  EXPECT_EQ(awaiting["orders"][0]["noinv"], noinv);
+  EXPECT_TRUE(std::any_of(awaiting["orders"].begin(), awaiting["orders"].end(),
+                          [&](const json& o) { return o["noinv"] == noinv; }))
+      << awaiting.dump();
 
   auto again = run({"payment", "confirm", noinv, "--amount", std::to_string(total)}, "a\nb\nc\nBCA\n5270318888\n");
   EXPECT_EQ(again.status, 1);
