@@ -2,27 +2,20 @@
 // test types as a user would and watches the terminal's echo flag.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "fake_shop.h"
 #include "run_tarvo.h"
+#include "terminal.h"
 
 namespace tarvo::testing {
 namespace {
 
 using nlohmann::json;
-using namespace std::chrono_literals;
-
-constexpr auto kPatience = 10s;
 
 class LoginAtTerminal : public ::testing::Test {
  protected:
@@ -33,67 +26,16 @@ class LoginAtTerminal : public ::testing::Test {
                R"({"ok":true,"message":"Welcome","user":{"email":"demo@x.test","name":"Demo"},"refresh_token":"r2"})");
   }
 
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-
-  // Starts tarvo with its standard streams on a new pseudo-terminal.
-  void start(const std::vector<std::string>& args) {
-    std::vector<std::string> words{TARVO_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<std::string> env{"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    std::vector<char*> argv, envp;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      ::execve(TARVO_BINARY, argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-
-  // Reads the terminal until `text` has appeared; false when it does not come.
-  bool readUntil(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (screen_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !readSome()) return false;
-    }
-    return true;
-  }
-
-  void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), (ssize_t)keys.size()); }
-
-  bool echoOn() const {
-    termios settings{};
-    EXPECT_EQ(::tcgetattr(master_, &settings), 0);
-    return (settings.c_lflag & ECHO) != 0;
-  }
-
-  // The program switches echo off right after writing the prompt.
-  bool echoBecomes(bool on) const {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (echoOn() != on) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
-  // Reads the terminal to its end and returns the wait status.
-  int finish() {
-    while (readSome()) {
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
+  // Starts the sign-in and answers the e-mail prompt.
+  std::unique_ptr<Terminal> signInUpToThePassword(const std::vector<std::string>& args) {
+    auto terminal = std::make_unique<Terminal>(
+        args, std::vector<std::string>{"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin"});
+    EXPECT_TRUE(terminal->started());
+    EXPECT_TRUE(terminal->readUntil("Email: ")) << terminal->screen();
+    EXPECT_TRUE(terminal->echoOn());
+    terminal->type("  demo@x.test \r");
+    EXPECT_TRUE(terminal->readUntil("Password: ")) << terminal->screen();
+    return terminal;
   }
 
   std::vector<Recorded> sent(const std::string& endpoint) const {
@@ -105,39 +47,21 @@ class LoginAtTerminal : public ::testing::Test {
 
   FakeShop shop;
   TarvoHome home;
-  std::string screen_;
-
- private:
-  bool readSome() {
-    pollfd fd{master_, POLLIN, 0};
-    if (::poll(&fd, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) <= 0) return false;
-    char buf[4096];
-    ssize_t n = ::read(master_, buf, sizeof buf);  // EIO once the program has closed the terminal
-    if (n <= 0) return false;
-    screen_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
 };
 
 TEST_F(LoginAtTerminal, ThePasswordIsTypedUnseenAndEchoComesBack) {
-  start({"login"});
-  ASSERT_TRUE(readUntil("Email: ")) << screen_;
-  EXPECT_TRUE(echoOn());
-  type("  demo@x.test \r");
-  ASSERT_TRUE(readUntil("Password: ")) << screen_;
-  EXPECT_TRUE(echoBecomes(false)) << "echo stays on while the password is typed";
-  type(" s3cret pw\r");
-  int status = finish();
+  auto terminal = signInUpToThePassword({"login"});
+  EXPECT_TRUE(terminal->echoBecomes(false)) << "echo stays on while the password is typed";
+  terminal->type(" s3cret pw\r");
+  int status = terminal->finish();
+  const std::string& screen = terminal->screen();
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << screen_;
-  EXPECT_TRUE(echoOn());
-  EXPECT_NE(screen_.find("demo@x.test \r\n"), std::string::npos) << "the e-mail address is echoed";
-  EXPECT_EQ(screen_.find("s3cret"), std::string::npos) << screen_;
-  EXPECT_NE(screen_.find("Password: \r\n\33[32mSuccessfully logged in as Demo (demo@x.test)"), std::string::npos)
-      << screen_;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  EXPECT_TRUE(terminal->echoOn());
+  EXPECT_NE(screen.find("demo@x.test \r\n"), std::string::npos) << "the e-mail address is echoed";
+  EXPECT_EQ(screen.find("s3cret"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Password: \r\n\33[32mSuccessfully logged in as Demo (demo@x.test)"), std::string::npos)
+      << screen;
   auto login = sent("login.php");
   ASSERT_EQ(login.size(), 1u);
   EXPECT_EQ(json::parse(login[0].body), (json{{"email", "demo@x.test"}, {"password", " s3cret pw"}}));
@@ -145,31 +69,25 @@ TEST_F(LoginAtTerminal, ThePasswordIsTypedUnseenAndEchoComesBack) {
 }
 
 TEST_F(LoginAtTerminal, InterruptingThePasswordPromptRestoresEcho) {
-  start({"login"});
-  ASSERT_TRUE(readUntil("Email: ")) << screen_;
-  type("demo@x.test\r");
-  ASSERT_TRUE(readUntil("Password: ")) << screen_;
-  ASSERT_TRUE(echoBecomes(false));
-  type("half");
-  type("\x03");  // ctrl+c
-  int status = finish();
-  ASSERT_TRUE(WIFSIGNALED(status)) << screen_;
+  auto terminal = signInUpToThePassword({"login"});
+  ASSERT_TRUE(terminal->echoBecomes(false));
+  terminal->type("half");
+  terminal->type("\x03");  // ctrl+c
+  int status = terminal->finish();
+  ASSERT_TRUE(WIFSIGNALED(status)) << terminal->screen();
   EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_TRUE(echoOn()) << "an interrupted prompt must not leave the terminal without echo";
+  EXPECT_TRUE(terminal->echoOn()) << "an interrupted prompt must not leave the terminal without echo";
   EXPECT_TRUE(sent("login.php").empty());
   EXPECT_EQ(json::parse(home.readConfig())["token"], "old-token");
 }
 
 TEST_F(LoginAtTerminal, PasswordFromStandardInputLeavesTheTerminalAlone) {
-  start({"login", "--password-stdin"});
-  ASSERT_TRUE(readUntil("Email: ")) << screen_;
-  type("demo@x.test\r");
-  ASSERT_TRUE(readUntil("Password: ")) << screen_;
-  EXPECT_TRUE(echoOn());
-  type("typed pw\r");
-  int status = finish();
+  auto terminal = signInUpToThePassword({"login", "--password-stdin"});
+  EXPECT_TRUE(terminal->echoOn());
+  terminal->type("typed pw\r");
+  int status = terminal->finish();
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << screen_;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << terminal->screen();
   EXPECT_EQ(json::parse(sent("login.php").at(0).body)["password"], "typed pw");
 }
 
