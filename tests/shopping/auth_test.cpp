@@ -109,6 +109,16 @@ TEST_F(Auth, LoginOutcomes) {
   EXPECT_EQ(sent("login.php").size(), 3u) << "the dry run sends no sign-in, and nothing follows a failed session";
 }
 
+TEST_F(Auth, HelpDocumentsThePasswordFromStandardInput) {
+  auto help = home.run({"login", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("      --password-stdin   read the password from the next line of standard input instead of "
+                          "the terminal\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_TRUE(shop.requests().empty());
+}
+
 TEST_F(Auth, DryRunLoginShowsThePasswordRedacted) {
   auto r = home.run({"login", "--dry-run", "--json", "--password-stdin"}, "demo@x.test\nhunter2\n");
   EXPECT_EQ(r.out, kPrompts + "{\n  \"dry_run\": true,\n  \"endpoint\": \"login.php\",\n"
