@@ -56,6 +56,28 @@ std::optional<int64_t> parseKotaId(std::string_view text) {
   return value;
 }
 
+Status runCartView(const cli::Args&, Context& context) {
+  return showResult(context, Access::Public, api::viewCart, renderCart);
+}
+
+// A cart change: one request, answered by the shop's confirmation.
+template <class Send>
+Status showCartChange(Context& context, Send send) {
+  return showResult(context, Access::Public, send, renderMessage);
+}
+
+Status runCartAdd(const QuantityOptions& options, const cli::Args& args, Context& context) {
+  return showCartChange(context, [&](api::Client& client) { return api::addToCart(client, args[0], options.qty); });
+}
+
+Status runCartUpdate(const QuantityOptions& options, const cli::Args& args, Context& context) {
+  return showCartChange(context, [&](api::Client& client) { return api::updateCart(client, args[0], options.qty); });
+}
+
+Status runCartRemove(const cli::Args& args, Context& context) {
+  return showCartChange(context, [&](api::Client& client) { return api::removeFromCart(client, args[0]); });
+}
+
 Status runEstimate(const cli::Args& args, Context& context) {
   int64_t kota_id = 0;  // the default address of the signed-in account
   if (!args.empty()) {
@@ -77,11 +99,7 @@ void addCartCommands(cli::Command& root) {
        .short_help = "Add an item to your cart",
        .args = cli::exactArgs(1),
        .dry_run_message = "Cart add simulated. No changes were made."},
-      [](const QuantityOptions& options, const cli::Args& args, Context& context) {
-        return showResult(
-            context, Access::Public,
-            [&](api::Client& client) { return api::addToCart(client, args[0], options.qty); }, renderMessage);
-      });
+      runCartAdd);
   cartAddCmd.intFlag(add.qty, "qty", 'q', "quantity to add");
   cartCmd.addCommand({.use = "estimate [kota_id]",
                       .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
@@ -92,26 +110,15 @@ void addCartCommands(cli::Command& root) {
                       .short_help = "Remove an item from your cart",
                       .args = cli::exactArgs(1),
                       .dry_run_message = "Cart removal simulated. No changes were made."},
-                     [](const cli::Args& args, Context& context) {
-                       return showResult(
-                           context, Access::Public,
-                           [&](api::Client& client) { return api::removeFromCart(client, args[0]); }, renderMessage);
-                     });
+                     runCartRemove);
   auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
       {.use = "update [product_id]",
        .short_help = "Update item quantity in cart",
        .args = cli::exactArgs(1),
        .dry_run_message = "Cart update simulated. No changes were made."},
-      [](const QuantityOptions& options, const cli::Args& args, Context& context) {
-        return showResult(
-            context, Access::Public,
-            [&](api::Client& client) { return api::updateCart(client, args[0], options.qty); }, renderMessage);
-      });
+      runCartUpdate);
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
-  cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"},
-                     [](const cli::Args&, Context& context) {
-                       return showResult(context, Access::Public, api::viewCart, renderCart);
-                     });
+  cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"}, runCartView);
 }
 
 }  // namespace tarvo::cmd
