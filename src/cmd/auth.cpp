@@ -211,7 +211,8 @@ std::string renderSession(const api::introspectResponse& session, const ui::Styl
 
 Status runSession(const cli::Args&, Context& context) {
   if (const Status& error = context.configError()) return error;
-  if (context.config().Token.empty()) return Error("no local token found. Run 'tarvo login' first", ErrorKind::Unauthorized);
+  if (context.config().Token.empty())
+    return Error("no local token found. Run 'tarvo login' first", ErrorKind::Unauthorized);
   return showResult(context, Access::Public, api::introspect, renderSession);
 }
 

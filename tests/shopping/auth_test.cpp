@@ -73,7 +73,6 @@ TEST_F(Auth, LoginOutcomes) {
     std::string out, err;
     std::string token, refresh_token;  // the configuration afterwards
   };
-  const std::string old_state = R"({"ok":true})";
   const Case cases[] = {
       {"json leaves the refresh token out", {"login", "--json"}, "", "",
        kPrompts + "{\n  \"ok\": true,\n  \"message\": \"Welcome\",\n  \"user\": {\n    \"email\": \"demo@x.test\",\n"

@@ -102,11 +102,11 @@ TEST_F(Shopping, CartView) {
             "|   1 | PX1   | Pompa \\x1b[2J | Rp 450000 | Rp 450000 |\n"
             "+-----+-------+---------------+-----------+-----------+\n"
             "\nTotal: \33[1;32mRp 1350000\33[0m\n");
-  EXPECT_EQ(home.run({"cart", "view", "--json"}).out.rfind(
-                "{\n  \"ok\": true,\n  \"items\": [\n    {\n      \"id\": \"11\",\n      \"product_id\": \"TM279\",\n"
-                "      \"name\": \"Bor Listrik\",\n      \"price\": 450000,\n      \"qty\": 2,\n      \"subtotal\": 900000\n",
-                0),
-            0u);
+  const std::string first_line_json =
+      "{\n  \"ok\": true,\n  \"items\": [\n    {\n      \"id\": \"11\",\n      \"product_id\": \"TM279\",\n"
+      "      \"name\": \"Bor Listrik\",\n      \"price\": 450000,\n      \"qty\": 2,\n"
+      "      \"subtotal\": 900000\n    },\n";
+  EXPECT_EQ(home.run({"cart", "view", "--json"}).out.rfind(first_line_json, 0), 0u);
 
   shop.reply("cart/index.php", 200, R"({"ok":true,"total":5000})");
   EXPECT_EQ(home.run({"cart", "view"}).out, "Your cart is empty.\n");
