@@ -57,6 +57,15 @@ first_product=$("$project/build/tarvo" search bor --json | grep -o '"id": "[^"]*
 show product "$first_product"
 show categories show TOL --json
 
+# Signed in as the demo account: its seeded cart, orders and account.
+printf '\n\033[1m$ printf "%%s\\n%%s\\n" demo@lumendra.test ****** | tarvo login --password-stdin\033[0m\n'
+printf 'demo@lumendra.test\ndemo12345\n' | "$project/build/tarvo" login --password-stdin
+show cart view
+show cart estimate
+show orders list
+show account balance
+show compare PA202 PA213
+
 cat <<EOF2
 
 Go on by hand in another terminal while the shop runs:
@@ -64,8 +73,10 @@ Go on by hand in another terminal while the shop runs:
   export HOME=$demo_home
   $project/build/tarvo --help
   $project/build/tarvo search "mesin las" --page 2
-  $project/build/tarvo login        # demo account: demo@lumendra.test / demo12345
+  $project/build/tarvo orders view "\$($project/build/tarvo orders list --json | grep -o 'INV/[^"]*' | head -n 1)"
+  $project/build/tarvo pump advisor
   $project/build/tarvo tui
+  $project/build/tarvo logout       # then: tarvo login (demo@lumendra.test / demo12345)
 
 Audit log: $demo_home/.tarvo/logs/audit.log
 EOF2
