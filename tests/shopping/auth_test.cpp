@@ -25,12 +25,7 @@ class Auth : public ::testing::Test {
                    R"(,"refresh_token":"new-refresh","refresh_expires_at":"2026-12-31"})");
   }
   json config() const { return json::parse(home.readConfig()); }
-  std::vector<Recorded> sent(const std::string& endpoint) const {
-    std::vector<Recorded> matching;
-    for (const auto& r : shop.requests())
-      if (r.path == endpoint) matching.push_back(r);
-    return matching;
-  }
+  std::vector<Recorded> sent(const std::string& endpoint) const { return shop.requestsTo(endpoint); }
   FakeShop shop;
   TarvoHome home;
 };

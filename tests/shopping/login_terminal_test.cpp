@@ -38,12 +38,7 @@ class LoginAtTerminal : public ::testing::Test {
     return terminal;
   }
 
-  std::vector<Recorded> sent(const std::string& endpoint) const {
-    std::vector<Recorded> matching;
-    for (const auto& r : shop.requests())
-      if (r.path == endpoint) matching.push_back(r);
-    return matching;
-  }
+  std::vector<Recorded> sent(const std::string& endpoint) const { return shop.requestsTo(endpoint); }
 
   FakeShop shop;
   TarvoHome home;
