@@ -4,7 +4,9 @@
 // Also answers telemetry posts on the plain port, and keeps a third port
 // that completes connections but never reads or answers: a stuck collector.
 //
-// Usage: tarvo_bench_server CERT_PEM KEY_PEM
+// Usage: tarvo_bench_server CERT_PEM KEY_PEM [ANSWERS_DIR]
+// With ANSWERS_DIR, "search.php?q=NAME" answers with ANSWERS_DIR/NAME.json
+// when that file exists (the large answers of bench/decode.sh).
 // Prints "http PORT", "https PORT" and "silent PORT" once all sockets listen
 // on 127.0.0.1, then serves until SIGINT or SIGTERM.
 
@@ -16,6 +18,9 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -25,9 +30,20 @@ constexpr const char* kSearchPage =
     R"({"ok":true,"query":"drill","page":1,"results":[{"id":"TM279","name":"Bor Listrik","brand":"Makita",)"
     R"("type":"HP1630","price":450000,"status":"24","specs_summary":["13 mm"]}]})";
 
-void serveSearch(httplib::Server& server) {
-  server.Get(kSearchPath, [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(kSearchPage, "application/json");
+// The answer file named by the query, or empty.
+std::string answerFile(const std::string& dir, const std::string& name) {
+  if (dir.empty() || name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") != std::string::npos)
+    return {};
+  std::ifstream in(dir + "/" + name + ".json", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void serveSearch(httplib::Server& server, const std::string& answers) {
+  server.Get(kSearchPath, [answers](const httplib::Request& request, httplib::Response& response) {
+    std::string file = answerFile(answers, request.get_param_value("q"));
+    response.set_content(file.empty() ? std::string(kSearchPage) : std::move(file), "application/json");
   });
   server.Post("/api/v1/cli/telemetry.php", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(R"({"ok":true})", "application/json");
@@ -67,8 +83,8 @@ sigset_t blockStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s CERT_PEM KEY_PEM\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s CERT_PEM KEY_PEM [ANSWERS_DIR]\n", argv[0]);
     return 2;
   }
   sigset_t stop = blockStopSignals();
@@ -78,8 +94,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot use certificate %s with key %s\n", argv[1], argv[2]);
     return 1;
   }
-  serveSearch(plain);
-  serveSearch(secure);
+  const std::string answers = argc == 4 ? argv[3] : "";
+  serveSearch(plain, answers);
+  serveSearch(secure, answers);
   int plain_port = plain.bind_to_any_port("127.0.0.1");
   int secure_port = secure.bind_to_any_port("127.0.0.1");
   int silent_port = silentListener();

@@ -15,17 +15,27 @@ if [[ "${1:-}" == "--home" ]]; then
 fi
 
 scripts/setup.sh
+source scripts/steps.sh
 
 mkdir -p "$demo_home"
 shop_out=$(mktemp)
-build/tarvo-shop --port 0 --db "$demo_home/shop.db" --quiet >"$shop_out" 2>"$demo_home/shop.log" &
-shop_pid=$!
-trap 'kill "$shop_pid" 2>/dev/null; rm -f "$shop_out"' EXIT
-for _ in $(seq 100); do
-  [[ -s "$shop_out" ]] && break
-  kill -0 "$shop_pid" 2>/dev/null || { cat "$demo_home/shop.log" >&2; exit 1; }
-  sleep 0.1
-done
+shop_pid=""
+trap '[[ -n "$shop_pid" ]] && kill "$shop_pid" 2>/dev/null; rm -f "$shop_out"' EXIT
+
+start_shop() {
+  build/tarvo-shop --port 0 --db "$demo_home/shop.db" --quiet >"$shop_out" 2>"$demo_home/shop.log" &
+  shop_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$shop_out" ]] && return 0
+    kill -0 "$shop_pid" 2>/dev/null || { cat "$demo_home/shop.log"; return 1; }
+    sleep 0.1
+  done
+  echo "the local shop did not say where it listens"
+  return 1
+}
+
+steps_begin demo
+step "starting the local shop" start_shop
 base_url=$(head -n 1 "$shop_out")
 
 mkdir -p "$demo_home/.tarvo"
@@ -47,6 +57,15 @@ first_product=$("$project/build/tarvo" search bor --json | grep -o '"id": "[^"]*
 show product "$first_product"
 show categories show TOL --json
 
+# Signed in as the demo account: its seeded cart, orders and account.
+printf '\n\033[1m$ printf "%%s\\n%%s\\n" demo@lumendra.test ****** | tarvo login --password-stdin\033[0m\n'
+printf 'demo@lumendra.test\ndemo12345\n' | "$project/build/tarvo" login --password-stdin
+show cart view
+show cart estimate
+show orders list
+show account balance
+show compare PA202 PA213
+
 cat <<EOF2
 
 Go on by hand in another terminal while the shop runs:
@@ -54,8 +73,10 @@ Go on by hand in another terminal while the shop runs:
   export HOME=$demo_home
   $project/build/tarvo --help
   $project/build/tarvo search "mesin las" --page 2
-  $project/build/tarvo login        # demo account: demo@lumendra.test / demo12345
+  $project/build/tarvo orders view "\$($project/build/tarvo orders list --json | grep -o 'INV/[^"]*' | head -n 1)"
+  $project/build/tarvo pump advisor
   $project/build/tarvo tui
+  $project/build/tarvo logout       # then: tarvo login (demo@lumendra.test / demo12345)
 
 Audit log: $demo_home/.tarvo/logs/audit.log
 EOF2

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages tarvo needs to build and test, then builds it.
-# Usage: scripts/setup.sh [--tests]   (--tests adds what the test suite and benchmarks use)
+# Usage: scripts/setup.sh [--tests]   (--tests adds what the test suite, the fuzzers and benchmarks use)
+# One line per step; the package manager's and compiler's output goes to
+# build-logs/setup.log and is shown whole when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/steps.sh
 
-build_pkgs=(build-essential cmake pkg-config libcurl4-openssl-dev nlohmann-json3-dev
+build_pkgs=(build-essential cmake pkg-config ninja-build libcurl4-openssl-dev nlohmann-json3-dev
   libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev)
-test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time)
+# jq: bench/decode.sh compares with it; clang and libclang-rt-14-dev (its
+# libFuzzer and sanitizer runtimes): scripts/fuzz.sh.
+test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev)
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")
@@ -15,12 +20,24 @@ missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if ((${#missing[@]})); then
-  SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+install_packages() {
+  local sudo=()
+  [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+steps_begin setup
+if ((${#missing[@]})); then
+  step "installing ${#missing[@]} Debian packages" install_packages
+fi
+generator=()
+[[ -f build/CMakeCache.txt ]] || generator=(-G Ninja)  # an existing build keeps its generator
+step "configuring the build" cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
+if [[ -x build/tarvo ]]; then
+  step "bringing the build up to date" cmake --build build -j"$(nproc)"
+else
+  step "building (about 3 minutes on 2 cores)" cmake --build build -j"$(nproc)"
+fi

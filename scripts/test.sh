@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the release build's suite, the
 # suite again under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# concurrency tests under ThreadSanitizer.
+# concurrency tests under ThreadSanitizer, then each fuzzer for 30 seconds.
 # Usage: scripts/test.sh [--quick]   (--quick: release suite only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,28 +9,49 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 jobs=$(nproc)
 
-# run_suite BUILD-DIR LABEL TARGETS CMAKE-ARGS...: builds TARGETS (all when
-# empty) and runs the tests with LABEL (all when empty).
-run_suite() {
-  local dir=$1 label=$2 targets=$3
-  shift 3
-  cmake -S . -B "$dir" "$@" >/dev/null
-  # shellcheck disable=SC2086 # the target list is meant to split
-  cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" ${label:+-L "$label"})
+source scripts/steps.sh
+steps_begin test
+
+# run_ctest DIR LABEL: runs the tests (with LABEL, all when empty) and shows
+# ctest's closing line; a failure shows ctest's whole output.
+run_ctest() {
+  local dir=$1 label=$2 mark
+  mark=$(wc -c <"$STEPS_LOG")
+  if ! (cd "$dir" && ctest --output-on-failure -j"$jobs" ${label:+-L "$label"}) >>"$STEPS_LOG" 2>&1; then
+    echo "failed. Its output:"
+    tail -c +"$((mark + 1))" "$STEPS_LOG"
+    exit 1
+  fi
+  tail -c +"$((mark + 1))" "$STEPS_LOG" | grep -E '^[0-9]+% tests passed'
 }
 
-echo "== test suite (release build)"
-run_suite build "" ""
+# run_suite NAME BUILD-DIR LABEL TARGETS CMAKE-ARGS...: builds TARGETS (all
+# when empty) and runs the tests with LABEL (all when empty).
+run_suite() {
+  local name=$1 dir=$2 label=$3 targets=$4
+  shift 4
+  local generator=()
+  [[ -f $dir/CMakeCache.txt ]] || generator=(-G Ninja)
+  step "configuring the $name build" cmake -S . -B "$dir" "${generator[@]}" "$@"
+  # shellcheck disable=SC2086 # the target list is meant to split
+  step "building the $name suite" cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}
+  printf 'running the %s suite… ' "$name"
+  run_ctest "$dir" "$label"
+}
+
+run_suite "release" build "" ""
 
 if [[ "${1:-}" != "--quick" ]]; then
   # Unoptimised sanitizer builds: they compile twice as fast, and the suite
   # is short either way.
-  echo "== test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    run_suite build-asan "" "" -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=address,undefined
-  echo "== concurrency tests under ThreadSanitizer"
-  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" run_suite build-tsan concurrency \
+    run_suite "AddressSanitizer + UndefinedBehaviorSanitizer" build-asan "" "" -DCMAKE_BUILD_TYPE=Debug \
+    -DTARVO_SANITIZE=address,undefined
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" run_suite "ThreadSanitizer concurrency" \
+    build-tsan concurrency \
     "tarvo client_concurrency_tests telemetry_audit_concurrency_tests" \
     -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=thread
+  # Five targets: about 2.5 minutes of fuzzing after a 2-3 minute build.
+  step "fuzzing each input reader for 30 s under AddressSanitizer + UndefinedBehaviorSanitizer" scripts/fuzz.sh 30
+  grep -E '^== fuzz_|executions' "$STEPS_LOG" | paste - - | sed 's/^== //; s/, 30 s//'
 fi

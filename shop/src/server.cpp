@@ -11,6 +11,7 @@
 
 #include "api.h"
 #include "auth.h"
+#include "connection.h"
 #include "faults.h"
 #include "sqlite_db.h"
 #include "store.h"
@@ -77,7 +78,7 @@ struct Server::State {
   Database db;
   std::mutex db_mutex;  // one request at a time talks to the database
   FaultInjector faults;
-  httplib::Server http;
+  DeadlineServer http;
   std::map<std::string, const Route*, std::less<>> routes = route_table();
   std::thread listener;
   int port = 0;
@@ -211,6 +212,15 @@ void Server::State::install_handlers() {
     const auto admin = [this](const httplib::Request& q, httplib::Response& r) { serve_admin(q, r); };
     http.Get(admin_pattern, admin).Post(admin_pattern, admin);
   }
+  // A request whose body length two readers could see differently is
+  // refused before its body is read; the connection ends with the answer.
+  http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+    const std::string problem = content_length_problem(request);
+    if (problem.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    write(response, encode(failure(400, problem)));
+    response.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   // Answers that no handler wrote (unknown paths, oversized bodies) still
   // carry the envelope.
   http.set_error_handler(httplib::Server::HandlerWithResponse(
@@ -236,6 +246,7 @@ std::optional<std::string> Server::State::listen() {
   http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   http.set_tcp_nodelay(true);
   http.set_keep_alive_timeout(1);
+  http.set_request_deadline(std::chrono::milliseconds(options.request_timeout_ms));
   http.set_payload_max_length(kMaxBodyBytes);
   http.set_socket_options([](socket_t sock) {
     int yes = 1;

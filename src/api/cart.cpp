@@ -7,7 +7,8 @@ namespace tarvo::api {
 Result<cartResponse> viewCart(Client& client) { return call<cartResponse>(client, "GET", "cart/index.php"); }
 
 Result<messageResponse> addToCart(Client& client, std::string_view product_id, int64_t qty) {
-  return call<messageResponse>(client, "POST", "cart/add.php", nlohmann::json{{"product_id", product_id}, {"qty", qty}});
+  return call<messageResponse>(client, "POST", "cart/add.php",
+                               nlohmann::json{{"product_id", product_id}, {"qty", qty}});
 }
 
 Result<messageResponse> updateCart(Client& client, std::string_view product_id, int64_t qty) {

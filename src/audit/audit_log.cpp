@@ -8,6 +8,7 @@
 #include "audit/redact.h"
 #include "common/log_file.h"
 #include "common/strings.h"
+#include "config/config.h"
 
 namespace tarvo::audit {
 
@@ -82,6 +83,7 @@ void Log(Entry entry) {
   entry.Error = sanitizeString(maskUserInfo(entry.Error));
   std::string line = json::toJson(entry, json::Layout::Compact);
   if (line.empty()) return;
+  config::MakeConfigDirFor(current.path);
   logfile::appendLine(current.path, line);
 }
 

@@ -12,14 +12,22 @@ namespace {
 constexpr std::array<std::string_view, 6> kSensitiveKeys = {
     "token", "refresh_token", "authorization", "password", "current_password", "new_password"};
 
+void numbersToDouble(nlohmann::json& value) {
+  if (value.is_number()) {
+    value = value.get<double>();
+    return;
+  }
+  if (value.is_structured())
+    for (auto& member : value) numbersToDouble(member);
+}
+
 // Reads back what the writer produced, as a generic value whose numbers are
-// all double precision. Discarded when the text does not parse.
+// all double precision. Discarded when the text does not parse. The numbers
+// are converted afterwards: a parse callback would make parsing quadratic.
 nlohmann::json decodeGeneric(const std::string& text) {
-  auto numbersAsDouble = [](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    if (event == nlohmann::json::parse_event_t::value && parsed.is_number()) parsed = parsed.get<double>();
-    return true;
-  };
-  return nlohmann::json::parse(text, numbersAsDouble, /*allow_exceptions=*/false);
+  nlohmann::json decoded = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!decoded.is_discarded()) numbersToDouble(decoded);
+  return decoded;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "common/strings.h"
+#include "ui/output.h"
 
 namespace tarvo::cli {
 
@@ -134,8 +135,8 @@ struct Parser {
   int usageError(const std::string& message) { return reportUsageError(*command, message); }
 
   int unknownCommand() {
-    std::string message = std::string("unknown command ") + strings::quoted(unknown_word) + " for " +
-                          strings::quoted(command->path()) + suggestions(*command, unknown_word);
+    std::string message = ui::safe(std::string("unknown command ") + strings::quoted(unknown_word) + " for " +
+                                   strings::quoted(command->path()) + suggestions(*command, unknown_word));
     std::cerr << "Error: " << message << "\nRun '" << command->path() << " --help' for usage.\n";
     std::cout << message << "\n";
     return 1;
@@ -157,7 +158,9 @@ struct Parser {
 
 std::variant<Invocation, int> parse(Command& root, const Args& words) { return Parser{root, words}.run(); }
 
-int reportUsageError(const Command& command, const std::string& message) {
+int reportUsageError(const Command& command, const std::string& raw_message) {
+  // The message may quote the user's words: shown terminal-safe, like shop text.
+  const std::string message = ui::safe(raw_message);
   std::cerr << "Error: " << message << "\n" << command.usageText() << "\n";
   std::cout << message << "\n";
   return 1;

@@ -1,5 +1,12 @@
-// The shopping cart and its shipping estimate.
+// The shopping cart and its shipping estimate. The cart lives at the shop,
+// tied to the access token the client sends: these commands check no
+// sign-in of their own and report the shop's refusal like any other error.
+#include <charconv>
+
+#include "api/cart.h"
+#include "cmd/context.h"
 #include "cmd/families.h"
+#include "cmd/format.h"
 
 namespace tarvo::cmd {
 
@@ -9,27 +16,109 @@ struct QuantityOptions {
   int64_t qty = 1;
 };
 
+std::string renderCart(const api::cartResponse& cart, const ui::Style& style) {
+  if (!cart.items || cart.items->empty()) return "Your cart is empty.\n";
+  std::vector<std::vector<ui::Cell>> rows;
+  for (const auto& line : *cart.items)
+    rows.push_back({line.qty, line.product_id, line.name, rupiah(line.price), rupiah(line.subtotal)});
+  return ui::renderTable({"Qty", "ID", "Product Name", "Price", "Subtotal"}, rows) +
+         "\nTotal: " + style.paint("\33[1;32m", rupiah(cart.total)) + "\n";
+}
+
+std::string renderMessage(const api::messageResponse& answer, const ui::Style& style) {
+  return style.successLine(answer.message);
+}
+
+std::string renderEstimate(const api::shippingEstimateResponse& estimate, const ui::Style&) {
+  std::string out = "Cart Subtotal: " + rupiah(estimate.cart_subtotal) + "\n" +
+                    "Cart Weight:   " + fixedDecimals(estimate.cart_weight_kg, 2) + " kg\n\n";
+  if (!estimate.shipping_options || estimate.shipping_options->empty())
+    return out + "No shipping options available for this destination.\n";
+  std::vector<std::vector<ui::Cell>> rows;
+  for (const auto& option : *estimate.shipping_options)
+    rows.push_back({option.courier_name, option.estimated_days, rupiah(option.shipping_cost),
+                    rupiah(option.insurance_cost), rupiah(option.total_cost_with_shipping)});
+  return out + ui::renderTable({"Courier", "Est. Days", "Shipping", "Insurance", "Total"}, rows);
+}
+
+// A city identifier as typed: blanks before it and anything after its
+// digits are allowed, a sign is optional, a digit is not.
+std::optional<int64_t> parseKotaId(std::string_view text) {
+  size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view number = text.substr(start);
+  size_t digit = number.front() == '+' || number.front() == '-' ? 1 : 0;
+  if (number.size() <= digit || number[digit] < '0' || number[digit] > '9') return std::nullopt;
+  if (number.front() == '+') number.remove_prefix(1);  // the number reader takes "-" only
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc()) return std::nullopt;
+  return value;
+}
+
+Status runCartView(const cli::Args&, Context& context) {
+  return showResult(context, Access::Public, api::viewCart, renderCart);
+}
+
+// A cart change: one request, answered by the shop's confirmation.
+template <class Send>
+Status showCartChange(Context& context, Send send) {
+  return showResult(context, Access::Public, send, renderMessage);
+}
+
+Status runCartAdd(const QuantityOptions& options, const cli::Args& args, Context& context) {
+  return showCartChange(context, [&](api::Client& client) { return api::addToCart(client, args[0], options.qty); });
+}
+
+Status runCartUpdate(const QuantityOptions& options, const cli::Args& args, Context& context) {
+  return showCartChange(context, [&](api::Client& client) { return api::updateCart(client, args[0], options.qty); });
+}
+
+Status runCartRemove(const cli::Args& args, Context& context) {
+  return showCartChange(context, [&](api::Client& client) { return api::removeFromCart(client, args[0]); });
+}
+
+Status runEstimate(const cli::Args& args, Context& context) {
+  int64_t kota_id = 0;  // the default address of the signed-in account
+  if (!args.empty()) {
+    auto parsed = parseKotaId(args[0]);
+    if (!parsed) return Error("invalid kota_id: must be an integer", ErrorKind::Usage);
+    kota_id = *parsed;
+  }
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::estimateShipping(client, kota_id); },
+      renderEstimate);
+}
+
 }  // namespace
 
 void addCartCommands(cli::Command& root) {
   auto& cartCmd = root.addCommand({.use = "cart", .short_help = "Manage your shopping cart"});
   auto [cartAddCmd, add] = cartCmd.addCommand<QuantityOptions>(
-      {.use = "add [product_id]", .short_help = "Add an item to your cart", .args = cli::exactArgs(1)},
-      notAvailableYetWith);
+      {.use = "add [product_id]",
+       .short_help = "Add an item to your cart",
+       .args = cli::exactArgs(1),
+       .dry_run_message = "Cart add simulated. No changes were made."},
+      runCartAdd);
   cartAddCmd.intFlag(add.qty, "qty", 'q', "quantity to add");
   cartCmd.addCommand({.use = "estimate [kota_id]",
                       .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
                                     "use default address.",
                       .args = cli::maximumArgs(1)},
-                     notAvailableYet);
-  cartCmd.addCommand(
-      {.use = "remove [product_id]", .short_help = "Remove an item from your cart", .args = cli::exactArgs(1)},
-      notAvailableYet);
+                     runEstimate);
+  cartCmd.addCommand({.use = "remove [product_id]",
+                      .short_help = "Remove an item from your cart",
+                      .args = cli::exactArgs(1),
+                      .dry_run_message = "Cart removal simulated. No changes were made."},
+                     runCartRemove);
   auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
-      {.use = "update [product_id]", .short_help = "Update item quantity in cart", .args = cli::exactArgs(1)},
-      notAvailableYetWith);
+      {.use = "update [product_id]",
+       .short_help = "Update item quantity in cart",
+       .args = cli::exactArgs(1),
+       .dry_run_message = "Cart update simulated. No changes were made."},
+      runCartUpdate);
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
-  cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"}, notAvailableYet);
+  cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"}, runCartView);
 }
 
 }  // namespace tarvo::cmd

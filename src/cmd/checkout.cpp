@@ -1,27 +1,59 @@
-// Checkout into an order, and requests for quotation.
+// Checkout into an order, and requests for quotation: both turn the cart the
+// shop keeps into a document, and both are writes that --dry-run simulates.
+#include "api/checkout.h"
+#include "cmd/context.h"
 #include "cmd/families.h"
+#include "cmd/format.h"
 
 namespace tarvo::cmd {
 
 namespace {
 
 struct CheckoutOptions {
-  int64_t kota_id = 0;
-  std::string city;
-  std::string courier;
+  api::checkoutRequest destination;
 };
+
+std::string renderCheckout(const api::checkoutResponse& order, const ui::Style& style) {
+  const api::CheckoutSummary& summary = order.summary;
+  std::string out = style.successLine(order.message + " Invoice: " + order.invoice_number);
+  out += "Courier: " + ui::safe(summary.courier) + "\n";
+  out += "Subtotal:  " + rupiah(summary.subtotal) + "\n";
+  out += "Shipping:  " + rupiah(summary.shipping_cost) + "\n";
+  out += "Insurance: " + rupiah(summary.insurance_cost) + "\n";
+  out += "Grand Total: " + rupiah(summary.grand_total) + "\n";
+  if (!order.payment_instructions.empty()) out += ui::safe(order.payment_instructions) + "\n";
+  return out;
+}
+
+std::string renderRfq(const api::rfqResponse& rfq, const ui::Style& style) {
+  return style.successLine(rfq.message + " Your RFQ ID is: " + rfq.rfq_id) +
+         "Our team will review your request and send a quotation to your email.\n";
+}
 
 }  // namespace
 
 void addCheckoutCommands(cli::Command& root) {
   auto [checkoutCmd, checkout] = root.addCommand<CheckoutOptions>(
-      {.use = "checkout", .short_help = "Proceed to checkout and create an order"}, notAvailableYetWith);
-  checkoutCmd.intFlag(checkout.kota_id, "kota-id", 0,
+      {.use = "checkout",
+       .short_help = "Proceed to checkout and create an order",
+       .dry_run_message = "Checkout simulated. No order was created."},
+      [](const CheckoutOptions& options, const cli::Args&, Context& context) {
+        return showResult(
+            context, Access::Public,
+            [&](api::Client& client) { return api::checkout(client, options.destination); }, renderCheckout);
+      });
+  checkoutCmd.intFlag(checkout.destination.kota_id, "kota-id", 0,
                       "City ID for shipping destination (overrides auto-detected city from profile)");
-  checkoutCmd.stringFlag(checkout.city, "city", 0,
+  checkoutCmd.stringFlag(checkout.destination.city_name, "city", 0,
                          "City name for shipping destination (overrides auto-detected city from profile)");
-  checkoutCmd.stringFlag(checkout.courier, "courier", 0, "Courier code to use, e.g. JNE, GTS (overrides auto-selection)");
-  root.addCommand({.use = "rfq", .short_help = "Request for Quotation for items in your cart"}, notAvailableYet);
+  checkoutCmd.stringFlag(checkout.destination.courier_id, "courier", 0,
+                         "Courier code to use, e.g. JNE, GTS (overrides auto-selection)");
+  root.addCommand({.use = "rfq",
+                   .short_help = "Request for Quotation for items in your cart",
+                   .dry_run_message = "RFQ submission simulated. No RFQ was created."},
+                  [](const cli::Args&, Context& context) {
+                    return showResult(context, Access::Public, api::submitRfq, renderRfq);
+                  });
 }
 
 }  // namespace tarvo::cmd

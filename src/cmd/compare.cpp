@@ -1,5 +1,10 @@
-// Side-by-side product comparison.
+// Side-by-side product comparison. The shop decides which specifications
+// compare and in which order; this only lays them out.
+#include "api/compare.h"
+#include "cmd/context.h"
 #include "cmd/families.h"
+#include "cmd/format.h"
+#include "common/strings.h"
 
 namespace tarvo::cmd {
 
@@ -9,6 +14,59 @@ struct CompareOptions {
   bool ai_prompt = false;
 };
 
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : separator) + parts[i];
+  return out;
+}
+
+std::string overviewTable(const std::vector<api::ComparedProduct>& products) {
+  std::vector<std::vector<ui::Cell>> rows;
+  for (const auto& p : products)
+    rows.push_back({p.id, p.name, p.brand, p.type, rupiah(p.price), p.status_text,
+                    joined(p.specs_summary.value_or(std::vector<std::string>{}), " | ")});
+  return ui::renderTable({"ID", "Name", "Brand", "Type", "Price", "Status", "Top Specs"}, rows);
+}
+
+// A product's value for one specification, "-" when it has none worth showing.
+std::string specValue(const api::ComparedProduct& product, const std::string& name) {
+  if (!product.specifications) return "-";
+  auto found = product.specifications->find(name);
+  if (found == product.specifications->end() || strings::trimSpace(found->second).empty()) return "-";
+  return found->second;
+}
+
+std::string specificationTable(const std::vector<std::string>& spec_keys,
+                               const std::vector<api::ComparedProduct>& products) {
+  std::vector<std::string> headers = {"Spec"};
+  for (const auto& p : products) headers.push_back(p.id);
+  std::vector<std::vector<ui::Cell>> rows;
+  for (const std::string& name : spec_keys) {
+    std::vector<ui::Cell> row = {name};
+    for (const auto& p : products) row.push_back(specValue(p, name));
+    rows.push_back(std::move(row));
+  }
+  return ui::renderTable(headers, rows);
+}
+
+std::string renderComparison(const api::compareResponse& response, const ui::Style& style, bool with_ai_prompt) {
+  const auto products = response.products.value_or(std::vector<api::ComparedProduct>{});
+  const auto spec_keys = response.spec_keys.value_or(std::vector<std::string>{});
+  std::string out = style.heading(response.title) + "\n" + overviewTable(products);
+  if (spec_keys.empty()) return out + "\nNo comparable specs found.\n";
+  out += "\nSpecifications Comparison:\n" + specificationTable(spec_keys, products);
+  if (with_ai_prompt) out += "\nAI Explanation Prompt:\n" + ui::safe(response.ai_explanation_prompt) + "\n";
+  return out;
+}
+
+Status runCompare(const CompareOptions& options, const cli::Args& args, Context& context) {
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::compare(client, args); },
+      [&](const api::compareResponse& response, const ui::Style& style) {
+        return renderComparison(response, style, options.ai_prompt);
+      });
+}
+
 }  // namespace
 
 void addCompareCommand(cli::Command& root) {
@@ -16,7 +74,7 @@ void addCompareCommand(cli::Command& root) {
       {.use = "compare [product_id ...]",
        .short_help = "Compare 2 to 4 products side-by-side",
        .args = cli::countBetween(2, 4, "please provide 2 to 4 product IDs")},
-      notAvailableYetWith);
+      runCompare);
   compareCmd.boolFlag(compare.ai_prompt, "ai-prompt", 0, "print AI explanation prompt for downstream agents");
 }
 

@@ -30,6 +30,9 @@ class Context {
   const GlobalOptions& global;
   ui::Printer& out;
   const std::string command_path;  // "tarvo cart add": names, not aliases
+  // Written to standard output after the runner's error line when the action
+  // fails: a next step for the user, such as where to register.
+  std::string error_hint;
 
   // The configuration of this run: defaults where the file had nothing,
   // an empty record when it could not be loaded (configError() says why).

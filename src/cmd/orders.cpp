@@ -1,5 +1,14 @@
-// Orders and payment confirmation.
+// Orders and payment confirmation. None of these commands checks the
+// sign-in itself: the shop's refusal is reported like any other error.
+#include <charconv>
+#include <iostream>
+#include <istream>
+
+#include "api/orders.h"
+#include "cmd/context.h"
 #include "cmd/families.h"
+#include "cmd/format.h"
+#include "common/strings.h"
 
 namespace tarvo::cmd {
 
@@ -16,22 +25,149 @@ struct PaymentOptions {
   std::string notes;
 };
 
+std::string renderOrders(const api::ordersResponse& response, const ui::Style&) {
+  if (!response.orders || response.orders->empty()) return "No orders found.\n";
+  std::vector<std::vector<ui::Cell>> rows;
+  for (const auto& o : *response.orders) rows.push_back({o.noinv, o.date, o.status_label, rupiah(o.grand_total)});
+  return ui::renderTable({"Invoice No", "Date", "Status", "Total"}, rows);
+}
+
+std::string renderOrderItems(const std::optional<std::vector<api::OrderItem>>& items) {
+  std::vector<std::vector<ui::Cell>> rows;
+  for (const auto& item : items.value_or(std::vector<api::OrderItem>{}))
+    rows.push_back({item.qty, item.name, rupiah(item.subtotal)});
+  return ui::renderTable({"Qty", "Product Name", "Subtotal"}, rows);
+}
+
+// The amounts under "Summary:"; shipping is always shown, the deductions
+// and insurance only when they apply.
+std::string renderOrderSummary(const api::OrderDetail& o) {
+  struct Line {
+    const char* label;
+    double amount;
+    bool always;
+  };
+  const Line lines[] = {{"Shipping:  ", o.shipping_cost, true},
+                        {"Insurance: ", o.insurance_cost, false},
+                        {"Voucher:  -", o.voucher_discount, false},
+                        {"Saldo:    -", o.saldo_used, false}};
+  std::string out = "\nSummary:\n";
+  for (const Line& line : lines)
+    if (line.always || line.amount > 0) out += line.label + rupiah(line.amount) + "\n";
+  return out;
+}
+
+std::string renderOrder(const api::orderResponse& response, const ui::Style& style) {
+  api::OrderDetail o = response.order.value_or(api::OrderDetail{});
+  api::ShippingAddress to = o.shipping_address.value_or(api::ShippingAddress{});
+  std::string out = style.heading("Order Detailed: " + o.noinv) + "\n";
+  out += "Date: " + ui::safe(o.date) + " | Status: " + ui::safe(o.status_label) + "\n";
+  if (!o.tracking_no.empty()) out += "Tracking No: " + ui::safe(o.tracking_no) + "\n";
+  out += "\nShipping to:\n" + ui::safe(to.name) + "\n" + ui::safe(to.address) + ", " + ui::safe(to.city) + "\n";
+  out += "\nItems:\n" + renderOrderItems(o.items);
+  out += renderOrderSummary(o);
+  return out + style.paint("\33[1;32m", "Grand Total: " + rupiah(o.grand_total)) + "\n";
+}
+
+// One answer line; the end of the input gives an empty line. Reading
+// std::cin flushes standard output first (it is tied to it), so the prompt
+// is on screen before the program waits.
+std::string answerTo(const std::string& prompt, std::istream& in, ui::Printer& out) {
+  out.Print(prompt);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The decimal integer at the start of `line` (after blanks, with an
+// optional sign); `current` when the line does not start with one.
+int64_t leadingInteger(const std::string& line, int64_t current) {
+  size_t start = line.find_first_not_of(" \t\r\v\f");
+  if (start == std::string::npos) return current;
+  std::string_view number = std::string_view(line).substr(start);
+  // from_chars reads a minus sign but no plus sign.
+  if (number.starts_with('+')) {
+    number.remove_prefix(1);
+    if (number.starts_with('-')) return current;
+  }
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  return error == std::errc() ? value : current;
+}
+
+// The confirmation from the flags, asking on `in` for what they leave out.
+api::PaymentConfirmation collectPayment(const PaymentOptions& options, const std::string& noinv, std::istream& in,
+                                        ui::Printer& out) {
+  api::PaymentConfirmation c{.noinv = noinv,
+                             .amount = options.amount,
+                             .sender_name = options.sender_name,
+                             .sender_bank = options.sender_bank,
+                             .sender_account = options.sender_account,
+                             .target_name = options.target_name,
+                             .target_bank = options.target_bank,
+                             .target_account = options.target_account,
+                             .notes = options.notes};
+  if (c.amount <= 0) c.amount = leadingInteger(answerTo("Amount Transferred: ", in, out), c.amount);
+  const std::pair<std::string*, const char*> asked[] = {{&c.sender_name, "Sender Name: "},
+                                                        {&c.sender_bank, "Sender Bank: "},
+                                                        {&c.target_name, "Target Account Name: "},
+                                                        {&c.target_bank, "Target Bank Name: "},
+                                                        {&c.target_account, "Target Account Number: "}};
+  for (const auto& [value, prompt] : asked)
+    if (value->empty()) *value = strings::trimSpace(answerTo(prompt, in, out));
+  return c;
+}
+
+Status runOrdersList(const OrdersListOptions& options, const cli::Args&, Context& context) {
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::listOrders(client, options.status); },
+      renderOrders);
+}
+
+Status runOrdersView(const cli::Args& args, Context& context) {
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::viewOrder(client, args[0]); }, renderOrder);
+}
+
+Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, Context& context) {
+  api::PaymentConfirmation confirmation = collectPayment(options, args[0], std::cin, context.out);
+  auto client = context.client();
+  if (!client) return client.error();
+  auto response = api::confirmPayment(**client, confirmation);
+  if (!response) return response.error();
+  if (response->errors && !response->errors->empty()) {
+    // Each objection is an error line of its own; the last one is the
+    // command's error, which the runner prints and records.
+    const std::vector<std::string>& problems = *response->errors;
+    for (size_t i = 0; i + 1 < problems.size(); ++i) context.out.PrintError(Error(problems[i], ErrorKind::Shop));
+    return Error(problems.back(), ErrorKind::Shop);
+  }
+  if (context.global.json)
+    context.printJson(*response);
+  else
+    context.out.PrintSuccess(response->message + " Confirmation ID: " + response->confirmation_id);
+  return ok();
+}
+
 }  // namespace
 
 void addOrderCommands(cli::Command& root) {
   auto& ordersCmd = root.addCommand({.use = "orders", .short_help = "Track and manage your orders"});
   auto [ordersListCmd, list] = ordersCmd.addCommand<OrdersListOptions>(
-      {.use = "list", .short_help = "List your recent orders"}, notAvailableYetWith);
+      {.use = "list", .short_help = "List your recent orders"}, runOrdersList);
   ordersListCmd.stringFlag(list.status, "status", 's', "filter by status (O, B, C, P, K, D, T)");
   ordersCmd.addCommand({.use = "view [noinv]",
                         .short_help = "View detailed information about a specific order",
                         .args = cli::exactArgs(1)},
-                       notAvailableYet);
+                       runOrdersView);
 
   auto& paymentCmd = root.addCommand({.use = "payment", .short_help = "Manage payments and confirmations"});
   auto [paymentConfirmCmd, payment] = paymentCmd.addCommand<PaymentOptions>(
-      {.use = "confirm [noinv]", .short_help = "Confirm payment for an invoice", .args = cli::exactArgs(1)},
-      notAvailableYetWith);
+      {.use = "confirm [noinv]",
+       .short_help = "Confirm payment for an invoice",
+       .args = cli::exactArgs(1),
+       .dry_run_message = "Payment confirmation simulated. No confirmation was submitted."},
+      runPaymentConfirm);
   paymentConfirmCmd.intFlag(payment.amount, "amount", 0, "Amount transferred");
   paymentConfirmCmd.textFlags({{&payment.sender_name, "sender-name", "Name of the sender"},
                                {&payment.sender_bank, "sender-bank", "Bank name of the sender"},

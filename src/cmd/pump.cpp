@@ -1,7 +1,171 @@
-// The pump advisor wizard.
+// The pump advisor wizard: six numbered questions on standard input, the
+// answers' value keys to the shop, its recommendation back. Which second
+// question to ask is the only decision taken here.
+#include <charconv>
+#include <iostream>
+#include <istream>
+#include <span>
+
+#include "api/pump.h"
+#include "cmd/context.h"
 #include "cmd/families.h"
+#include "common/strings.h"
 
 namespace tarvo::cmd {
+
+namespace {
+
+// One option of a question: the value key sent to the shop and the label shown.
+struct Choice {
+  const char* value;
+  const char* label;
+};
+
+struct Question {
+  const char* text;
+  std::span<const Choice> options;
+  size_t default_index;
+  std::string api::PumpAnswers::*answer;
+};
+
+constexpr Choice kSources[] = {{"sumur_gali", "Sumur gali"},
+                               {"sumur_bor", "Sumur bor"},
+                               {"pdam", "PDAM / air kota"},
+                               {"tandon_bawah", "Penampungan / tandon bawah"},
+                               {"tandon_atas", "Tandon atas / toren"}};
+constexpr Choice kDepths[] = {{"lte_5m", "<= 5 m"},   {"6_7m", "6-7 m"},     {"8_9m", "8-9 m"},
+                              {"10_12m", "10-12 m"}, {"13_15m", "13-15 m"}, {"16_18m", "16-18 m"},
+                              {"gt_18m", "> 18 m"}};
+constexpr Choice kNeeds[] = {{"rumah_1lt_1km", "Rumah 1 lantai, 1 kamar mandi"},
+                             {"rumah_2lt_2_3km", "Rumah 2 lantai, 2-3 kamar mandi"},
+                             {"kos_kecil", "Kos / kontrakan kecil (<=10 kamar)"},
+                             {"kos_besar_ruko", "Kos / kontrakan besar (>10 kamar) atau ruko/usaha"}};
+constexpr Choice kHeads[] = {{"lte_5m", "<= 5 m"}, {"6_10m", "6-10 m"}, {"gt_10m", "> 10 m"}};
+constexpr Choice kPowers[] = {
+    {"450", "450 W"}, {"900", "900 W"}, {"1300", "1300 W"}, {"2200", "2200 W"}, {"gt_2200", ">2200 W"}};
+constexpr Choice kPriorities[] = {{"hemat_listrik", "Hemat listrik"},
+                                  {"tekanan_kuat", "Tekanan air kuat"},
+                                  {"awet", "Umur pakai awet / jarang rewel"},
+                                  {"tidak_yakin", "Saya tidak yakin, yang penting tidak salah pilih"}};
+
+using api::PumpAnswers;
+
+constexpr Question kSourceQuestion = {"1. Sumber air utama Anda apa?", kSources, 0, &PumpAnswers::source_type};
+constexpr Question kDepthQuestion = {"2. Perkiraan kedalaman permukaan air dari posisi pompa", kDepths, 0,
+                                     &PumpAnswers::water_depth_bucket};
+constexpr Question kLowerTankDepthQuestion = {
+    "2. Perkiraan beda tinggi permukaan air tandon bawah dari posisi pompa", kDepths, 0,
+    &PumpAnswers::water_depth_bucket};
+constexpr Question kLaterQuestions[] = {
+    {"3. Bangunan dan kebutuhan air", kNeeds, 0, &PumpAnswers::building_need},
+    {"4. Ketinggian toren / titik tertinggi dari posisi pompa", kHeads, 0, &PumpAnswers::head_height_bucket},
+    {"5. Daya listrik terpasang di rumah", kPowers, 1, &PumpAnswers::power_capacity},
+    {"6. Prioritas utama Anda apa?", kPriorities, 3, &PumpAnswers::priority}};
+
+// A roof tank feeds by gravity: there is no depth to ask about, and the
+// shop takes the shallowest bucket for it.
+constexpr const char* kSourceWithoutDepth = "tandon_atas";
+constexpr const char* kDepthWhenNotAsked = "lte_5m";
+
+// The 1-based option number `text` names, or 0 when it names none.
+size_t optionNumber(const std::string& text, size_t option_count) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (digits.starts_with('+') || digits.starts_with('-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  uint64_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  bool whole = error == std::errc() && end == digits.data() + digits.size();
+  if (!whole || negative || number < 1 || number > option_count) return 0;
+  return static_cast<size_t>(number);
+}
+
+// Lists the options and reads answers until one names an option or is
+// empty (the default). Only a line with its line feed counts as an
+// answer: the end of the input, even after a partial line, is an error.
+Result<Choice> askChoice(std::istream& in, ui::Printer& out, const Question& question) {
+  // Appended piece by piece: g++ 12 misreads a literal + string here.
+  std::string listing = "\n";
+  listing.append(question.text).append("\n");
+  for (size_t i = 0; i < question.options.size(); ++i)
+    listing += "  " + std::to_string(i + 1) + ") " + question.options[i].label + "\n";
+  out.Print(listing + "Pilih nomor [" + std::to_string(question.default_index + 1) + "]: ");
+  for (;;) {
+    std::string line;
+    // Reading std::cin flushes standard output first: the prompt is shown.
+    if (!std::getline(in, line) || in.eof()) return Error("EOF");
+    std::string answer = strings::trimSpace(line);
+    if (answer.empty()) return question.options[question.default_index];
+    if (size_t number = optionNumber(answer, question.options.size())) return question.options[number - 1];
+    out.Print("Input tidak valid. Pilih 1-" + std::to_string(question.options.size()) + ": ");
+  }
+}
+
+Status ask(std::istream& in, ui::Printer& out, const Question& question, PumpAnswers& answers) {
+  auto choice = askChoice(in, out, question);
+  if (!choice) return choice.error();
+  answers.*question.answer = choice->value;
+  return ok();
+}
+
+Result<PumpAnswers> askPumpQuestions(std::istream& in, ui::Printer& out) {
+  PumpAnswers answers{.water_depth_bucket = kDepthWhenNotAsked};
+  if (auto err = ask(in, out, kSourceQuestion, answers)) return *err;
+  if (answers.source_type != kSourceWithoutDepth) {
+    const Question& depth = answers.source_type == "tandon_bawah" ? kLowerTankDepthQuestion : kDepthQuestion;
+    if (auto err = ask(in, out, depth, answers)) return *err;
+  }
+  for (const Question& question : kLaterQuestions)
+    if (auto err = ask(in, out, question, answers)) return *err;
+  return answers;
+}
+
+std::string bulletSection(const std::string& title, const std::optional<std::vector<std::string>>& entries) {
+  if (!entries || entries->empty()) return "";
+  std::string out = "\n" + title + "\n";
+  for (const std::string& entry : *entries) out += "- " + ui::safe(entry) + "\n";
+  return out;
+}
+
+std::string productTable(const std::vector<api::PumpProduct>& products) {
+  std::vector<std::vector<ui::Cell>> rows;
+  for (const auto& p : products) rows.push_back({p.kode, p.nama, p.merk, p.tipe, "Rp " + std::to_string(p.harga)});
+  return ui::renderTable({"Kode", "Nama", "Merk", "Tipe", "Harga"}, rows);
+}
+
+std::string renderPumpAdvice(const api::pumpAdvisorResponse& response, const ui::Style& style) {
+  api::PumpRecommendation main = response.main_recommendation.value_or(api::PumpRecommendation{});
+  std::string out = "\n";
+  out.append(style.heading(main.title)).append("\n");
+  if (!main.subtitle.empty()) out += ui::safe(main.subtitle) + "\n";
+  out += bulletSection("Ringkasan kondisi:", response.summary);
+  if (!response.electrical_note.empty()) out += "\nCatatan listrik:\n" + ui::safe(response.electrical_note) + "\n";
+  out += bulletSection("Peringatan penting:", response.warnings);
+  if (response.matched_products && !response.matched_products->empty())
+    out += "\nRekomendasi produk:\n" + productTable(*response.matched_products);
+  if (!response.cta_tag_url.empty()) out += "\nLihat koleksi: " + ui::safe(response.cta_tag_url) + "\n";
+  return out;
+}
+
+Status runPumpAdvisor(const cli::Args&, Context& context) {
+  auto client = context.client();
+  if (!client) return client.error();
+  context.out.Print(
+      "Pilih Pompa Air Rumah Tangga (CLI)\nJawab pertanyaan berikut, lalu sistem akan memberi rekomendasi.\n");
+  auto answers = askPumpQuestions(std::cin, context.out);
+  if (!answers) return answers.error();
+  auto response = api::recommendPump(**client, *answers);
+  if (!response) return response.error();
+  if (context.global.json)
+    context.printJson(*response);
+  else
+    context.out.Print(renderPumpAdvice(*response, context.out.style()));
+  return ok();
+}
+
+}  // namespace
 
 void addPumpCommands(cli::Command& root) {
   auto& pumpCmd = root.addCommand(
@@ -10,13 +174,14 @@ void addPumpCommands(cli::Command& root) {
        .long_help = "Pump-related utilities for recommendation workflows.\n\nUse `tarvo pump advisor` to run an "
                     "interactive question flow and receive\na recommendation with summary notes and suggested products.",
        .example = "  tarvo pump advisor\n  tarvo pump advisor --json"});
+  // No dry-run message: a simulated recommendation is reported as an error.
   pumpCmd.addCommand(
       {.use = "advisor",
        .short_help = "Interactive pump recommendation wizard",
        .long_help = "Ask 6 guided questions about your water source, depth/head, building usage,\ninstalled power, and "
                     "priority, then return a pump recommendation based on the\nsame logic used by the website advisor.",
        .example = "  tarvo pump advisor\n  tarvo pump advisor --json"},
-      notAvailableYet);
+      runPumpAdvisor);
 }
 
 }  // namespace tarvo::cmd

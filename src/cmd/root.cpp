@@ -47,6 +47,7 @@ int finish(const cli::Command& command, const Status& status, Context& context) 
   }
   if (command.spec().fails_as_usage) return cli::reportUsageError(command, status->text());
   context.out.PrintError(*status);
+  context.out.Print(context.error_hint);
   telemetry::MarkCommandError(*status);
   postRun();
   return 1;

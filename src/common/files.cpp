@@ -25,26 +25,59 @@ bool writeFully(int fd, const std::string& content) {
   }
   return true;
 }
+
+// Where a chain of symbolic links ends (the path itself when it is none),
+// even when that target does not exist yet.
+std::string finalTarget(std::filesystem::path path) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) break;
+    std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path.string();
+}
 }  // namespace
 
-int readAll(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  out.clear();
+int openRegular(const std::string& path, int flags, mode_t mode) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (err == 0) return fd;
+  ::close(fd);
+  errno = err;
+  return -1;
+}
+
+FileText readRegularFile(const std::string& path, size_t max_bytes) {
+  FileText result;
+  int fd = openRegular(path, O_RDONLY);
+  if (fd < 0) {
+    result.missing = errno == ENOENT;
+    result.error = errno == EINVAL ? Error("read " + path + ": not a regular file") : sysError("open", path, errno);
+    return result;
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return err;
+      result.error = sysError("read", path, errno);
+      break;
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    if (result.text.size() + static_cast<size_t>(n) > max_bytes) {
+      result.error = Error("read " + path + ": larger than " + std::to_string(max_bytes) + " bytes");
+      break;
+    }
+    result.text.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  return 0;
+  if (result.error) result.text.clear();
+  return result;
 }
 
 Status makeDirs(const std::string& path, mode_t mode) {
@@ -61,7 +94,8 @@ Status makeDirs(const std::string& path, mode_t mode) {
   return ok();
 }
 
-Status replaceAtomically(const std::string& path, const std::string& content, mode_t mode) {
+Status replaceAtomically(const std::string& link_or_path, const std::string& content, mode_t mode) {
+  const std::string path = finalTarget(link_or_path);
   std::string temp = path + ".tmp-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return sysError("open", temp, errno);

@@ -134,9 +134,16 @@ bool rotate(const std::string& path) {
   return false;
 }
 
-void writeOnce(int fd, const std::string& record) {
-  while (::write(fd, record.data(), record.size()) < 0 && errno == EINTR) {
+// The log promises whole lines: a write cut short (a full disk, a file size
+// limit) is taken back, so the next line does not continue a fragment. The
+// caller holds the lock, so the size before is where this line began.
+void writeWhole(int fd, const std::string& record) {
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) return;
+  ssize_t n;
+  while ((n = ::write(fd, record.data(), record.size())) < 0 && errno == EINTR) {
   }
+  if (n != static_cast<ssize_t>(record.size())) (void)::ftruncate(fd, before.st_size);
 }
 
 }  // namespace
@@ -148,14 +155,15 @@ void appendLine(const std::string& path, std::string_view line) {
   record += '\n';
   std::lock_guard in_process(pathMutex(path));
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    // Never blocks on a FIFO, never writes into a device.
+    FileHandle file(files::openRegular(path, O_WRONLY | O_APPEND | O_CREAT, 0644));
     if (file.get() < 0) return;
     lockExclusive(file.get());
     if (!stillAtPath(file.get(), path)) continue;
     // After a rotation the line goes to the fresh file; when the move
     // fails it goes to the full one.
     if (isFull(file.get()) && rotate(path)) continue;
-    writeOnce(file.get(), record);
+    writeWhole(file.get(), record);
     return;
   }
 }

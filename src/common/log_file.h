@@ -17,8 +17,9 @@ inline constexpr int64_t kRotateBytes = 5 * 1024 * 1024;
 // is renamed to its path + "." + fourteen digits of local time (and, when
 // that name is taken, + "." + a counter: a rotated file is never replaced).
 // Safe from several threads and several processes at once: lines stay
-// whole and each full file is rotated exactly once. Failures are silent and
-// drop the line.
+// whole and each full file is rotated exactly once; a write cut short (a
+// full disk) is taken back whole. Anything but a regular file at `path` (a
+// FIFO, a device) is left alone. Failures are silent and drop the line.
 void appendLine(const std::string& path, std::string_view line);
 
 // "2025-03-01T14:05:09.5+07:00": local date and time, the fraction with up

@@ -1,8 +1,7 @@
 #include "config/config.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -20,6 +19,9 @@
 namespace tarvo::config {
 
 namespace {
+
+// Far above any real configuration; keeps a hostile file from filling memory.
+constexpr size_t kMaxConfigBytes = 1024 * 1024;
 
 std::string homeConfigDir() {
   const char* home = std::getenv("HOME");
@@ -44,15 +46,14 @@ std::string DefaultBaseURL() { return std::string("https://") + TARVO_SHOP_HOST 
 Loaded Load() {
   Loaded result;
   result.config.BaseURL = DefaultBaseURL();
-  std::string text;
-  int err = files::readAll(ConfigFile(), text);
-  if (err == ENOENT) return result;
-  if (err != 0) {
-    result.error = Error("open " + ConfigFile() + ": " + std::strerror(err), ErrorKind::Configuration);
+  files::FileText file = files::readRegularFile(ConfigFile(), kMaxConfigBytes);
+  if (file.missing) return result;
+  if (file.error) {
+    result.error = file.error->as(ErrorKind::Configuration);
     return result;
   }
   nlohmann::json document;
-  if (auto parse_error = json::parse(text, document)) {
+  if (auto parse_error = json::parse(file.text, document)) {
     result.error = parse_error->as(ErrorKind::Configuration);
     return result;
   }
@@ -60,8 +61,15 @@ Loaded Load() {
   return result;
 }
 
+Status MakeConfigDir() { return files::makeDirs(ConfigDir(), 0700); }
+
+void MakeConfigDirFor(const std::string& path) {
+  const std::filesystem::path dir = ConfigDir(), file = path;
+  if (std::mismatch(dir.begin(), dir.end(), file.begin(), file.end()).first == dir.end()) (void)MakeConfigDir();
+}
+
 Status Config::Save() const {
-  if (auto err = files::makeDirs(ConfigDir(), 0700)) return err;
+  if (auto err = MakeConfigDir()) return err;
   return files::replaceAtomically(ConfigFile(), json::toJson(*this), 0600);
 }
 

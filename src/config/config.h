@@ -39,6 +39,14 @@ struct Config {
 const std::string& ConfigDir();
 const std::string& ConfigFile();
 
+// Creates the configuration directory owner-only (0700) when it is missing;
+// an existing one keeps its mode.
+Status MakeConfigDir();
+// The same, when `path` lies inside the configuration directory: whichever
+// file is written there first (a log before the configuration, say), the
+// directory comes out 0700. Failures are left to the writer of `path`.
+void MakeConfigDirFor(const std::string& path);
+
 // The base URL of a new record: https://<shop host>/api/v1/cli.
 std::string DefaultBaseURL();
 

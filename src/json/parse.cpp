@@ -9,8 +9,6 @@ namespace {
 // the result recursively can exhaust the stack.
 constexpr int kMaxDepth = 256;
 
-struct TooDeep {};
-
 std::string withoutExceptionTag(std::string message) {
   // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
   if (!message.empty() && message.front() == '[') {
@@ -19,20 +17,42 @@ std::string withoutExceptionTag(std::string message) {
   }
   return message;
 }
+
+// What the parser itself does not refuse: nesting deeper than kMaxDepth, and
+// a NUL byte outside strings, which it takes for the end of the input (so
+// "{}\0garbage" would pass). One pass over the bytes instead of a parse
+// callback, which makes nlohmann's parser rescan every parent container and
+// decoding quadratic. Unbalanced brackets are left to the parser to report.
+Status checkStructure(std::string_view text) {
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '"':
+        // Skip the string: a backslash hides the character after it.
+        for (++i; i < text.size() && text[i] != '"'; ++i)
+          if (text[i] == '\\') ++i;
+        break;
+      case '[':
+      case '{':
+        if (++depth > kMaxDepth) return Error("exceeded max depth");
+        break;
+      case ']':
+      case '}': --depth; break;
+      case '\0': return Error("invalid character '\\x00' outside a string at byte " + std::to_string(i));
+      default: break;
+    }
+  }
+  return ok();
+}
 }  // namespace
 
 Status parse(std::string_view text, nlohmann::json& out) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
     return Error("unexpected end of JSON input");
-  auto guard = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-    if (depth > kMaxDepth) throw TooDeep{};
-    return true;
-  };
+  if (auto err = checkStructure(text)) return err;
   try {
-    out = nlohmann::json::parse(text.begin(), text.end(), guard);
+    out = nlohmann::json::parse(text.begin(), text.end());
     return ok();
-  } catch (const TooDeep&) {
-    return Error("exceeded max depth");
   } catch (const nlohmann::json::exception& e) {
     return Error(withoutExceptionTag(e.what()));
   }

@@ -150,6 +150,21 @@ std::string exponentForm(double magnitude) {
   return text;
 }
 
+// Code points a JSON consumer may pass to a terminal or a script engine as
+// they are: C0 controls, DEL and C1 controls (which terminals act on), the
+// two line separators JavaScript reads as line ends, and the HTML-special
+// characters.
+bool needsEscape(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == '<' || cp == '>' ||
+         cp == '&';
+}
+
+void appendEscape(std::string& out, char32_t cp) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+}
+
 }  // namespace
 
 std::string formatNumber(double value) {
@@ -165,42 +180,28 @@ std::string formatNumber(double value) {
 }
 
 void appendQuoted(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   size_t i = 0;
   while (i < text.size()) {
     unsigned char c = text[i];
-    if (c >= 0x80) {
-      char32_t cp = 0;
-      size_t len = utf8::decode(text.substr(i), cp);
-      if (len == 0) {
-        out += "\\ufffd";
-        ++i;
-      } else if (cp == 0x2028 || cp == 0x2029) {
-        out += cp == 0x2028 ? "\\u2028" : "\\u2029";
-        i += len;
-      } else {
-        out.append(text.substr(i, len));
-        i += len;
-      }
+    char32_t cp = c;
+    size_t len = c < 0x80 ? 1 : utf8::decode(text.substr(i), cp);
+    if (len == 0) {
+      out += "\\ufffd";
+      ++i;
       continue;
     }
-    ++i;
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (needsEscape(cp)) appendEscape(out, cp);
+        else out.append(text.substr(i, len));
     }
-    if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
+    i += len;
   }
   out += '"';
 }

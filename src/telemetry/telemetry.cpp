@@ -95,7 +95,10 @@ void emit(std::string_view name, std::string runID, EventData data) {
   event.RunID = std::move(runID);
   event.Data = std::move(data);
   std::string line = json::toJson(event, json::Layout::Compact);
-  if (!line.empty()) logfile::appendLine(path, line);
+  if (!line.empty()) {
+    config::MakeConfigDirFor(path);
+    logfile::appendLine(path, line);
+  }
   s.delivery.offer(std::move(event));
 }
 

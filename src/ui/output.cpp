@@ -17,8 +17,44 @@ namespace {
 
 void write(FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
+// C0 but line feed and tab, DEL, C1, and the bidirectional embedding,
+// override and isolate controls, which can make shop text read backwards.
+bool isControl(char32_t cp) {
+  return (cp < 0x20 && cp != '\n' && cp != '\t') || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) ||
+         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// A tab measures as no column but moves the terminal's cursor: each becomes
+// spaces up to the next multiple of kTabStop columns, counted from the start
+// of the cell's line, so the cell is as wide as it is measured.
+constexpr size_t kTabStop = 8;
+
+std::string expandTabs(const std::string& text) {
+  if (text.find('\t') == std::string::npos) return text;
+  std::string out;
+  size_t column = 0;        // display columns before `segment`
+  size_t segment = 0;       // where the text since the last tab or line feed starts
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\t' && text[i] != '\n') continue;
+    std::string_view piece(text.data() + segment, i - segment);
+    out += piece;
+    column += displayWidth(piece);
+    if (i == text.size()) break;
+    if (text[i] == '\n') {
+      out += '\n';
+      column = 0;
+    } else {
+      size_t spaces = kTabStop - column % kTabStop;
+      out.append(spaces, ' ');
+      column += spaces;
+    }
+    segment = i + 1;
+  }
+  return out;
+}
+
 std::string cellText(const Cell& cell) {
-  if (auto* text = std::get_if<std::string>(&cell)) return safe(*text);
+  if (auto* text = std::get_if<std::string>(&cell)) return expandTabs(safe(*text));
   if (auto* whole = std::get_if<int64_t>(&cell)) return std::to_string(*whole);
   return json::formatNumber(std::get<double>(cell));
 }
@@ -171,13 +207,13 @@ std::string safe(std::string_view text) {
       ++i;
       continue;
     }
-    bool control = (cp < 0x20 && cp != '\n' && cp != '\t') || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F);
-    if (!control) {
+    if (!isControl(cp)) {
       out.append(text.substr(i, len));
     } else if (cp < 0x80) {
       out += std::string("\\x") + kHex[cp >> 4] + kHex[cp & 0xF];
     } else {
-      out += std::string("\\u00") + kHex[cp >> 4] + kHex[cp & 0xF];
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
     }
     i += len;
   }

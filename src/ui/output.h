@@ -17,6 +17,8 @@ namespace tarvo::ui {
 // A table cell: text, or a number (numbers right-align their column).
 using Cell = std::variant<std::string, int64_t, double>;
 
+// Tabs in cells become spaces to the next multiple of 8 columns within the
+// cell's line, so they cannot break the alignment.
 std::string renderTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
 
 // Whether colour and style sequences are written. Decided once from the
@@ -63,8 +65,10 @@ class Printer {
 
 std::string sanitizeErrorMessage(std::string_view text);
 
-// `text` with control characters (C0 but line feed and tab, DEL, C1) and
-// malformed UTF-8 bytes replaced by visible \xNN / \uNNNN forms.
+// `text` with control characters (C0 but line feed and tab, DEL, C1, the
+// bidirectional embedding, override and isolate controls U+202A-U+202E and
+// U+2066-U+2069) and malformed UTF-8 bytes replaced by visible \xNN /
+// \uNNNN forms.
 std::string safe(std::string_view text);
 
 // Display columns of `text`: wide characters count two, combining marks

@@ -8,28 +8,10 @@
 
 #include "cmd/root.h"
 #include "fake_shop.h"
+#include "memory_stream.h"
 
 namespace tarvo::testing {
 namespace {
-
-class MemoryStream {
- public:
-  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
-  ~MemoryStream() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  FILE* file() const { return file_; }
-  std::string text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  FILE* file_;
-};
 
 struct Outcome {
   int status;

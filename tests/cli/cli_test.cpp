@@ -156,11 +156,13 @@ TEST_F(CommandLine, FlagValueFormsAndDoubleDash) {
 }
 
 TEST_F(CommandLine, AliasesReachTheirCommands) {
-  for (const auto& [args, path] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-           {{"whoami"}, "tarvo session"}, {{"category", "children", "X"}, ""}, {{"discover"}, ""}}) {
+  for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"whoami"}, "no local token found. Run 'tarvo login' first"},
+           {{"category", "children", "X"}, ""},
+           {{"discover"}, ""}}) {
     auto r = home.run(args);
-    if (!path.empty()) {
-      EXPECT_NE(r.err.find("'" + path + "'"), std::string::npos) << r.err;
+    if (!error.empty()) {
+      EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
     }
   }
   auto requests = shop.requests();
@@ -170,10 +172,10 @@ TEST_F(CommandLine, AliasesReachTheirCommands) {
 }
 
 TEST_F(CommandLine, CommandsNotBuiltYetFailThroughTheErrorPath) {
-  auto r = home.run({"cart", "view"});
+  auto r = home.run({"tui"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "\33[31mError: 'tarvo cart view' is not available yet in this version of tarvo\33[0m\n");
+  EXPECT_EQ(r.err, "\33[31mError: 'tarvo tui' is not available yet in this version of tarvo\33[0m\n");
 }
 
 TEST_F(CommandLine, ColourFollowsTheCommonOptOuts) {

@@ -60,7 +60,9 @@ TEST_F(ShoppingWire, EachFunctionSendsItsRequest) {
       {"checkout courier", [](Client& c) { return api::checkout(c, {.courier_id = "JNE"}).status(); }, "POST",
        "checkout/generate.php", R"({"courier_id":"JNE"})"},
       {"checkout all",
-       [](Client& c) { return api::checkout(c, {.kota_id = -4, .city_name = "Bandung", .courier_id = "GTS"}).status(); },
+       [](Client& c) {
+         return api::checkout(c, {.kota_id = -4, .city_name = "Bandung", .courier_id = "GTS"}).status();
+       },
        "POST", "checkout/generate.php", R"({"city_name":"Bandung","courier_id":"GTS","kota_id":-4})"},
       {"checkout to city", [](Client& c) { return api::checkoutToCity(c, " Bogor ", "").status(); }, "POST",
        "checkout/generate.php", R"({"city_name":"Bogor","courier_id":""})"},
@@ -120,7 +122,8 @@ TEST_F(ShoppingWire, RecordsDecodeTheirKeysAndPrintThemInOrder) {
   auto cart = api::viewCart(client);
   ASSERT_TRUE(cart);
   EXPECT_EQ(json::toJson(*cart, json::Layout::Compact),
-            R"({"ok":true,"items":[{"id":"1","product_id":"P","name":"","price":1.5,"qty":2,"subtotal":0}],"total":0})");
+            R"({"ok":true,"items":[{"id":"1","product_id":"P","name":"","price":1.5,"qty":2,"subtotal":0}],)"
+            R"("total":0})");
 }
 
 TEST_F(ShoppingWire, AValueOfTheWrongTypeFailsTheRequest) {

@@ -75,6 +75,13 @@ std::vector<Recorded> FakeShop::requests() const {
   return requests_;
 }
 
+std::vector<Recorded> FakeShop::requestsTo(const std::string& endpoint) const {
+  std::vector<Recorded> matching;
+  for (const auto& r : requests())
+    if (r.path == endpoint) matching.push_back(r);
+  return matching;
+}
+
 }  // namespace tarvo::testing
 
 namespace tarvo::testing {

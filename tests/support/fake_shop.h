@@ -42,6 +42,8 @@ class FakeShop {
   std::string baseUrl() const;
   // Requests so far, telemetry posts left out.
   std::vector<Recorded> requests() const;
+  // The requests so far for `endpoint` (relative to the API base, no query).
+  std::vector<Recorded> requestsTo(const std::string& endpoint) const;
   // Bodies of the posts to the telemetry collector, in arrival order.
   std::vector<std::string> telemetryBodies() const;
 

@@ -1,7 +1,11 @@
 #include "common/log_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -155,6 +159,30 @@ TEST_F(AppendLineTest, RotationNeverReplacesAnEarlierRotatedFile) {
   EXPECT_EQ(contents[0], first);
   EXPECT_EQ(contents[1], second + "a\n");
   EXPECT_EQ(readFile(path_), "b\n");
+}
+
+// A full disk used to leave a fragment that the next line continued. A file
+// size limit cuts the write short the same way, without root; ctest runs
+// each test in a process of its own, so the fork meets no other thread.
+TEST_F(AppendLineTest, AWriteCutShortIsTakenBackWhole) {
+  appendLine(path_, "first");
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit usual{};
+    ::getrlimit(RLIMIT_FSIZE, &usual);
+    rlimit tight = usual;
+    tight.rlim_cur = std::string("first\n").size() + 10;  // room for ten bytes of the next line
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    appendLine(path_, std::string(100, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &usual);
+    appendLine(path_, "next");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readFile(path_), "first\nnext\n");
 }
 
 TEST_F(AppendLineTest, FailuresAreSilentAndChangeNothing) {

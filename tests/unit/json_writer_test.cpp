@@ -67,7 +67,8 @@ TEST(AppendQuoted, EscapesWhatJsonAndHtmlNeed) {
       {"line\nnext\ttab\rret", R"("line\nnext\ttab\rret")"},
       {"nul\0, bell\a, bs\b, ff\f, esc\x1b, us\x1f"s,
        R"("nul\u0000, bell\u0007, bs\u0008, ff\u000c, esc\u001b, us\u001f")"},
-      {"del\x7f", "\"del\x7f\""},
+      // Terminals act on DEL and on C1 controls (U+009B is a one-byte CSI).
+      {"del\x7f c1 \u0080\u009b\u009f, after \u00a0", R"("del\u007f c1 \u0080\u009b\u009f, after  ")"},
       {"sep\u2028para\u2029", R"("sep\u2028para\u2029")"},
       {"café 日本 👍🏽", "\"café 日本 👍🏽\""},
       // Each byte that starts no well-formed sequence becomes one U+FFFD.

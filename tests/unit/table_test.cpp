@@ -78,6 +78,15 @@ TEST(RenderTable, Layouts) {
        "| 👍🏽     |   3 |\n"
        "| 👨\u200d👩\u200d👧 ok  |   4 |\n"
        "+--------+-----+\n"},
+      {"tabs become spaces to the next multiple of eight columns of the cell's line",
+       {"Spec", "Qty"},
+       {{std::string("a\tb\n日本\tc\t"), int64_t{1}}},
+       "+------------------+-----+\n"
+       "| SPEC             | QTY |\n"
+       "+------------------+-----+\n"
+       "| a       b        |   1 |\n"
+       "| 日本    c        |     |\n"
+       "+------------------+-----+\n"},
       {"control characters from the shop are shown, not sent, and measured as shown",
        {"Kode"},
        {{std::string("A\x1b[2J")}},

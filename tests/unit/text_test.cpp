@@ -8,6 +8,7 @@
 
 #include "api/query.h"
 #include "cmd/format.h"
+#include "memory_stream.h"
 #include "ui/output.h"
 
 namespace tarvo {
@@ -61,32 +62,15 @@ TEST(Safe, ShowsControlCharactersAndBrokenBytes) {
       {"bell\a cr\r nul\0 del\x7f"s, "bell\\x07 cr\\x0d nul\\x00 del\\x7f"},
       {"c1 csi \u009b2J and \u0080 \u009f", "c1 csi \\u009b2J and \\u0080 \\u009f"},
       {"stray \x9b lead \xc3", "stray \\x9b lead \\xc3"},
+      // Text that reads backwards: embeddings, overrides, isolates and their ends.
+      {"a\u202ab\u202ec\u2066d\u2069e", "a\\u202ab\\u202ec\\u2066d\\u2069e"},
+      {"just outside \u2029\u202f\u2065\u206a", "just outside \u2029\u202f\u2065\u206a"},
       {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
       {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ui::safe(c.text), c.shown) << c.text;
 }
-
-// A stream whose bytes the test reads back.
-class MemoryStream {
- public:
-  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
-  ~MemoryStream() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  FILE* file() const { return file_; }
-  std::string text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  FILE* file_;
-};
 
 TEST(Printers, WriteTheirLinesWithShopTextMadeSafeAndColourOnlyWhenWanted) {
   struct Case {
@@ -111,7 +95,7 @@ TEST(Printers, WriteTheirLinesWithShopTextMadeSafeAndColourOnlyWhenWanted) {
   for (const Case& c : cases) {
     for (bool color : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (color ? " in colour" : " plain"));
-      MemoryStream out, err;
+      testing::MemoryStream out, err;
       ui::Printer printer(out.file(), err.file(), ui::Style{.color = color});
       c.print(printer);
       EXPECT_EQ(out.text(), color ? c.out : c.plain_out);

@@ -32,6 +32,9 @@ struct ServerOptions {
   // a wishlist; further accounts start empty.
   AccountSettings demo{kDefaultDemoEmail, kDefaultDemoPassword, "Budi Santoso"};
   std::vector<AccountSettings> extra_accounts;
+  // A request must arrive whole within this time from its first byte, or
+  // its connection is dropped: slow clients cannot hold the workers.
+  int64_t request_timeout_ms = 5000;
   bool enable_faults = false;  // serves /__admin/fault and /__admin/telemetry
   bool log_requests = false;   // one line per request on standard error
   int password_iterations = 120000;

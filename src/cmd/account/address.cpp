@@ -1,4 +1,5 @@
 // Shipping addresses: list, add, update, delete and the default one.
+#include "api/addresses.h"
 #include "cmd/account/account.h"
 
 namespace tarvo::cmd {
@@ -6,23 +7,65 @@ namespace tarvo::cmd {
 namespace {
 
 struct AddressOptions {
-  int64_t id = 0;
-  std::string label, recipient, address, province, city, postal_code, phone, telp, fax;
+  api::AddressInput input;  // delete and default use only its id
 };
 
-void addressFields(cli::Command& command, AddressOptions& o) {
-  command.textFlags({{&o.label, "label", "address label"},
-                     {&o.recipient, "recipient", "recipient name"},
-                     {&o.address, "address", "full address"},
-                     {&o.province, "province", "province id"},
-                     {&o.city, "city", "city"},
-                     {&o.postal_code, "postal-code", "postal code"},
-                     {&o.phone, "phone", "mobile phone"},
-                     {&o.telp, "telp", "telephone"},
-                     {&o.fax, "fax", "fax"}});
+// One write command: what it declares and which request it sends.
+struct AddressWrite {
+  const char* use;
+  const char* own_help;
+  bool takes_fields;  // add and update
+  bool needs_id;      // every write but add
+  const char* success;
+  const char* dry_run_message;
+  Result<nlohmann::json> (*send)(api::Client&, const api::AddressInput&);
+};
+
+constexpr const char* kWriteSimulated = "Address write simulated. No changes were made.";
+
+constexpr AddressWrite kAddressWrites[] = {
+    {"add", "Add shipping address", true, false, "Address saved.", kWriteSimulated, api::addAddress},
+    {"default", "Set default shipping address", false, true, "Default address updated.",
+     "Default address update simulated. No changes were made.",
+     [](api::Client& client, const api::AddressInput& input) { return api::setDefaultAddress(client, input.id); }},
+    {"delete", "Delete shipping address", false, true, "Address deleted.",
+     "Address deletion simulated. No changes were made.",
+     [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); }},
+    {"update", "Update shipping address", true, true, "Address saved.", kWriteSimulated, api::updateAddress},
+};
+
+std::string renderAddressList(const api::addressListResponse& response, const ui::Style&) {
+  std::vector<std::vector<ui::Cell>> rows;
+  if (response.addresses)
+    for (const api::Address& a : *response.addresses)
+      rows.push_back({a.id, a.label, a.recipient_name, a.city, a.province_name, a.phone, a.is_default ? "Yes" : "No"});
+  return ui::renderTable({"ID", "Label", "Recipient", "City", "Province", "Phone", "Default"}, rows);
 }
 
-void addressID(cli::Command& command, AddressOptions& o) { command.intFlag(o.id, "id", 0, "address id"); }
+Status runAddressList(const cli::Args&, Context& context) {
+  return showResult(context, Access::SignedIn, api::listAddresses, renderAddressList);
+}
+
+// The id is checked only once the sign-in is known, so a signed-out user
+// hears about the sign-in first.
+Status runAddressWrite(const AddressWrite& write, const AddressOptions& options, Context& context) {
+  return confirmWrite(context, write.success, [&](api::Client& client) -> Result<nlohmann::json> {
+    if (write.needs_id && options.input.id <= 0) return Error("--id is required", ErrorKind::Usage);
+    return write.send(client, options.input);
+  });
+}
+
+void addressFields(cli::Command& command, api::AddressInput& input) {
+  command.textFlags({{&input.label, "label", "address label"},
+                     {&input.recipient_name, "recipient", "recipient name"},
+                     {&input.address, "address", "full address"},
+                     {&input.province, "province", "province id"},
+                     {&input.city, "city", "city"},
+                     {&input.postal_code, "postal-code", "postal code"},
+                     {&input.phone, "phone", "mobile phone"},
+                     {&input.telp, "telp", "telephone"},
+                     {&input.fax, "fax", "fax"}});
+}
 
 }  // namespace
 
@@ -31,20 +74,18 @@ void addAddressCommands(cli::Command& parent, bool alias) {
     return aliasOrOwnHelp(alias, "account address" + sub, own);
   };
   auto& group = parent.addCommand({.use = "address", .short_help = help("", "Manage shipping addresses")});
-  auto add = group.addCommand<AddressOptions>({.use = "add", .short_help = help(" add", "Add shipping address")},
-                                              notAvailableYetWith);
-  addressFields(add.command, add.options);
-  for (auto [use, own] : {std::pair{"default", "Set default shipping address"},
-                          std::pair{"delete", "Delete shipping address"}}) {
-    auto chosen = group.addCommand<AddressOptions>({.use = use, .short_help = help(std::string(" ") + use, own)},
-                                                   notAvailableYetWith);
-    addressID(chosen.command, chosen.options);
+  group.addCommand({.use = "list", .short_help = help(" list", "List shipping addresses")}, runAddressList);
+  for (const AddressWrite& write : kAddressWrites) {
+    auto [command, options] = group.addCommand<AddressOptions>(
+        {.use = write.use,
+         .short_help = help(std::string(" ") + write.use, write.own_help),
+         .dry_run_message = write.dry_run_message},
+        [&write](const AddressOptions& options, const cli::Args&, Context& context) {
+          return runAddressWrite(write, options, context);
+        });
+    if (write.needs_id) command.intFlag(options.input.id, "id", 0, "address id");
+    if (write.takes_fields) addressFields(command, options.input);
   }
-  group.addCommand({.use = "list", .short_help = help(" list", "List shipping addresses")}, notAvailableYet);
-  auto update = group.addCommand<AddressOptions>(
-      {.use = "update", .short_help = help(" update", "Update shipping address")}, notAvailableYetWith);
-  addressID(update.command, update.options);
-  addressFields(update.command, update.options);
 }
 
 }  // namespace tarvo::cmd

@@ -1,30 +1,116 @@
 // The account itself: profile, credentials, e-vouchers and balance, and the
 // root of the account family with its top-level aliases.
+#include <iostream>
+#include <istream>
+
+#include "api/account.h"
 #include "cmd/account/account.h"
+#include "cmd/format.h"
 
 namespace tarvo::cmd {
 
 namespace {
 
-struct ProfileOptions {
-  std::string name, address, province, city, postal_code, phone, telp, fax;
-};
-
 struct CredentialsOptions {
-  std::string current_password, new_password, new_email;
+  api::CredentialsChange change;
+  bool password_stdin = false;
 };
 
-}  // namespace
-
-std::string aliasOrOwnHelp(bool alias, const std::string& target, const std::string& own) {
-  return alias ? "Alias for '" + target + "'" : own;
+std::string renderProfile(const api::profileResponse& response, const ui::Style& style) {
+  const api::ProfileUser& user = response.user;
+  std::string out = style.sectionLine("Account Profile");
+  out += "Name:   " + ui::safe(user.name) + "\n";
+  out += "Email:  " + ui::safe(user.email) + "\n";
+  out += "Phone:  " + ui::safe(user.phone) + "\n";
+  if (!user.address.empty()) out += "Address:\n" + ui::safe(user.address) + "\n";
+  if (!user.member_since.empty()) out += "Member Since: " + ui::safe(user.member_since) + "\n";
+  return out;
 }
 
-void addAccountCommands(cli::Command& root) {
-  auto& accountCmd = root.addCommand({.use = "account", .short_help = "Manage your account profile and shipping addresses"});
-  accountCmd.addCommand({.use = "show", .short_help = "Show account profile"}, notAvailableYet);
-  auto [accountUpdateCmd, profile] = accountCmd.addCommand<ProfileOptions>(
-      {.use = "update", .short_help = "Update account profile details"}, notAvailableYetWith);
+std::string remainingUses(int64_t remaining) { return remaining < 0 ? "Unlimited" : std::to_string(remaining); }
+
+std::string validUntil(const std::optional<std::string>& expire) {
+  return expire && !expire->empty() ? *expire : "No expiry";
+}
+
+std::string renderEvouchers(const api::evouchersResponse& response, const ui::Style& style) {
+  if (response.count == 0) return "No active e-vouchers.\n";
+  std::vector<std::vector<ui::Cell>> rows;
+  for (const auto& v : response.evouchers.value_or(std::vector<api::Evoucher>{}))
+    rows.push_back({v.nov, v.kategori_label, v.nilai_formatted, remainingUses(v.remaining_usage), validUntil(v.expire)});
+  return style.sectionLine("Your E-Vouchers") +
+         ui::renderTable({"Voucher No.", "Type", "Value", "Remaining Uses", "Valid Until"}, rows) +
+         "\nUse 'tarvo account evouchers --json' to see full details with policy information.\n";
+}
+
+std::string renderBalance(const api::balanceResponse& response, const ui::Style& style) {
+  std::string out = style.sectionLine("Your Account Balance (Saldo Lumendra)");
+  out += "Current Balance: Rp " + formatRupiah(response.current_balance) + "\n\n";
+  out += "Saldo Lumendra is a balance that can be used to shop at Lumendra.\n";
+  out += "It is obtained when an order is cancelled or other reasons requiring refund.\n\n";
+  if (response.history_count == 0) return out + "No transaction history.\n";
+  std::vector<std::vector<ui::Cell>> rows;
+  int64_t position = 0;
+  for (const auto& m : response.history.value_or(std::vector<api::BalanceMovement>{}))
+    rows.push_back({++position, "Rp " + formatRupiah(m.nilai), m.action_label, m.date});
+  return out + style.sectionLine("Balance History") + ui::renderTable({"No.", "Amount", "Action", "Date"}, rows);
+}
+
+// One line of `input` without its line ending; none when the input ended.
+std::optional<std::string> readLine(std::istream& input) {
+  std::string line;
+  if (!std::getline(input, line)) return std::nullopt;
+  if (line.ends_with('\r')) line.pop_back();
+  return line;
+}
+
+// The passwords of a credentials change from standard input: the current
+// one on the first line, the new one on the second. No second line keeps
+// the password, for a change of e-mail alone.
+Status readPasswords(std::istream& input, api::CredentialsChange& change) {
+  if (!change.current_password.empty() || !change.new_password.empty())
+    return Error("--password-stdin cannot be combined with --current or --new", ErrorKind::Usage);
+  std::optional<std::string> current = readLine(input);
+  if (!current)
+    return Error("--password-stdin: no current password on standard input", ErrorKind::Usage);
+  change.current_password = std::move(*current);
+  change.new_password = readLine(input).value_or("");
+  return ok();
+}
+
+Status runAccountShow(const cli::Args&, Context& context) {
+  return showResult(context, Access::SignedIn, api::profile, renderProfile);
+}
+
+Status runAccountUpdate(const api::ProfileChange& change, const cli::Args&, Context& context) {
+  return confirmWrite(context, "Profile updated.",
+                      [&](api::Client& client) { return api::updateProfile(client, change); });
+}
+
+Status runAccountCredentials(const CredentialsOptions& options, const cli::Args&, Context& context) {
+  api::CredentialsChange change = options.change;
+  if (options.password_stdin) {
+    if (Status refused = readPasswords(std::cin, change)) return refused;
+  }
+  return confirmWrite(context, "Credentials updated.",
+                      [&](api::Client& client) { return api::updateCredentials(client, change); });
+}
+
+Status runAccountEvouchers(const cli::Args&, Context& context) {
+  return showResult(context, Access::SignedIn, api::evouchers, renderEvouchers);
+}
+
+Status runAccountBalance(const cli::Args&, Context& context) {
+  return showResult(context, Access::SignedIn, api::balance, renderBalance);
+}
+
+void addProfileCommands(cli::Command& accountCmd) {
+  accountCmd.addCommand({.use = "show", .short_help = "Show account profile"}, runAccountShow);
+  auto [accountUpdateCmd, profile] = accountCmd.addCommand<api::ProfileChange>(
+      {.use = "update",
+       .short_help = "Update account profile details",
+       .dry_run_message = "Profile update simulated. No changes were made."},
+      runAccountUpdate);
   accountUpdateCmd.textFlags({{&profile.name, "name", "full name"},
                               {&profile.address, "address", "primary address"},
                               {&profile.province, "province", "province id"},
@@ -34,22 +120,41 @@ void addAccountCommands(cli::Command& root) {
                               {&profile.telp, "telp", "telephone"},
                               {&profile.fax, "fax", "fax"}});
   auto [accountCredentialsCmd, credentials] = accountCmd.addCommand<CredentialsOptions>(
-      {.use = "credentials", .short_help = "Change account email and/or password"}, notAvailableYetWith);
-  accountCredentialsCmd.textFlags({{&credentials.current_password, "current", "current password (required)"},
-                                   {&credentials.new_password, "new", "new password (alphanumeric)"},
-                                   {&credentials.new_email, "email", "new email"}});
+      {.use = "credentials",
+       .short_help = "Change account email and/or password",
+       .example = "  printf '%s\\n%s\\n' \"$OLD_PASSWORD\" \"$NEW_PASSWORD\" | tarvo account credentials "
+                  "--password-stdin",
+       .dry_run_message = "Credentials update simulated. No changes were made."},
+      runAccountCredentials);
+  accountCredentialsCmd.textFlags({{&credentials.change.current_password, "current", "current password (required)"},
+                                   {&credentials.change.new_password, "new", "new password (alphanumeric)"},
+                                   {&credentials.change.new_email, "email", "new email"}});
+  accountCredentialsCmd.boolFlag(credentials.password_stdin, "password-stdin", 0,
+                                 "read the current, then the new password from standard input, one line each "
+                                 "(kept out of the shell history)");
+}
+
+}  // namespace
+
+std::string aliasOrOwnHelp(bool alias, const std::string& target, const std::string& own) {
+  return alias ? "Alias for '" + target + "'" : own;
+}
+
+void addAccountCommands(cli::Command& root) {
+  auto& accountCmd = root.addCommand({.use = "account", .short_help = "Manage your account profile and shipping addresses"});
+  addProfileCommands(accountCmd);
   addAddressCommands(accountCmd, false);
-  accountCmd.addCommand({.use = "evouchers", .short_help = "View your e-vouchers"}, notAvailableYet);
+  accountCmd.addCommand({.use = "evouchers", .short_help = "View your e-vouchers"}, runAccountEvouchers);
   accountCmd.addCommand({.use = "balance", .short_help = "View your account balance (Lumendra saldo)"},
-                        notAvailableYet);
+                        runAccountBalance);
   addWishlistCommands(accountCmd, false);
 
   root.addCommand({.use = "profile",
                    .short_help = "Alias for 'account show'",
                    .long_help = "Alias command that forwards to 'tarvo account show'."},
-                  notAvailableYet);
-  root.addCommand({.use = "balance", .short_help = "Alias for 'account balance'"}, notAvailableYet);
-  root.addCommand({.use = "evouchers", .short_help = "Alias for 'account evouchers'"}, notAvailableYet);
+                  runAccountShow);
+  root.addCommand({.use = "balance", .short_help = "Alias for 'account balance'"}, runAccountBalance);
+  root.addCommand({.use = "evouchers", .short_help = "Alias for 'account evouchers'"}, runAccountEvouchers);
   addAddressCommands(root, true);
   addWishlistCommands(root, true);
 }

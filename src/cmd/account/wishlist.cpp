@@ -1,18 +1,72 @@
 // The wishlist: list, add, buy and remove.
+#include <algorithm>
+
+#include "api/wishlist.h"
 #include "cmd/account/account.h"
+#include "cmd/format.h"
 
 namespace tarvo::cmd {
 
 namespace {
 
+constexpr int64_t kDefaultLimit = 20;
+
 struct WishlistListOptions {
   int64_t page = 1;
-  int64_t limit = 20;
+  int64_t limit = kDefaultLimit;
 };
 
 struct WishlistCodeOptions {
   std::string kode;
 };
+
+// One write command: what it declares and which request it sends.
+struct WishlistWrite {
+  const char* use;
+  const char* name;
+  const char* own_help;
+  const char* success;
+  const char* dry_run_message;
+  Result<nlohmann::json> (*send)(api::Client&, std::string_view);
+};
+
+constexpr WishlistWrite kWishlistWrites[] = {
+    {"add [kode]", "add", "Add product to wishlist", "Product added to wishlist.",
+     "Wishlist add simulated. No changes were made.", api::addToWishlist},
+    {"buy [kode]", "buy", "Add wishlist product to cart", "Product added to cart.",
+     "Wishlist buy simulated. No changes were made.", api::moveWishlistToCart},
+    {"remove [kode]", "remove", "Remove product from wishlist", "Product removed from wishlist.",
+     "Wishlist removal simulated. No changes were made.", api::removeFromWishlist},
+};
+
+std::string renderWishlist(const api::wishlistResponse& response, const ui::Style&) {
+  if (response.count == 0) return "Wishlist is empty.\n";
+  std::vector<std::vector<ui::Cell>> rows;
+  if (response.items)
+    for (const api::WishlistItem& item : *response.items)
+      rows.push_back({item.kode, item.nama + " " + item.merk + " " + item.tipe, "Rp " + formatRupiah(item.harga_final),
+                      item.is_promo ? "Yes" : "No", item.is_new ? "Yes" : "No", item.status,
+                      item.created_at.value_or("-")});
+  return ui::renderTable({"Kode", "Nama", "Harga", "Promo", "New", "Status", "Added"}, rows);
+}
+
+Status runWishlistList(const WishlistListOptions& options, const cli::Args&, Context& context) {
+  return showResult(
+      context, Access::SignedIn,
+      [&](api::Client& client) {
+        return api::wishlist(client, std::max<int64_t>(options.page, 1),
+                             options.limit < 1 ? kDefaultLimit : options.limit);
+      },
+      renderWishlist);
+}
+
+// The code is checked before anything else, the sign-in included.
+Status runWishlistWrite(const WishlistWrite& write, const WishlistCodeOptions& options, const cli::Args& args,
+                        Context& context) {
+  const std::string& kode = args.empty() ? options.kode : args[0];
+  if (kode.empty()) return Error("product code is required (arg or --kode)", ErrorKind::Usage);
+  return confirmWrite(context, write.success, [&](api::Client& client) { return write.send(client, kode); });
+}
 
 }  // namespace
 
@@ -21,22 +75,20 @@ void addWishlistCommands(cli::Command& parent, bool alias) {
     return aliasOrOwnHelp(alias, "account wishlist" + sub, own);
   };
   auto& group = parent.addCommand({.use = "wishlist", .short_help = help("", "Manage your wishlist")});
-  struct Write {
-    const char* use;
-    const char* sub;
-    const char* own;
-  };
-  for (const Write& w : {Write{"add [kode]", " add", "Add product to wishlist"},
-                         Write{"buy [kode]", " buy", "Add wishlist product to cart"},
-                         Write{"remove [kode]", " remove", "Remove product from wishlist"}}) {
-    auto [command, options] = group.addCommand<WishlistCodeOptions>(
-        {.use = w.use, .short_help = help(w.sub, w.own)}, notAvailableYetWith);
-    command.stringFlag(options.kode, "kode", 0, "product code");
-  }
   auto [list, options] = group.addCommand<WishlistListOptions>(
-      {.use = "list", .short_help = help(" list", "List wishlist products")}, notAvailableYetWith);
+      {.use = "list", .short_help = help(" list", "List wishlist products")}, runWishlistList);
   list.intFlag(options.page, "page", 0, "page number");
   list.intFlag(options.limit, "limit", 0, "items per page");
+  for (const WishlistWrite& write : kWishlistWrites) {
+    auto [command, code] = group.addCommand<WishlistCodeOptions>(
+        {.use = write.use,
+         .short_help = help(std::string(" ") + write.name, write.own_help),
+         .dry_run_message = write.dry_run_message},
+        [&write](const WishlistCodeOptions& options, const cli::Args& args, Context& context) {
+          return runWishlistWrite(write, options, args, context);
+        });
+    command.stringFlag(code.kode, "kode", 0, "product code");
+  }
 }
 
 }  // namespace tarvo::cmd

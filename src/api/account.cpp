@@ -1,0 +1,28 @@
+#include "api/account.h"
+
+namespace tarvo::api {
+
+Result<profileResponse> profile(Client& client) { return call<profileResponse>(client, "GET", "profile.php"); }
+
+Result<nlohmann::json> updateProfile(Client& client, const ProfileChange& change) {
+  const nlohmann::json body = {{"name", change.name},   {"address", change.address},
+                               {"province", change.province}, {"city", change.city},
+                               {"postal_code", change.postal_code}, {"phone", change.phone},
+                               {"telp", change.telp},   {"fax", change.fax}};
+  return call<nlohmann::json>(client, "POST", "account/update.php", body);
+}
+
+Result<nlohmann::json> updateCredentials(Client& client, const CredentialsChange& change) {
+  const nlohmann::json body = {{"current_password", change.current_password},
+                               {"new_password", change.new_password},
+                               {"new_email", change.new_email}};
+  return call<nlohmann::json>(client, "POST", "account/password.php", body);
+}
+
+Result<evouchersResponse> evouchers(Client& client) {
+  return call<evouchersResponse>(client, "GET", "account/evouchers.php");
+}
+
+Result<balanceResponse> balance(Client& client) { return call<balanceResponse>(client, "GET", "account/balance.php"); }
+
+}  // namespace tarvo::api

@@ -1,0 +1,237 @@
+// Sign-in and session commands on the real binary against a scripted shop:
+// what they send, what they print, and what they leave in the configuration.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_shop.h"
+#include "run_tarvo.h"
+
+namespace tarvo::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kUser = R"("user":{"email":"demo@x.test","name":"Demo","phone":"0812","address":"Jl. Sudirman 1"})";
+const std::string kPrompts = "Email: Password: \n";
+
+class Auth : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.pointAt(shop.baseUrl(), "old-token", "old-refresh");
+    shop.reply("session.php", 200, R"({"ok":true,"token":"cli-1"})");
+    shop.reply("login.php", 200,
+               R"({"ok":true,"message":"Welcome",)" + kUser +
+                   R"(,"refresh_token":"new-refresh","refresh_expires_at":"2026-12-31"})");
+  }
+  json config() const { return json::parse(home.readConfig()); }
+  std::vector<Recorded> sent(const std::string& endpoint) const { return shop.requestsTo(endpoint); }
+  FakeShop shop;
+  TarvoHome home;
+};
+
+TEST_F(Auth, LoginSignsTheSessionTokenInAndStoresIt) {
+  auto r = home.run({"login", "--password-stdin"}, "  demo@x.test \n  pass word \nnext line\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kPrompts + "\33[32mSuccessfully logged in as Demo (demo@x.test)\33[0m\n"
+                              "Shipping Address: Jl. Sudirman 1\n");
+  auto session = sent("session.php");
+  ASSERT_EQ(session.size(), 1u);
+  EXPECT_EQ(session[0].method, "GET");
+  EXPECT_FALSE(session[0].hasHeader("Authorization")) << "a stored token must not go out with session.php";
+  auto login = sent("login.php");
+  ASSERT_EQ(login.size(), 1u);
+  EXPECT_EQ(login[0].header("Authorization"), "Bearer cli-1");
+  EXPECT_EQ(json::parse(login[0].body), (json{{"email", "demo@x.test"}, {"password", "  pass word "}}));
+  EXPECT_EQ(config()["token"], "cli-1");
+  EXPECT_EQ(config()["refresh_token"], "new-refresh");
+}
+
+TEST_F(Auth, WithoutTerminalOrFlagThePasswordIsEmptyAndTheRestOfInputUnread) {
+  shop.reply("login.php", 401, R"({"ok":false,"error":"invalid email or password"})");
+  auto r = home.run({"login"}, "demo@x.test\nsecret\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(json::parse(sent("login.php").at(0).body)["password"], "");
+  EXPECT_EQ(r.err, "\33[31mError: API error: invalid email or password\33[0m\n");
+  EXPECT_EQ(r.out, kPrompts + "\nDon't have an account yet? Register at: https://www.lumendra.co.id/daftar\n");
+  EXPECT_EQ(sent("refresh.php").size(), 0u) << "a refused sign-in starts no renewal";
+  EXPECT_EQ(config()["token"], "old-token");
+  EXPECT_EQ(config()["refresh_token"], "old-refresh");
+}
+
+TEST_F(Auth, LoginOutcomes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string session_answer, login_answer;  // empty: the fixture's
+    std::string out, err;
+    std::string token, refresh_token;  // the configuration afterwards
+  };
+  const Case cases[] = {
+      {"json leaves the refresh token out", {"login", "--json"}, "", "",
+       kPrompts + "{\n  \"ok\": true,\n  \"message\": \"Welcome\",\n  \"user\": {\n    \"email\": \"demo@x.test\",\n"
+                  "    \"name\": \"Demo\",\n    \"phone\": \"0812\",\n    \"address\": \"Jl. Sudirman 1\"\n  },\n"
+                  "  \"refresh_expires_at\": \"2026-12-31\"\n}\n",
+       "", "cli-1", "new-refresh"},
+      {"an answer without refresh token keeps the stored one", {"login"}, "",
+       R"({"ok":true,"message":"m","user":{"email":"e@x.test","name":"N"}})",
+       kPrompts + "\33[32mSuccessfully logged in as N (e@x.test)\33[0m\n", "", "cli-1", "old-refresh"},
+      {"refused with --json: no hint", {"login", "--json"}, "", R"({"ok":false,"error":"wrong password"})", kPrompts,
+       "\33[31mError: API error: wrong password\33[0m\n", "old-token", "old-refresh"},
+      {"no session token", {"login"}, R"({"ok":false,"error":"busy"})", "", "",
+       "\33[31mError: failed to get CLI session token: API error: busy\33[0m\n", "old-token", "old-refresh"},
+      {"empty session token", {"login"}, R"({"ok":true,"token":""})", "", "",
+       "\33[31mError: failed to get CLI session token: empty token returned\33[0m\n", "old-token", "old-refresh"},
+      {"dry run", {"login", "--dry-run"}, "", "",
+       kPrompts + "\33[32m[dry-run] Login simulated. No session was saved locally.\33[0m\n"
+                  "Simulated request: POST login.php\n",
+       "", "old-token", "old-refresh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (!c.session_answer.empty()) shop.reply("session.php", 200, c.session_answer);
+    if (!c.login_answer.empty()) shop.reply("login.php", 200, c.login_answer);
+    auto r = home.run(c.args, "demo@x.test\n");
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(config()["token"], c.token);
+    EXPECT_EQ(config()["refresh_token"], c.refresh_token);
+  }
+  EXPECT_EQ(sent("login.php").size(), 3u) << "the dry run sends no sign-in, and nothing follows a failed session";
+}
+
+TEST_F(Auth, HelpDocumentsThePasswordFromStandardInput) {
+  auto help = home.run({"login", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("      --password-stdin   read the password from the next line of standard input instead of "
+                          "the terminal\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_TRUE(shop.requests().empty());
+}
+
+TEST_F(Auth, DryRunLoginShowsThePasswordRedacted) {
+  auto r = home.run({"login", "--dry-run", "--json", "--password-stdin"}, "demo@x.test\nhunter2\n");
+  EXPECT_EQ(r.out, kPrompts + "{\n  \"dry_run\": true,\n  \"endpoint\": \"login.php\",\n"
+                              "  \"message\": \"Login simulated. No session was saved locally.\",\n"
+                              "  \"method\": \"POST\",\n  \"ok\": true,\n  \"payload\": {\n"
+                              "    \"email\": \"demo@x.test\",\n    \"password\": \"[redacted]\"\n  }\n}\n");
+  EXPECT_EQ(r.out.find("hunter2"), std::string::npos);
+}
+
+TEST_F(Auth, LogoutRevokesAndClearsEveryLocalCredential) {
+  shop.reply("revoke.php", 200, R"({"ok":true,"message":"Token revoked"})");
+  auto r = home.run({"logout", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\n  \"ok\": true,\n  \"message\": \"Token revoked\"\n}\n");
+  auto revoke = sent("revoke.php");
+  ASSERT_EQ(revoke.size(), 1u);
+  EXPECT_EQ(revoke[0].method, "POST");
+  EXPECT_EQ(revoke[0].header("Authorization"), "Bearer old-token");
+  EXPECT_EQ(revoke[0].body, "");
+  EXPECT_EQ(config()["token"], "");
+  EXPECT_FALSE(config().contains("refresh_token"));
+
+  auto again = home.run({"logout"});
+  EXPECT_EQ(again.err, "\33[31mError: not logged in\33[0m\n");
+  auto refresh = home.run({"refresh"});
+  EXPECT_EQ(refresh.err, "\33[31mError: no refresh token found; please run 'tarvo login' first\33[0m\n");
+  EXPECT_EQ(shop.requests().size(), 1u);
+}
+
+TEST_F(Auth, LogoutKeepsTheTokensWhenRevocationFailsOrIsSimulated) {
+  shop.reply("revoke.php", 500, R"({"ok":false,"error":"down"})");
+  EXPECT_EQ(home.run({"logout"}).err, "\33[31mError: failed to revoke token: API error: down\33[0m\n");
+  auto dry = home.run({"logout", "--dry-run"});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.out, "\33[32m[dry-run] Logout simulated. Local credentials were kept unchanged.\33[0m\n"
+                     "Simulated request: POST revoke.php\n");
+  EXPECT_EQ(config()["token"], "old-token");
+  EXPECT_EQ(config()["refresh_token"], "old-refresh");
+  shop.reply("revoke.php", 200, R"({"ok":true})");
+  EXPECT_EQ(home.run({"logout"}).out, "\33[32mLogged out and local token cleared\33[0m\n");
+}
+
+TEST_F(Auth, RefreshTradesTheStoredRefreshToken) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::vector<std::string> args;
+    std::string out, token, refresh_token;
+  };
+  const Case cases[] = {
+      {"both new", R"({"ok":true,"token":"t2","refresh_token":"r2"})", {"refresh"},
+       "\33[32mRefreshed token and saved to config\33[0m\n", "t2", "r2"},
+      {"json shows ok alone", R"({"ok":true,"token":"t2","refresh_token":"r2"})", {"refresh", "--json"},
+       "{\n  \"ok\": true\n}\n", "t2", "r2"},
+      {"empty answers keep both", R"({"ok":true,"token":"","refresh_token":""})", {"refresh"},
+       "\33[32mRefreshed token and saved to config\33[0m\n", "old-token", "old-refresh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    shop.reply("refresh.php", 200, c.answer);
+    auto r = home.run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(config()["token"], c.token);
+    EXPECT_EQ(config()["refresh_token"], c.refresh_token);
+    auto refresh = sent("refresh.php").back();
+    EXPECT_EQ(refresh.header("Authorization"), "Bearer old-token");
+    EXPECT_EQ(json::parse(refresh.body), (json{{"refresh_token", "old-refresh"}}));
+  }
+}
+
+TEST_F(Auth, RefreshFailuresChangeNothing) {
+  shop.reply("refresh.php", 401, R"({"ok":false,"error":"refresh token expired"})");
+  auto r = home.run({"refresh"});
+  EXPECT_EQ(r.err, "\33[31mError: API error: refresh token expired\33[0m\n");
+  EXPECT_EQ(sent("refresh.php").size(), 1u) << "a refused refresh is not itself renewed";
+  auto dry = home.run({"refresh", "--dry-run"});
+  EXPECT_EQ(dry.out, "\33[32m[dry-run] Token refresh simulated. Local credentials were kept unchanged.\33[0m\n"
+                     "Simulated request: POST refresh.php\n");
+  EXPECT_EQ(sent("refresh.php").size(), 1u);
+  EXPECT_EQ(config()["token"], "old-token");
+  EXPECT_EQ(config()["refresh_token"], "old-refresh");
+}
+
+TEST_F(Auth, SessionShowsWhatTheShopKnows) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"full",
+       R"({"ok":true,"active":true,"token_type":"Bearer","scope":"cart orders","kind":"cli","email":"demo@x.test",)"
+       R"("exp":1800000000,"expires_at":"2027-01-15 08:00","created_at":"2026-12-15 08:00","version":2})",
+       "\n\33[1;36m=== CLI Session ===\33[0m\nKind: cli\nEmail: demo@x.test\nActive: true\nScopes: cart orders\n"
+       "Expires At: 2027-01-15 08:00\nCreated At: 2026-12-15 08:00\n"},
+      {"sparse", R"({"ok":true,"active":false,"kind":"cli"})",
+       "\n\33[1;36m=== CLI Session ===\33[0m\nKind: cli\nActive: false\nScopes: \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shop.reply("introspect.php", 200, c.answer);
+    auto session = home.run({"session"});
+    EXPECT_EQ(session.out, c.out);
+    EXPECT_EQ(home.run({"whoami"}).out, c.out);
+  }
+  EXPECT_EQ(home.run({"whoami", "--json"}).out,
+            "{\n  \"ok\": true,\n  \"active\": false,\n  \"token_type\": \"\",\n  \"scope\": \"\",\n"
+            "  \"kind\": \"cli\",\n  \"email\": \"\",\n  \"exp\": null,\n  \"expires_at\": \"\",\n"
+            "  \"created_at\": \"\",\n  \"version\": 0\n}\n");
+  auto introspect = sent("introspect.php").back();
+  EXPECT_EQ(introspect.method, "GET");
+  EXPECT_EQ(introspect.header("Authorization"), "Bearer old-token");
+
+  home.pointAt(shop.baseUrl(), "", "old-refresh");
+  EXPECT_EQ(home.run({"session"}).err, "\33[31mError: no local token found. Run 'tarvo login' first\33[0m\n");
+  EXPECT_EQ(sent("introspect.php").size(), 5u);
+}
+
+}  // namespace
+}  // namespace tarvo::testing

@@ -1,0 +1,90 @@
+// Sign-in at a real terminal: the binary runs on a pseudo-terminal, the
+// test types as a user would and watches the terminal's echo flag.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "fake_shop.h"
+#include "run_tarvo.h"
+#include "terminal.h"
+
+namespace tarvo::testing {
+namespace {
+
+using nlohmann::json;
+
+class LoginAtTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.pointAt(shop.baseUrl(), "old-token", "old-refresh");
+    shop.reply("session.php", 200, R"({"ok":true,"token":"cli-1"})");
+    shop.reply("login.php", 200,
+               R"({"ok":true,"message":"Welcome","user":{"email":"demo@x.test","name":"Demo"},"refresh_token":"r2"})");
+  }
+
+  // Starts the sign-in and answers the e-mail prompt.
+  std::unique_ptr<Terminal> signInUpToThePassword(const std::vector<std::string>& args) {
+    auto terminal = std::make_unique<Terminal>(
+        args, std::vector<std::string>{"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin"});
+    EXPECT_TRUE(terminal->started());
+    EXPECT_TRUE(terminal->readUntil("Email: ")) << terminal->screen();
+    EXPECT_TRUE(terminal->echoOn());
+    terminal->type("  demo@x.test \r");
+    EXPECT_TRUE(terminal->readUntil("Password: ")) << terminal->screen();
+    return terminal;
+  }
+
+  std::vector<Recorded> sent(const std::string& endpoint) const { return shop.requestsTo(endpoint); }
+
+  FakeShop shop;
+  TarvoHome home;
+};
+
+TEST_F(LoginAtTerminal, ThePasswordIsTypedUnseenAndEchoComesBack) {
+  auto terminal = signInUpToThePassword({"login"});
+  EXPECT_TRUE(terminal->echoBecomes(false)) << "echo stays on while the password is typed";
+  terminal->type(" s3cret pw\r");
+  int status = terminal->finish();
+  const std::string& screen = terminal->screen();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  EXPECT_TRUE(terminal->echoOn());
+  EXPECT_NE(screen.find("demo@x.test \r\n"), std::string::npos) << "the e-mail address is echoed";
+  EXPECT_EQ(screen.find("s3cret"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Password: \r\n\33[32mSuccessfully logged in as Demo (demo@x.test)"), std::string::npos)
+      << screen;
+  auto login = sent("login.php");
+  ASSERT_EQ(login.size(), 1u);
+  EXPECT_EQ(json::parse(login[0].body), (json{{"email", "demo@x.test"}, {"password", " s3cret pw"}}));
+  EXPECT_EQ(json::parse(home.readConfig())["token"], "cli-1");
+}
+
+TEST_F(LoginAtTerminal, InterruptingThePasswordPromptRestoresEcho) {
+  auto terminal = signInUpToThePassword({"login"});
+  ASSERT_TRUE(terminal->echoBecomes(false));
+  terminal->type("half");
+  terminal->type("\x03");  // ctrl+c
+  int status = terminal->finish();
+  ASSERT_TRUE(WIFSIGNALED(status)) << terminal->screen();
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_TRUE(terminal->echoOn()) << "an interrupted prompt must not leave the terminal without echo";
+  EXPECT_TRUE(sent("login.php").empty());
+  EXPECT_EQ(json::parse(home.readConfig())["token"], "old-token");
+}
+
+TEST_F(LoginAtTerminal, PasswordFromStandardInputLeavesTheTerminalAlone) {
+  auto terminal = signInUpToThePassword({"login", "--password-stdin"});
+  EXPECT_TRUE(terminal->echoOn());
+  terminal->type("typed pw\r");
+  int status = terminal->finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << terminal->screen();
+  EXPECT_EQ(json::parse(sent("login.php").at(0).body)["password"], "typed pw");
+}
+
+}  // namespace
+}  // namespace tarvo::testing

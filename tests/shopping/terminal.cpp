@@ -1,0 +1,105 @@
+#include "terminal.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tarvo::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kPatience = 10s;
+
+}  // namespace
+
+Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string> env) {
+  // Everything the child needs is built before fork: other threads of this
+  // process may hold the allocator's lock at that moment.
+  std::vector<std::string> words{TARVO_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv, envp;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+  if (pid_ == 0) {
+    ::execve(TARVO_BINARY, argv.data(), envp.data());
+    ::_exit(127);
+  }
+}
+
+Terminal::~Terminal() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+}
+
+bool Terminal::readSome() {
+  pollfd fd{master_, POLLIN, 0};
+  if (::poll(&fd, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) <= 0) return false;
+  char buf[4096];
+  ssize_t n = ::read(master_, buf, sizeof buf);  // EIO once the program has closed the terminal
+  if (n <= 0) return false;
+  screen_.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+bool Terminal::readUntil(const std::string& text) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (screen_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline || !readSome()) return false;
+  }
+  return true;
+}
+
+void Terminal::type(const std::string& keys) {
+  size_t written = 0;
+  while (written < keys.size()) {
+    ssize_t n = ::write(master_, keys.data() + written, keys.size() - written);
+    if (n <= 0) return;
+    written += static_cast<size_t>(n);
+  }
+}
+
+bool Terminal::echoOn() const {
+  termios settings{};
+  return ::tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
+
+bool Terminal::echoBecomes(bool on) const {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (echoOn() != on) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+int Terminal::finish() {
+  while (readSome()) {
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);  // taken to hang
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  pid_ = -1;
+  return status;
+}
+
+}  // namespace tarvo::testing
