@@ -18,12 +18,4 @@ void addAccountCommands(cli::Command& root);
 void addPumpCommands(cli::Command& root);
 void addTuiCommand(cli::Command& root);
 
-// The action of a command whose behaviour has not been built yet: it says
-// so through the normal error path instead of pretending to work.
-Status notAvailableYet(const cli::Args& args, Context& context);
-// The same for a command with options.
-inline constexpr auto notAvailableYetWith = [](const auto&, const cli::Args& args, Context& context) {
-  return notAvailableYet(args, context);
-};
-
 }  // namespace tarvo::cmd

@@ -85,10 +85,6 @@ std::unique_ptr<cli::Command> buildTree(GlobalOptions& global) {
 
 }  // namespace
 
-Status notAvailableYet(const cli::Args&, Context& context) {
-  return Error("'" + context.command_path + "' is not available yet in this version of tarvo");
-}
-
 int Run(const std::vector<std::string>& words, ui::Printer& out, const std::function<config::Loaded()>& load) {
   GlobalOptions global;
   auto root = buildTree(global);

@@ -171,13 +171,6 @@ TEST_F(CommandLine, AliasesReachTheirCommands) {
   EXPECT_EQ(requests[1].path, "browse.php");
 }
 
-TEST_F(CommandLine, CommandsNotBuiltYetFailThroughTheErrorPath) {
-  auto r = home.run({"tui"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "\33[31mError: 'tarvo tui' is not available yet in this version of tarvo\33[0m\n");
-}
-
 TEST_F(CommandLine, ColourFollowsTheCommonOptOuts) {
   shop.reply("search.php", 200, R"({"ok":false,"error":"index offline"})");
   struct Case {
