@@ -64,6 +64,15 @@ mkdir -p "$work/home/.tarvo"
 printf '{"base_url":"%s","token":"%s","refresh_token":"%s"}\n' "$base" "$token" "$refresh" \
   >"$work/home/.tarvo/config.json"
 fault() { curl -fsS -d "$1" "$origin/__admin/fault" >/dev/null; }
+# settle KEY...: sends keys that start a load and waits until its result is
+# in; a slowed shop keeps the loading mark up long enough to be seen.
+settle() {
+  fault '{"latency_ms":300}'
+  tm send-keys -t t "$@"
+  wait_for "loading..."
+  wait_gone "loading..."
+  fault '{"latency_ms":0}'
+}
 
 tm new-session -d -s t -x 100 -y 30 \
   "env LANG=C.UTF-8 TERM=xterm-256color HOME=$work/home PS1='shell\$ ' bash --norc --noprofile"
@@ -82,15 +91,12 @@ wait_for "mode=browse | sort=popular | page=1"
 tm send-keys -t t p o m p a q
 wait_for "Query: > pompaq"
 wait_for "mode=search"
-tm send-keys -t t BSpace Enter
+tm send-keys -t t BSpace
 wait_for "Query: > pompa "
+settle Enter
 wait_for "Pompa"
-# A slow shop keeps the loading mark up long enough to be seen.
-fault '{"latency_ms":300}'
-tm send-keys -t t Down n
-wait_for "mode=search | sort=popular | page=2 | loading..."
-wait_gone "loading..."
-fault '{"latency_ms":0}'
+settle Down n
+wait_for "mode=search | sort=popular | page=2"
 
 # Product, added to the cart with the banner on the product screen.
 tm send-keys -t t Enter
@@ -104,18 +110,14 @@ wait_for "+/- qty | d remove"
 
 # Checkout: backspace edits the destination; "q" is typed there too.
 tm send-keys -t t C-p
-wait_for "Options: "
+wait_for "| Options: "
 tm send-keys -t t Tab B a n d u n g q
 wait_for "Destination: > Bandungq"
 tm send-keys -t t BSpace
 wait_for "Destination: > Bandung "
 expect_absent "Bandungq"
 # The estimate moves the focus to the options, so enter then checks out.
-fault '{"latency_ms":300}'
-tm send-keys -t t Enter
-wait_for "loading..."
-wait_gone "loading..."
-fault '{"latency_ms":0}'
+settle Enter
 tm send-keys -t t Enter
 wait_for "Checkout completed"
 wait_for "Invoice: "
