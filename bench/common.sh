@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the sourcing scripts read these names
 # What both benchmark scripts share: where things are built, messages, the
 # loopback server's start and the clean-up on every exit path. Sourced, not
 # run; the sourcing script sets `set -euo pipefail` first.

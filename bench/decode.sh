@@ -12,6 +12,7 @@
 # over plain HTTP on 127.0.0.1. hyperfine JSON goes to build-bench/results/.
 set -euo pipefail
 
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 RUNS=${BENCH_RUNS:-5}
 

@@ -12,6 +12,7 @@
 # JSON goes to build-bench/results/.
 set -euo pipefail
 
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 RUNS=${BENCH_RUNS:-30}
 ((RUNS >= 30)) || RUNS=30
