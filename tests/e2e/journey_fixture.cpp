@@ -1,16 +1,8 @@
 #include "journey_fixture.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace tarvo::testing {
 
 using nlohmann::json;
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void JourneyTest::startShop(shop::ServerOptions options) {
   options.password_iterations = 1000;

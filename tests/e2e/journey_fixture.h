@@ -32,9 +32,6 @@ struct Written {
   std::string all() const { return output + audit + telemetry + collected; }
 };
 
-// The whole of a file, empty when it cannot be read.
-std::string fileText(const std::string& path);
-
 class JourneyTest : public ::testing::Test {
  protected:
   // Starts the shop with `options`, hashing passwords cheaply, and points
@@ -67,7 +64,7 @@ class JourneyTest : public ::testing::Test {
   }
 
   // Reads `home`'s log called `name`.
-  std::string log(const std::string& name) const { return fileText(home.dir() + "/.tarvo/logs/" + name); }
+  std::string log(const std::string& name) const { return readFile(home.dir() + "/.tarvo/logs/" + name); }
 
   // The output kept so far, `home`'s two logs and, when the shop serves
   // them, the collector's events.
