@@ -12,44 +12,9 @@
 # over plain HTTP on 127.0.0.1. hyperfine JSON goes to build-bench/results/.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=$ROOT/build-bench
-RESULTS=$BUILD/results
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 RUNS=${BENCH_RUNS:-5}
-TARVO=$BUILD/tarvo
-SERVER=$BUILD/server/tarvo_bench_server
-WORK=""
-SERVER_PID=""
-
-say() { printf '== %s\n' "$*" >&2; }
-die() { printf 'bench: %s\n' "$*" >&2; exit 1; }
-
-cleanup() {
-  local status=$?
-  trap - EXIT INT TERM
-  if [[ -n "$SERVER_PID" ]]; then
-    kill "$SERVER_PID" 2>/dev/null || true
-    wait "$SERVER_PID" 2>/dev/null || true
-  fi
-  [[ -n "$WORK" ]] && rm -rf "$WORK"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-build() {
-  say "building tarvo and the loopback server"
-  mkdir -p "$BUILD"
-  local log=$BUILD/decode-build.log launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  {
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=OFF "${launcher[@]}" &&
-      cmake --build "$BUILD" -j2 --target tarvo &&
-      cmake -S "$ROOT/bench" -B "$BUILD/server" -DCMAKE_BUILD_TYPE=Release &&
-      cmake --build "$BUILD/server" -j2
-  } >"$log" 2>&1 || { tail -n 40 "$log" >&2; die "build failed (full log: $log)"; }
-}
 
 # answer MB: a search answer of about MB mebibytes of result rows (~130 bytes each).
 answer() {
@@ -61,18 +26,11 @@ answer() {
   }' >"$WORK/answers/mb$1.json"
 }
 
-start_server() {
+# The server wants a certificate for its HTTPS port; this script speaks
+# plain HTTP only.
+make_certificate() {
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$WORK/key.pem" \
     -out "$WORK/cert.pem" -days 1 -subj "/CN=localhost" 2>/dev/null
-  "$SERVER" "$WORK/cert.pem" "$WORK/key.pem" "$WORK/answers" >"$WORK/ports" 2>"$WORK/server.log" &
-  SERVER_PID=$!
-  local i
-  for ((i = 0; i < 100; i++)); do
-    grep -q '^silent ' "$WORK/ports" 2>/dev/null && return
-    kill -0 "$SERVER_PID" 2>/dev/null || die "server exited: $(cat "$WORK/server.log")"
-    sleep 0.05
-  done
-  die "server did not report its ports"
 }
 
 # median_ms NAME COMMAND: the median wall time of one command's runs.
@@ -89,16 +47,19 @@ time_commands() {
 
 main() {
   for tool in hyperfine jq curl openssl awk; do command -v "$tool" >/dev/null || die "needs $tool"; done
-  build
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  build decode-build.log "${launcher[@]}"
   mkdir -p "$RESULTS"
   WORK=$(mktemp -d)
   mkdir -p "$WORK/answers" "$WORK/home/.tarvo"
   say "writing answers of 1, 10, 20 and 50 MB"
   for mb in 1 10 20 50; do answer "$mb"; done
-  start_server
+  make_certificate
+  start_server "$WORK/cert.pem" "$WORK/key.pem" "$WORK/answers"
   unset http_proxy https_proxy HTTPS_PROXY all_proxy ALL_PROXY
   export no_proxy=127.0.0.1 TARVO_TELEMETRY=0 HOME=$WORK/home
-  local base="http://127.0.0.1:$(awk '$1 == "http" { print $2 }' "$WORK/ports")/api/v1/cli"
+  local base="http://127.0.0.1:$(port_of http)/api/v1/cli"
   printf '{"base_url": "%s", "token": ""}\n' "$base" >"$HOME/.tarvo/config.json"
 
   local rows

@@ -12,39 +12,14 @@
 # JSON goes to build-bench/results/.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=$ROOT/build-bench
-RESULTS=$BUILD/results
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 RUNS=${BENCH_RUNS:-30}
 ((RUNS >= 30)) || RUNS=30
 ROUNDS=${BENCH_ROUNDS:-3}
 RSS_RUNS=${BENCH_RSS_RUNS:-15}
 WARMUP=5
 TRUSTED_CA=/usr/local/share/ca-certificates/tarvo-bench-ca-$$.crt
-TARVO=$BUILD/tarvo
-SERVER=$BUILD/server/tarvo_bench_server
-
-WORK=""
-SERVER_PID=""
-CA_INSTALLED=0
-
-say() { printf '== %s\n' "$*" >&2; }
-die() { printf 'bench: %s\n' "$*" >&2; exit 1; }
-
-cleanup() {
-  local status=$?
-  trap - EXIT INT TERM
-  if [[ -n "$SERVER_PID" ]]; then
-    kill "$SERVER_PID" 2>/dev/null || true
-    wait "$SERVER_PID" 2>/dev/null || true
-  fi
-  ((CA_INSTALLED)) && untrust_ca
-  [[ -n "$WORK" ]] && rm -rf "$WORK"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 install_missing() {
   local wanted=(build-essential cmake pkg-config libcurl4-openssl-dev nlohmann-json3-dev libncurses-dev
@@ -59,19 +34,6 @@ install_missing() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-
-# Compiler chatter goes to a log that is shown only when the build fails.
-build() {
-  say "building tarvo and the loopback server"
-  mkdir -p "$BUILD"
-  local log=$BUILD/bench-build.log
-  {
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=OFF &&
-      cmake --build "$BUILD" -j2 --target tarvo &&
-      cmake -S "$ROOT/bench" -B "$BUILD/server" -DCMAKE_BUILD_TYPE=Release &&
-      cmake --build "$BUILD/server" -j2
-  } >"$log" 2>&1 || { tail -n 40 "$log" >&2; die "build failed (full log: $log)"; }
 }
 
 # A throw-away CA and a server certificate it signs for 127.0.0.1/localhost.
@@ -99,24 +61,10 @@ untrust_ca() {
 }
 
 trust_ca() {
-  CA_INSTALLED=1
+  ON_EXIT+=(untrust_ca)
   cp "$WORK/ca.crt" "$TRUSTED_CA"
   update-ca-certificates >/dev/null 2>&1
 }
-
-start_server() {
-  "$SERVER" "$WORK/server.crt" "$WORK/server.key" >"$WORK/ports" 2>"$WORK/server.log" &
-  SERVER_PID=$!
-  local i
-  for ((i = 0; i < 100; i++)); do
-    grep -q '^silent ' "$WORK/ports" 2>/dev/null && return
-    kill -0 "$SERVER_PID" 2>/dev/null || die "server exited: $(cat "$WORK/server.log")"
-    sleep 0.05
-  done
-  die "server did not report its ports"
-}
-
-port_of() { awk -v s="$1" '$1 == s { print $2 }' "$WORK/ports"; }
 
 # A HOME of its own per scheme, so tarvo reads a config for that server and
 # curl finds no ~/.curlrc.
@@ -336,12 +284,12 @@ observability_goals() {
 main() {
   [[ $(id -u) -eq 0 ]] || die "run as root: the test CA goes into the system trust store"
   install_missing
-  build
+  build bench-build.log
   mkdir -p "$RESULTS"
   WORK=$(mktemp -d)
   make_certificates
   trust_ca
-  start_server
+  start_server "$WORK/server.crt" "$WORK/server.key"
   unset http_proxy https_proxy HTTPS_PROXY all_proxy ALL_PROXY
   export no_proxy=127.0.0.1,localhost TARVO_TELEMETRY=0
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -56,16 +55,9 @@ const std::string kBalanceIntro =
     "Saldo Lumendra is a balance that can be used to shop at Lumendra.\n"
     "It is obtained when an order is cancelled or other reasons requiring refund.\n\n";
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<json> jsonLines(const std::string& path) {
   std::vector<json> lines;
-  std::istringstream in(slurp(path));
+  std::istringstream in(readFile(path));
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
   return lines;
 }
@@ -224,7 +216,7 @@ TEST_F(Account, SimulatedWritesShowTheRedactedPayloadAndSendNothing) {
     EXPECT_EQ(r.out, c.out);
   }
   EXPECT_TRUE(shop.requests().empty());
-  std::string audit = slurp(home.dir() + "/.tarvo/logs/audit.log");
+  std::string audit = readFile(home.dir() + "/.tarvo/logs/audit.log");
   EXPECT_NE(audit.find("\"simulated\":true"), std::string::npos) << audit;
   for (const char* secret : {"Old1pass", "New2pass"}) EXPECT_EQ(audit.find(secret), std::string::npos);
 }

@@ -2,17 +2,7 @@
 // a profile change, the wallet, and a password change read from standard
 // input on an account made for the test, after which no password may be
 // found in anything the program wrote or sent.
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <optional>
-#include <sstream>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
-#include "run_tarvo.h"
-#include "tarvo_shop/server.h"
+#include "journey_fixture.h"
 
 namespace tarvo::testing {
 namespace {
@@ -25,82 +15,18 @@ constexpr const char* kGuestNewPassword = "Gudang2026baru";
 constexpr const char* kWeakPassword = "Lemah77";
 constexpr const char* kFlagPassword = "Flag2026rahasia";
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Tokens {
-  std::string token, refresh_token;
-};
-
-class AccountJourney : public ::testing::Test {
+class AccountJourney : public JourneyTest {
  protected:
   void SetUp() override {
     shop::ServerOptions options;
     options.enable_faults = true;  // for the collector's stored events
-    options.password_iterations = 1000;
     options.extra_accounts.push_back({kGuestEmail, kGuestPassword, "Tamu Sementara"});
-    std::string error;
-    server = shop::Server::start(options, error);
-    ASSERT_TRUE(server) << error;
+    startShop(options);
   }
-
-  // Signs in over the wire, as `tarvo login` would; none when refused.
-  std::optional<Tokens> signIn(const std::string& email, const std::string& password) const {
-    httplib::Client http("127.0.0.1", server->port());
-    const std::string api = shop::kApiPath;
-    auto session = http.Get((api + "/session.php").c_str());
-    if (!session) return std::nullopt;
-    std::string token = json::parse(session->body).value("token", "");
-    json credentials = {{"email", email}, {"password", password}};
-    auto login = http.Post((api + "/login.php").c_str(), {{"Authorization", "Bearer " + token}}, credentials.dump(),
-                           "application/json");
-    if (!login) return std::nullopt;
-    json answer = json::parse(login->body, nullptr, false);
-    if (!answer.is_object() || !answer.value("ok", false)) return std::nullopt;
-    return Tokens{token, answer.value("refresh_token", "")};
-  }
-
-  void signInAs(const std::string& email, const std::string& password) {
-    auto tokens = signIn(email, password);
-    ASSERT_TRUE(tokens);
-    home.pointAt(server->base_url(), tokens->token, tokens->refresh_token);
-  }
-
-  // Runs tarvo with telemetry on; everything it prints is kept for the
-  // final search for secrets.
-  RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
-    RunResult r = home.run(args, input, {{"TARVO_TELEMETRY", "1"}});
-    printed += r.out + r.err;
-    return r;
-  }
-
-  json runJson(std::vector<std::string> args) {
-    args.push_back("--json");
-    RunResult r = run(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return json::parse(r.out, nullptr, false);
-  }
-
-  // Everything that left the program: its output, its two local logs and
-  // what the shop's collector received.
-  std::string everythingWritten() const {
-    httplib::Client http("127.0.0.1", server->port());
-    auto collected = http.Get("/__admin/telemetry");
-    return printed + slurp(home.dir() + "/.tarvo/logs/audit.log") +
-           slurp(home.dir() + "/.tarvo/logs/telemetry.log") + (collected ? collected->body : "");
-  }
-
-  std::unique_ptr<shop::Server> server;
-  TarvoHome home;
-  std::string printed;
 };
 
 TEST_F(AccountJourney, ProfileUpdateAndTheWallet) {
-  signInAs(shop::kDefaultDemoEmail, shop::kDefaultDemoPassword);
+  signIn(home);
   json before = runJson({"profile"})["user"];
   EXPECT_EQ(before["email"], shop::kDefaultDemoEmail);
   RunResult shown = run({"account", "show"});
@@ -148,7 +74,7 @@ TEST_F(AccountJourney, ProfileUpdateAndTheWallet) {
 }
 
 TEST_F(AccountJourney, PasswordChangeFromStandardInputLeavesNoTrace) {
-  signInAs(kGuestEmail, kGuestPassword);
+  signIn(home, kGuestEmail, kGuestPassword);
   const std::string both = std::string(kGuestPassword) + "\n" + kGuestNewPassword + "\n";
 
   RunResult simulated = run({"account", "credentials", "--dry-run", "--json", "--password-stdin"}, both);
@@ -162,26 +88,25 @@ TEST_F(AccountJourney, PasswordChangeFromStandardInputLeavesNoTrace) {
   RunResult weak = run({"account", "credentials", "--password-stdin"}, std::string(kGuestPassword) + "\n" + kWeakPassword + "\n");
   EXPECT_EQ(weak.status, 1);
   EXPECT_EQ(weak.err.rfind("\33[31mError: API error: ", 0), 0u) << weak.err;
-  EXPECT_TRUE(signIn(kGuestEmail, kGuestPassword)) << "refused changes keep the password";
+  EXPECT_TRUE(logIn(kGuestEmail, kGuestPassword)) << "refused changes keep the password";
 
   RunResult changed = run({"account", "credentials", "--password-stdin"}, both);
   EXPECT_EQ(changed.status, 0) << changed.err;
   EXPECT_EQ(changed.out, "\33[32mCredentials updated.\33[0m\n");
-  EXPECT_FALSE(signIn(kGuestEmail, kGuestPassword));
-  EXPECT_TRUE(signIn(kGuestEmail, kGuestNewPassword));
+  EXPECT_FALSE(logIn(kGuestEmail, kGuestPassword));
+  EXPECT_TRUE(logIn(kGuestEmail, kGuestNewPassword));
 
   // One line: the current password alone, for a change of e-mail.
   RunResult moved = run({"account", "credentials", "--password-stdin", "--email", "tamu.baru@lumendra.test"},
                         std::string(kGuestNewPassword) + "\n");
   EXPECT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(runJson({"profile"})["user"]["email"], "tamu.baru@lumendra.test");
-  EXPECT_TRUE(signIn("tamu.baru@lumendra.test", kGuestNewPassword));
+  EXPECT_TRUE(logIn("tamu.baru@lumendra.test", kGuestNewPassword));
 
-  const std::string written = everythingWritten();
+  const std::string written = everythingWritten().all();
   EXPECT_NE(written.find(R"("current_password":"[redacted]")"), std::string::npos) << "the audit log saw the changes";
   EXPECT_NE(written.find(R"("event_name":"command_start")"), std::string::npos) << "telemetry was written";
-  for (const char* secret : {kGuestPassword, kGuestNewPassword, kWeakPassword, kFlagPassword})
-    EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+  expectNoSecrets({kGuestPassword, kGuestNewPassword, kWeakPassword, kFlagPassword});
 }
 
 }  // namespace

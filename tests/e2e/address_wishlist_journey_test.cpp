@@ -3,18 +3,11 @@
 // deleted; a product wished for, bought and removed; and no secret left in
 // any file or output on the way. Written against what the shop does, not
 // against its seed data.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <sstream>
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
-#include "run_tarvo.h"
-#include "tarvo_shop/server.h"
+#include "journey_fixture.h"
 
 namespace tarvo::testing {
 namespace {
@@ -26,62 +19,18 @@ const shop::AccountSettings kNeighbour{"tetangga@lumendra.test", "tetangga123", 
 std::string green(const std::string& text) { return "\33[32m" + text + "\33[0m\n"; }
 const std::string kShopRefusal = "\33[31mError: API error: ";
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct Tokens {
-  std::string token, refresh_token;
-};
-
-class AddressWishlistJourney : public ::testing::Test {
+class AddressWishlistJourney : public JourneyTest {
  protected:
   void SetUp() override {
     shop::ServerOptions options;
-    options.password_iterations = 1000;
     options.extra_accounts = {kNeighbour};
-    std::string error;
-    server = shop::Server::start(options, error);
-    ASSERT_TRUE(server) << error;
-    demo = signIn(home, shop::kDefaultDemoEmail, shop::kDefaultDemoPassword);
+    ASSERT_NO_FATAL_FAILURE(startShop(options));
+    demo = signIn(home);
   }
 
-  // Signs in over the wire, as the login command would, and leaves the
-  // tokens in `where`'s configuration.
-  Tokens signIn(const TarvoHome& where, const std::string& email, const std::string& password) {
-    httplib::Client http("127.0.0.1", server->port());
-    const std::string api = shop::kApiPath;
-    auto session = http.Get((api + "/session.php").c_str());
-    EXPECT_TRUE(session);
-    if (!session) return {};
-    Tokens tokens{json::parse(session->body).value("token", "")};
-    auto login = http.Post((api + "/login.php").c_str(), {{"Authorization", "Bearer " + tokens.token}},
-                           json{{"email", email}, {"password", password}}.dump(), "application/json");
-    EXPECT_TRUE(login && login->status == 200);
-    if (!login) return {};
-    tokens.refresh_token = json::parse(login->body).value("refresh_token", "");
-    where.pointAt(server->base_url(), tokens.token, tokens.refresh_token);
-    return tokens;
+  json addresses(const TarvoHome* where = nullptr) {
+    return runJsonIn(where ? *where : home, {"address", "list"})["addresses"];
   }
-
-  // Runs tarvo with telemetry on and keeps everything it printed.
-  RunResult run(const std::vector<std::string>& args, const TarvoHome* where = nullptr) {
-    RunResult r = (where ? *where : home).run(args, "", {{"TARVO_TELEMETRY", "1"}});
-    transcript += r.out + r.err;
-    return r;
-  }
-
-  json runJson(std::vector<std::string> args, const TarvoHome* where = nullptr) {
-    args.push_back("--json");
-    RunResult r = run(args, where);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return json::parse(r.out, nullptr, false);
-  }
-
-  json addresses(const TarvoHome* where = nullptr) { return runJson({"address", "list"}, where)["addresses"]; }
 
   json wishlistItems() {
     json items = runJson({"account", "wishlist", "list", "--limit", "100"})["items"];
@@ -99,23 +48,14 @@ class AddressWishlistJourney : public ::testing::Test {
 
   // Neither the password nor a token may appear in the logs or anything
   // printed, dry-run reports included.
-  void expectNoSecrets() {
-    const std::string logs = home.dir() + "/.tarvo/logs/";
-    std::map<std::string, std::string> places = {{"audit log", slurp(logs + "audit.log")},
-                                                 {"telemetry file", slurp(logs + "telemetry.log")},
-                                                 {"output", transcript}};
-    for (const auto& [where, text] : places) {
-      EXPECT_FALSE(text.empty()) << where;
-      for (const std::string& secret : {std::string(shop::kDefaultDemoPassword), kNeighbour.password, demo.token,
-                                        demo.refresh_token})
-        EXPECT_EQ(text.find(secret), std::string::npos) << "a secret in the " << where;
-    }
+  void expectNoSecretsWritten() {
+    const Written written = everythingWritten();
+    for (const std::string* text : {&written.audit, &written.telemetry, &written.output})
+      EXPECT_FALSE(text->empty());
+    expectNoSecrets({shop::kDefaultDemoPassword, kNeighbour.password, demo.token, demo.refresh_token});
   }
 
-  std::unique_ptr<shop::Server> server;
-  TarvoHome home;
   Tokens demo;
-  std::string transcript;
 };
 
 TEST_F(AddressWishlistJourney, AnAddressIsAddedMadeDefaultChangedAndDeleted) {
@@ -164,9 +104,8 @@ TEST_F(AddressWishlistJourney, AnAddressIsAddedMadeDefaultChangedAndDeleted) {
   // Another customer's address is out of reach, whatever its id.
   TarvoHome neighbour;
   signIn(neighbour, kNeighbour.email, kNeighbour.password);
-  ASSERT_EQ(run({"address", "add", "--recipient", "T", "--address", "Jl. Lain 2", "--city", "Bandung", "--phone",
-                 "022-123456"},
-                &neighbour)
+  ASSERT_EQ(runIn(neighbour, {"address", "add", "--recipient", "T", "--address", "Jl. Lain 2", "--city", "Bandung",
+                              "--phone", "022-123456"})
                 .status,
             0);
   json theirs = addresses(&neighbour);
@@ -188,10 +127,10 @@ TEST_F(AddressWishlistJourney, AnAddressIsAddedMadeDefaultChangedAndDeleted) {
   EXPECT_EQ(gone.err.rfind(kShopRefusal, 0), 0u) << gone.err;
 
   std::set<std::string> audited;
-  std::istringstream audit(slurp(home.dir() + "/.tarvo/logs/audit.log"));
+  std::istringstream audit(log("audit.log"));
   for (std::string line; std::getline(audit, line);) audited.insert(json::parse(line)["command"].get<std::string>());
   EXPECT_TRUE(audited.count("tarvo address default") && audited.count("tarvo account address add"));
-  expectNoSecrets();
+  expectNoSecretsWritten();
 }
 
 TEST_F(AddressWishlistJourney, AProductIsWishedForBoughtAndRemoved) {
@@ -217,9 +156,8 @@ TEST_F(AddressWishlistJourney, AProductIsWishedForBoughtAndRemoved) {
   EXPECT_EQ(json::parse(simulated.out, nullptr, false)["payload"], (json{{"kode", code}})) << simulated.out;
 
   EXPECT_EQ(run({"wishlist", "buy", "--kode", code}).out, green("Product added to cart."));
-  httplib::Client http("127.0.0.1", server->port());
-  auto cart = http.Get((std::string(shop::kApiPath) + "/cart/index.php").c_str(),
-                       {{"Authorization", "Bearer " + demo.token}});
+  auto cart = http().Get((std::string(shop::kApiPath) + "/cart/index.php").c_str(),
+                         {{"Authorization", "Bearer " + demo.token}});
   ASSERT_TRUE(cart);
   EXPECT_TRUE(holds(json::parse(cart->body)["items"], "product_id", code)) << cart->body;
 
@@ -230,7 +168,7 @@ TEST_F(AddressWishlistJourney, AProductIsWishedForBoughtAndRemoved) {
   RunResult again = run({"account", "wishlist", "remove", code});
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.err.rfind(kShopRefusal, 0), 0u) << again.err;
-  expectNoSecrets();
+  expectNoSecretsWritten();
 }
 
 }  // namespace

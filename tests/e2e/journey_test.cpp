@@ -1,71 +1,28 @@
 // A customer's journey through the catalogue on the real binary against the
 // bundled local shop: browsing, an expired sign-in renewed on the way, and
 // the shop misbehaving on purpose.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <fstream>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
-#include "run_tarvo.h"
-#include "tarvo_shop/server.h"
+#include "journey_fixture.h"
 
 namespace tarvo::testing {
 namespace {
 
 using nlohmann::json;
 
-class Journey : public ::testing::Test {
+class Journey : public JourneyTest {
  protected:
   void SetUp() override {
+    run_environment.clear();  // this customer never turned telemetry on
     shop::ServerOptions options;
     options.enable_faults = true;
-    options.password_iterations = 1000;
     options.token_ttl_seconds = 600;
     options.clock = [this] { return now.load(); };
-    std::string error;
-    server = shop::Server::start(options, error);
-    ASSERT_TRUE(server) << error;
-    home.pointAt(server->base_url());
-  }
-
-  httplib::Client http() const { return httplib::Client("127.0.0.1", server->port()); }
-
-  // Signs the demo account in over the wire and stores the tokens as a
-  // signed-in user's configuration holds them.
-  void signIn() {
-    auto client = http();
-    auto session = client.Get((std::string(shop::kApiPath) + "/session.php").c_str());
-    ASSERT_TRUE(session);
-    std::string token = json::parse(session->body)["token"];
-    httplib::Headers bearer = {{"Authorization", "Bearer " + token}};
-    json credentials = {{"email", shop::kDefaultDemoEmail}, {"password", shop::kDefaultDemoPassword}};
-    auto login = client.Post((std::string(shop::kApiPath) + "/login.php").c_str(), bearer, credentials.dump(),
-                             "application/json");
-    ASSERT_TRUE(login);
-    json answer = json::parse(login->body);
-    ASSERT_TRUE(answer["ok"].get<bool>()) << login->body;
-    home.pointAt(server->base_url(), token, answer["refresh_token"]);
+    startShop(options);
   }
 
   void fault(const json& settings) {
     auto answer = http().Post("/__admin/fault", settings.dump(), "application/json");
     ASSERT_TRUE(answer && answer->status == 200);
   }
-
-  json runJson(const std::vector<std::string>& args) {
-    std::vector<std::string> with_json = args;
-    with_json.push_back("--json");
-    auto r = home.run(with_json);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return json::parse(r.out);
-  }
-
-  std::atomic<int64_t> now{1'800'000'000};
-  std::unique_ptr<shop::Server> server;
-  TarvoHome home;
 };
 
 TEST_F(Journey, FindsProductsThroughEveryCatalogueRoute) {
@@ -100,7 +57,7 @@ TEST_F(Journey, FindsProductsThroughEveryCatalogueRoute) {
 }
 
 TEST_F(Journey, ARefusedTokenIsRenewedOnTheWay) {
-  signIn();
+  signIn(home);
   json old = json::parse(home.readConfig());
   now += 3600;  // past the access token's lifetime: the catalogue still serves anonymous readers
   EXPECT_EQ(home.run({"search", "bor"}).status, 0);
@@ -113,8 +70,7 @@ TEST_F(Journey, ARefusedTokenIsRenewedOnTheWay) {
   EXPECT_NE(saved["token"], old["token"]);
   EXPECT_NE(saved["refresh_token"], old["refresh_token"]) << "the shop rotates refresh tokens";
 
-  std::ifstream audit(home.dir() + "/.tarvo/logs/audit.log");
-  std::string entries((std::istreambuf_iterator<char>(audit)), {});
+  const std::string entries = log("audit.log");
   EXPECT_FALSE(entries.empty());
   for (const auto& token : {saved["token"], saved["refresh_token"], old["token"], old["refresh_token"]})
     EXPECT_EQ(entries.find(token.get<std::string>()), std::string::npos);

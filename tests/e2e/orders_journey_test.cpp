@@ -2,17 +2,9 @@
 // following the orders, confirming a transfer (after the shop's
 // objections), comparing products and asking the pump advisor. No run may
 // leak the password or a token into its output or the local logs.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
-#include "run_tarvo.h"
-#include "tarvo_shop/server.h"
+#include "journey_fixture.h"
 
 namespace tarvo::testing {
 namespace {
@@ -22,74 +14,28 @@ using nlohmann::json;
 const std::string kPrompts =
     "Amount Transferred: Sender Name: Sender Bank: Target Account Name: Target Bank Name: Target Account Number: ";
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class OrdersJourney : public ::testing::Test {
+class OrdersJourney : public JourneyTest {
  protected:
   void SetUp() override {
     shop::ServerOptions options;
-    options.password_iterations = 1000;
     options.clock = [] { return int64_t{1'800'000'000}; };
-    std::string error;
-    server = shop::Server::start(options, error);
-    ASSERT_TRUE(server) << error;
-    home.pointAt(server->base_url());
+    startShop(options);
   }
 
   void TearDown() override {
-    std::vector<std::string> secrets = {shop::kDefaultDemoPassword};
-    if (!token.empty()) secrets.insert(secrets.end(), {token, refresh_token});
-    const std::string logs = home.dir() + "/.tarvo/logs/";
-    const std::string audit = fileText(logs + "audit.log"), telemetry = fileText(logs + "telemetry.log");
-    EXPECT_FALSE(audit.empty());
-    EXPECT_FALSE(telemetry.empty());
-    for (const std::string& secret : secrets) {
-      SCOPED_TRACE(secret);
-      EXPECT_EQ(audit.find(secret), std::string::npos);
-      EXPECT_EQ(telemetry.find(secret), std::string::npos);
-      EXPECT_EQ(printed.find(secret), std::string::npos);
-    }
-  }
-
-  // Runs tarvo with telemetry on, keeping everything it printed.
-  RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
-    RunResult r = home.run(args, input, {{"TARVO_TELEMETRY", "1"}});
-    printed += r.out + r.err;
-    return r;
-  }
-
-  json runJson(std::vector<std::string> args, const std::string& input = "") {
-    args.push_back("--json");
-    RunResult r = run(args, input);
-    EXPECT_EQ(r.status, 0) << r.err;
-    // The wizards' questions come before the document.
-    size_t start = r.out.find("{\n");
-    return json::parse(start == std::string::npos ? r.out : r.out.substr(start), nullptr, false);
+    EXPECT_FALSE(log("audit.log").empty());
+    EXPECT_FALSE(log("telemetry.log").empty());
+    std::set<std::string> secrets = {shop::kDefaultDemoPassword};
+    if (!demo.token.empty()) secrets.insert({demo.token, demo.refresh_token});
+    expectNoSecrets(secrets);
   }
 
   json post(const std::string& endpoint, const json& body) {
-    httplib::Client http("127.0.0.1", server->port());
-    httplib::Headers bearer = {{"Authorization", "Bearer " + token}};
-    auto answer = http.Post((std::string(shop::kApiPath) + "/" + endpoint).c_str(), bearer, body.dump(),
-                            "application/json");
+    httplib::Headers bearer = {{"Authorization", "Bearer " + demo.token}};
+    auto answer = http().Post((std::string(shop::kApiPath) + "/" + endpoint).c_str(), bearer, body.dump(),
+                              "application/json");
     EXPECT_TRUE(answer);
     return answer ? json::parse(answer->body, nullptr, false) : json();
-  }
-
-  // Signs the demo account in over the wire, as the login command does,
-  // and stores the tokens where a signed-in user's configuration has them.
-  void signIn() {
-    httplib::Client http("127.0.0.1", server->port());
-    auto session = http.Get((std::string(shop::kApiPath) + "/session.php").c_str());
-    ASSERT_TRUE(session);
-    token = json::parse(session->body)["token"];
-    json answer = post("login.php", {{"email", shop::kDefaultDemoEmail}, {"password", shop::kDefaultDemoPassword}});
-    ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
-    refresh_token = answer["refresh_token"];
-    home.pointAt(server->base_url(), token, refresh_token);
   }
 
   // Checks the cart out into a new order awaiting payment.
@@ -100,10 +46,7 @@ class OrdersJourney : public ::testing::Test {
     return order;
   }
 
-  std::unique_ptr<shop::Server> server;
-  TarvoHome home;
-  std::string token, refresh_token;
-  std::string printed;
+  Tokens demo;
 };
 
 TEST_F(OrdersJourney, OrdersAreListedFilteredAndShown) {
@@ -112,7 +55,7 @@ TEST_F(OrdersJourney, OrdersAreListedFilteredAndShown) {
   EXPECT_EQ(signed_out.err,
             "\33[31mError: API error: sign-in required: access token is missing, expired or revoked\33[0m\n");
 
-  signIn();
+  demo = signIn(home);
   json all = runJson({"orders", "list"});
   ASSERT_FALSE(all["orders"].empty()) << all.dump();
   auto table = run({"orders", "list"});
@@ -151,7 +94,7 @@ TEST_F(OrdersJourney, OrdersAreListedFilteredAndShown) {
 }
 
 TEST_F(OrdersJourney, ATransferIsConfirmedOnceTheShopAcceptsIt) {
-  signIn();
+  demo = signIn(home);
   json pumps = runJson({"browse", "--kat", "POMDKL"});
   ASSERT_FALSE(pumps["results"].empty());
   json order = newOrder(pumps["results"][0]["id"]);

@@ -3,20 +3,11 @@
 // estimating shipping, checking out, asking for a quotation, renewing the
 // token and signing out. Along the way no password or token may show up in
 // the audit log, the telemetry file, the collector or the program's output.
-#include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
-#include <atomic>
-#include <fstream>
 #include <set>
-#include <sstream>
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
-#include "run_tarvo.h"
-#include "tarvo_shop/server.h"
+#include "journey_fixture.h"
 #include "terminal.h"
 
 namespace tarvo::testing {
@@ -24,42 +15,16 @@ namespace {
 
 using nlohmann::json;
 
-const std::map<std::string, std::string> kTelemetryOn = {{"TARVO_TELEMETRY", "1"}};
 const std::string kDemoEmail = shop::kDefaultDemoEmail;
 const std::string kDemoPassword = shop::kDefaultDemoPassword;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ShoppingJourney : public ::testing::Test {
+class ShoppingJourney : public JourneyTest {
  protected:
   void SetUp() override {
     shop::ServerOptions options;
     options.enable_faults = true;  // serves the collector's stored events
-    options.password_iterations = 1000;
     options.clock = [this] { return now.load(); };
-    std::string error;
-    server = shop::Server::start(options, error);
-    ASSERT_TRUE(server) << error;
-    home.pointAt(server->base_url());
-  }
-
-  // Runs tarvo with telemetry on and keeps everything it printed.
-  RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
-    RunResult r = home.run(args, input, kTelemetryOn);
-    printed += r.out + r.err;
-    return r;
-  }
-
-  json runJson(std::vector<std::string> args) {
-    args.push_back("--json");
-    RunResult r = run(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return json::parse(r.out, nullptr, false);
+    startShop(options);
   }
 
   json config() const { return json::parse(home.readConfig()); }
@@ -88,17 +53,7 @@ class ShoppingJourney : public ::testing::Test {
     return 0;
   }
 
-  std::string collectorEvents() const {
-    httplib::Client http("127.0.0.1", server->port());
-    auto answer = http.Get("/__admin/telemetry");
-    return answer ? answer->body : "";
-  }
-
-  std::atomic<int64_t> now{1'800'000'000};
-  std::unique_ptr<shop::Server> server;
-  TarvoHome home;
   std::set<std::string> secrets{kDemoPassword, "wrong-pass-77"};
-  std::string printed;  // standard output and error of every run
 };
 
 TEST_F(ShoppingJourney, SignInShopCheckOutAskForAQuoteAndSignOut) {
@@ -205,19 +160,11 @@ TEST_F(ShoppingJourney, SignInShopCheckOutAskForAQuoteAndSignOut) {
   EXPECT_EQ(run({"logout"}).status, 0);
 
   // No secret anywhere it could leak to.
-  const std::string audit = slurp(home.dir() + "/.tarvo/logs/audit.log");
-  const std::string telemetry = slurp(home.dir() + "/.tarvo/logs/telemetry.log");
-  const std::string collected = collectorEvents();
+  const std::string audit = log("audit.log");
   EXPECT_NE(audit.find("\"endpoint\":\"login.php\""), std::string::npos) << "the audit log recorded the journey";
   EXPECT_NE(audit.find("\"[redacted]\""), std::string::npos);
-  EXPECT_NE(telemetry.find("\"api_request\""), std::string::npos);
-  for (const std::string& secret : secrets) {
-    SCOPED_TRACE(secret.substr(0, 4) + "...");
-    EXPECT_EQ(audit.find(secret), std::string::npos) << "audit log";
-    EXPECT_EQ(telemetry.find(secret), std::string::npos) << "telemetry file";
-    EXPECT_EQ(collected.find(secret), std::string::npos) << "collector";
-    EXPECT_EQ(printed.find(secret), std::string::npos) << "standard output or error";
-  }
+  EXPECT_NE(log("telemetry.log").find("\"api_request\""), std::string::npos);
+  expectNoSecrets(secrets);
 }
 
 }  // namespace

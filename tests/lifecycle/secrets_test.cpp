@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "api/client.h"
@@ -15,6 +13,7 @@
 #include "cmd/root.h"
 #include "config/config.h"
 #include "fake_shop.h"
+#include "run_tarvo.h"
 #include "telemetry/telemetry.h"
 #include "ui/output.h"
 
@@ -26,13 +25,6 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kSecrets = {"ACCESS-SECRET-1", "ACCESS-SECRET-2", "ACCESS-SECRET-3",
                                            "REFRESH-SECRET-1", "REFRESH-SECRET-2", "REFRESH-SECRET-3",
                                            "PW-SECRET-OLD", "PW-SECRET-NEW"};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void scriptShop(FakeShop& shop) {
   shop.on("product.php", [](const Recorded& r, httplib::Response& res) {
@@ -94,8 +86,8 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
   for (const auto& body : shop.telemetryBodies()) posted += body + "\n";
   ASSERT_GE(shop.telemetryBodies().size(), 8u);
 
-  std::map<std::string, std::string> places = {{"audit log", slurp(dir / "audit.log")},
-                                               {"telemetry file", slurp(dir / "telemetry.log")},
+  std::map<std::string, std::string> places = {{"audit log", readFile(dir / "audit.log")},
+                                               {"telemetry file", readFile(dir / "telemetry.log")},
                                                {"collector posts", posted},
                                                {"standard output", out},
                                                {"standard error", err}};

@@ -82,12 +82,14 @@ void TarvoHome::pointAt(const std::string& base_url, const std::string& token, c
   writeConfig(text + "}");
 }
 
-std::string TarvoHome::readConfig() const {
-  std::ifstream in(configPath(), std::ios::binary);
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+std::string TarvoHome::readConfig() const { return readFile(configPath()); }
 
 RunResult TarvoHome::run(const std::vector<std::string>& args, const std::string& input,
                          const std::map<std::string, std::string>& env) const {

@@ -7,6 +7,9 @@
 
 namespace tarvo::testing {
 
+// The whole of a file, empty when it cannot be read: what the binary wrote.
+std::string readFile(const std::string& path);
+
 struct RunResult {
   int status = -1;
   std::string out;
