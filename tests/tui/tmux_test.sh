@@ -8,30 +8,13 @@ set -euo pipefail
 demo=$1
 work=$(mktemp -d)
 socket="tarvo-tui-test-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "$0")/../support/tmux_screen.sh"
 cleanup() {
   tm kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-screen() { tm capture-pane -p -t t; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  screen || true
-  exit 1
-}
-# wait_for TEXT [SECONDS]: until TEXT is on the screen.
-wait_for() {
-  local tries=$((${2:-5} * 20))
-  for ((i = 0; i < tries; i++)); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "\"$1\" not on the screen"
-}
-expect_absent() { if screen | grep -qF -- "$1"; then fail "\"$1\" still on the screen"; fi; }
 # run_demo MARK: starts the demo from the shell; its exit status shows as MARK-<status>.
 run_demo() {
   tm send-keys -t t "clear; echo SHELL-\$((40+2)); $demo $work/pid; echo $1-\$?" Enter

@@ -13,7 +13,8 @@ shop=$2
 command -v curl >/dev/null || { echo "SKIP: curl is needed to sign in and set faults"; exit 77; }
 work=$(mktemp -d)
 socket="tarvo-tuiapp-test-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+WAIT_SECONDS=10
+source "$(dirname "$0")/../support/tmux_screen.sh"
 shop_pid=
 cleanup() {
   tm kill-server 2>/dev/null || true
@@ -22,31 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-screen() { tm capture-pane -p -t t; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  screen || true
-  exit 1
-}
-# wait_for TEXT [SECONDS]: until TEXT is on the screen.
-wait_for() {
-  local tries=$((${2:-10} * 20))
-  for ((i = 0; i < tries; i++)); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "\"$1\" not on the screen"
-}
-# wait_gone TEXT: until TEXT has left the screen.
-wait_gone() {
-  for ((i = 0; i < 200; i++)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "\"$1\" stays on the screen"
-}
-expect_absent() { if screen | grep -qF -- "$1"; then fail "\"$1\" is on the screen"; fi; }
 json_member() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
 
 # The local shop on a free loopback port; the demo account signed in.
