@@ -14,6 +14,16 @@ struct Loaded {
   std::string error;
 };
 
+// libcurl asks for these around every use of the shared cache; one lock per
+// kind of shared data. Never destroyed: transfers may run while the process
+// exits.
+std::mutex& shareLock(curl_lock_data data) {
+  static auto* locks = new std::mutex[CURL_LOCK_DATA_LAST];
+  return locks[data];
+}
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { shareLock(data).lock(); }
+void unlockShare(CURL*, curl_lock_data data, void*) { shareLock(data).unlock(); }
+
 template <class Fn>
 bool bind(void* library, const char* name, Fn& slot) {
   slot = reinterpret_cast<Fn>(::dlsym(library, name));
@@ -40,6 +50,9 @@ Loaded open() {
              bind(library, "curl_easy_strerror", a.easy_strerror) &&
              bind(library, "curl_slist_append", a.slist_append) &&
              bind(library, "curl_slist_free_all", a.slist_free_all);
+  decltype(&curl_share_init) share_init = nullptr;
+  decltype(&curl_share_setopt) share_setopt = nullptr;
+  all = all && bind(library, "curl_share_init", share_init) && bind(library, "curl_share_setopt", share_setopt);
   if (!all) {
     loaded.error = "cannot load libcurl: missing symbols";
     return loaded;
@@ -49,6 +62,13 @@ Loaded open() {
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     loaded.error = "cannot initialise libcurl";
     return loaded;
+  }
+  a.share = share_init();
+  if (a.share != nullptr) {
+    share_setopt(a.share, CURLSHOPT_LOCKFUNC, lockShare);
+    share_setopt(a.share, CURLSHOPT_UNLOCKFUNC, unlockShare);
+    for (curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
+      share_setopt(a.share, CURLSHOPT_SHARE, data);
   }
   loaded.ok = true;
   return loaded;

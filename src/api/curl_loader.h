@@ -17,6 +17,10 @@ struct CurlApi {
   decltype(&curl_easy_strerror) easy_strerror;
   decltype(&curl_slist_append) slist_append;
   decltype(&curl_slist_free_all) slist_free_all;
+  // One connection cache (with DNS answers and TLS sessions) for every
+  // transfer of the process, so that requests to the same shop reuse one
+  // kept-alive connection, whichever thread sends them.
+  CURLSH* share;
 };
 
 // The loaded and globally initialised library, or null with `error` set.

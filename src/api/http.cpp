@@ -84,6 +84,7 @@ Status send(const HttpRequest& request, HttpResponse& response) {
   curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
   curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  if (curl->share != nullptr) curl->easy_setopt(h, CURLOPT_SHARE, curl->share);
   curl->easy_setopt(h, CURLOPT_CAINFO, nullptr);
   curl->easy_setopt(h, CURLOPT_CAPATH, kTrustDirectory);
   curl->easy_setopt(h, CURLOPT_ERRORBUFFER, detail);

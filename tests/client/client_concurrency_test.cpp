@@ -5,6 +5,7 @@
 #include <barrier>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "api/client.h"
@@ -59,6 +60,20 @@ TEST(SharedClient, SimultaneousExpiryCausesOneRefresh) {
   ASSERT_FALSE(saved.error) << saved.error->text();
   EXPECT_EQ(saved.config.Token, "fresh");
   EXPECT_EQ(saved.config.RefreshToken, "r2");
+}
+
+TEST(Transport, RequestsToOneShopShareAKeptAliveConnection) {
+  FakeShop shop;
+  shop.reply("product.php", 200, R"({"ok":true})");
+  config::Config cfg{.BaseURL = shop.baseUrl()};
+  auto client = api::NewClient(cfg, false);
+  auto other_client = api::NewClient(cfg, false);  // as the UI's loaders and telemetry share the process
+  for (api::Client* c : {client.get(), other_client.get(), client.get()})
+    EXPECT_FALSE(c->Request("GET", "product.php?id=A").has_value());
+  std::set<std::string> connections;
+  for (const auto& r : shop.requests()) connections.insert(r.header("REMOTE_PORT"));
+  EXPECT_EQ(shop.requests().size(), 3u);
+  EXPECT_EQ(connections.size(), 1u) << "one connection for the three requests";
 }
 
 TEST(Transport, TimeLimitEndsAStalledRequest) {

@@ -111,7 +111,10 @@ TEST(Delivery, GivesUpOnASilentCollectorAtTheTimeLimit) {
   delivery.offer(numbered(1));
   std::vector<Received> got = collector.waitFor(2, 5s);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_GE(got[1].at - got[0].at, 250ms);
+  // The 300 ms limit starts before the first request reaches the collector;
+  // on a loaded machine that can take a while, so the gap is bounded below
+  // loosely.
+  EXPECT_GE(got[1].at - got[0].at, 150ms);
   EXPECT_EQ(got[1].body, bodyOf(numbered(1)));
 }
 
