@@ -23,22 +23,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-json_member() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
 
-# The local shop on a free loopback port; the demo account signed in.
+# The local shop on a free loopback port.
 "$shop" --port 0 --quiet --enable-faults >"$work/shop.out" 2>"$work/shop.err" &
 shop_pid=$!
 for ((i = 0; i < 100; i++)); do [[ -s $work/shop.out ]] && break; sleep 0.05; done
 base=$(head -1 "$work/shop.out")
 [[ $base == http://127.0.0.1:* ]] || fail "the shop did not start: $(cat "$work/shop.err")"
 origin=${base%%/api/*}
-token=$(curl -fsS "$base/session.php" | json_member token)
-refresh=$(curl -fsS -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
-  -d '{"email":"demo@lumendra.test","password":"demo12345"}' "$base/login.php" | json_member refresh_token)
-[[ -n $refresh ]] || fail "sign-in failed"
+# Signed in with the command line, as a user would before opening the UI.
 mkdir -p "$work/home/.tarvo"
-printf '{"base_url":"%s","token":"%s","refresh_token":"%s"}\n' "$base" "$token" "$refresh" \
-  >"$work/home/.tarvo/config.json"
+printf '{"base_url":"%s","token":""}\n' "$base" >"$work/home/.tarvo/config.json"
+printf 'demo@lumendra.test\ndemo12345\n' | HOME=$work/home TARVO_TELEMETRY=0 "$tarvo" login --password-stdin \
+  >"$work/login.out" 2>&1 || fail "sign-in failed: $(cat "$work/login.out")"
 fault() { curl -fsS -d "$1" "$origin/__admin/fault" >/dev/null; }
 # settle KEY...: sends keys that start a load and waits until its result is
 # in; a slowed shop keeps the loading mark up long enough to be seen.
