@@ -10,8 +10,8 @@
 // With --close every answer says "Connection: close", so a client has to
 // open a new connection per request. "GET /stats" answers with the number of
 // client connections seen on that port since the last "GET /stats", counted
-// as distinct client ports (a closed port stays out of use for the minute of
-// TIME_WAIT, far longer than one load).
+// as distinct client ports (the kernel does not hand a just-closed port's
+// connection out again within one load).
 // Prints "http PORT", "https PORT" and "silent PORT" once all sockets listen
 // on 127.0.0.1, then serves until SIGINT or SIGTERM.
 
@@ -133,13 +133,14 @@ sigset_t blockStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
   const bool close = argc > 1 && std::string_view(argv[1]) == "--close";
   if (close) {
     --argc;
     ++argv;
   }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s [--close] CERT_PEM KEY_PEM [ANSWERS_DIR]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--close] CERT_PEM KEY_PEM [ANSWERS_DIR]\n", program);
     return 2;
   }
   sigset_t stop = blockStopSignals();
