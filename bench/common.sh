@@ -8,6 +8,7 @@ BUILD=$ROOT/build-bench
 RESULTS=$BUILD/results
 TARVO=$BUILD/tarvo
 SERVER=$BUILD/server/tarvo_bench_server
+TRUSTED_CA=/usr/local/share/ca-certificates/tarvo-bench-ca-$$.crt
 
 WORK=""
 SERVER_PID=""
@@ -65,3 +66,33 @@ start_server() {
 }
 
 port_of() { awk -v s="$1" '$1 == s { print $2 }' "$WORK/ports"; }
+
+# A throw-away CA and a server certificate it signs for 127.0.0.1/localhost.
+make_certificates() {
+  local curve=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  openssl req -x509 "${curve[@]}" -keyout "$WORK/ca.key" -out "$WORK/ca.crt" -days 2 \
+    -subj "/CN=tarvo benchmark CA $$" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  openssl req -new "${curve[@]}" -keyout "$WORK/server.key" -out "$WORK/server.csr" -subj "/CN=localhost" 2>/dev/null
+  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=critical,CA:FALSE" \
+    "keyUsage=critical,digitalSignature" "extendedKeyUsage=serverAuth" >"$WORK/server.ext"
+  openssl x509 -req -in "$WORK/server.csr" -CA "$WORK/ca.crt" -CAkey "$WORK/ca.key" -CAcreateserial \
+    -days 2 -extfile "$WORK/server.ext" -out "$WORK/server.crt" 2>/dev/null
+}
+
+# update-ca-certificates rebuilds the bundle without a removed file but keeps
+# its links in /etc/ssl/certs when nothing else changed, so those go by hand.
+untrust_ca() {
+  local link
+  link=$(basename "$TRUSTED_CA" .crt).pem
+  rm -f "$TRUSTED_CA"
+  find /etc/ssl/certs -maxdepth 1 -lname "$link" -delete
+  rm -f "/etc/ssl/certs/$link"
+  update-ca-certificates >/dev/null 2>&1 || echo "bench: update-ca-certificates failed; run it by hand" >&2
+}
+
+trust_ca() {
+  ON_EXIT+=(untrust_ca)
+  cp "$WORK/ca.crt" "$TRUSTED_CA"
+  update-ca-certificates >/dev/null 2>&1
+}

@@ -19,7 +19,6 @@ RUNS=${BENCH_RUNS:-30}
 ROUNDS=${BENCH_ROUNDS:-3}
 RSS_RUNS=${BENCH_RSS_RUNS:-15}
 WARMUP=5
-TRUSTED_CA=/usr/local/share/ca-certificates/tarvo-bench-ca-$$.crt
 
 install_missing() {
   local wanted=(build-essential cmake pkg-config libcurl4-openssl-dev nlohmann-json3-dev libncurses-dev
@@ -34,36 +33,6 @@ install_missing() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-
-# A throw-away CA and a server certificate it signs for 127.0.0.1/localhost.
-make_certificates() {
-  local curve=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-  openssl req -x509 "${curve[@]}" -keyout "$WORK/ca.key" -out "$WORK/ca.crt" -days 2 \
-    -subj "/CN=tarvo benchmark CA $$" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-  openssl req -new "${curve[@]}" -keyout "$WORK/server.key" -out "$WORK/server.csr" -subj "/CN=localhost" 2>/dev/null
-  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=critical,CA:FALSE" \
-    "keyUsage=critical,digitalSignature" "extendedKeyUsage=serverAuth" >"$WORK/server.ext"
-  openssl x509 -req -in "$WORK/server.csr" -CA "$WORK/ca.crt" -CAkey "$WORK/ca.key" -CAcreateserial \
-    -days 2 -extfile "$WORK/server.ext" -out "$WORK/server.crt" 2>/dev/null
-}
-
-# update-ca-certificates rebuilds the bundle without a removed file but keeps
-# its links in /etc/ssl/certs when nothing else changed, so those go by hand.
-untrust_ca() {
-  local link
-  link=$(basename "$TRUSTED_CA" .crt).pem
-  rm -f "$TRUSTED_CA"
-  find /etc/ssl/certs -maxdepth 1 -lname "$link" -delete
-  rm -f "/etc/ssl/certs/$link"
-  update-ca-certificates >/dev/null 2>&1 || echo "bench: update-ca-certificates failed; run it by hand" >&2
-}
-
-trust_ca() {
-  ON_EXIT+=(untrust_ca)
-  cp "$WORK/ca.crt" "$TRUSTED_CA"
-  update-ca-certificates >/dev/null 2>&1
 }
 
 # A HOME of its own per scheme, so tarvo reads a config for that server and
