@@ -12,6 +12,7 @@
 #include "api/dry_run.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
+#include "cmd/input.h"
 #include "common/strings.h"
 
 namespace tarvo::cmd {
@@ -33,14 +34,8 @@ std::string registrationHint() {
   return std::string("\nDon't have an account yet? Register at: https://") + TARVO_SHOP_HOST + "/daftar\n";
 }
 
-// One line of standard input without its line end; what was read before the
-// end of input when no line end comes.
-std::string readLine() {
-  std::string line;
-  std::getline(std::cin, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
+// One line of standard input; empty at the end of input.
+std::string readLine() { return cmd::readLine(std::cin).value_or(""); }
 
 // The terminal settings a signal handler puts back before the signal ends
 // the process, so an interrupted password prompt never leaves echo off.

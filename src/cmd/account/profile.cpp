@@ -5,6 +5,7 @@
 
 #include "api/account.h"
 #include "cmd/account/account.h"
+#include "cmd/input.h"
 #include "cmd/format.h"
 
 namespace tarvo::cmd {
@@ -54,14 +55,6 @@ std::string renderBalance(const api::balanceResponse& response, const ui::Style&
   for (const auto& m : response.history.value_or(std::vector<api::BalanceMovement>{}))
     rows.push_back({++position, "Rp " + formatRupiah(m.nilai), m.action_label, m.date});
   return out + style.sectionLine("Balance History") + ui::renderTable({"No.", "Amount", "Action", "Date"}, rows);
-}
-
-// One line of `input` without its line ending; none when the input ended.
-std::optional<std::string> readLine(std::istream& input) {
-  std::string line;
-  if (!std::getline(input, line)) return std::nullopt;
-  if (line.ends_with('\r')) line.pop_back();
-  return line;
 }
 
 // The passwords of a credentials change from standard input: the current
