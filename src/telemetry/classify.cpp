@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <array>
 
-#include <openssl/evp.h>
+// The digest's own functions, deprecated in OpenSSL 3 in favour of EVP: an
+// EVP digest first sets up the provider machinery and reads the OpenSSL
+// configuration, about 5 million instructions (a millisecond) that every
+// command with telemetry on would pay for one hash.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include "common/strings.h"
 
@@ -95,14 +100,16 @@ bool isTTY() {
 std::string hashSubject(std::string_view value) {
   std::string subject = strings::trimSpace(value);
   if (subject.empty()) return {};
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(subject.data(), subject.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256_CTX context;
+  if (SHA256_Init(&context) != 1 || SHA256_Update(&context, subject.data(), subject.size()) != 1 ||
+      SHA256_Final(digest, &context) != 1)
+    return {};
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xF];
+  for (unsigned char byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 0xF];
   }
   return hex;
 }
