@@ -83,8 +83,7 @@ void Log(Entry entry) {
   entry.Error = sanitizeString(maskUserInfo(entry.Error));
   std::string line = json::toJson(entry, json::Layout::Compact);
   if (line.empty()) return;
-  config::MakeConfigDirFor(current.path);
-  logfile::appendLine(current.path, line);
+  logfile::appendLine(current.path, line, config::MakeConfigDirFor);
 }
 
 void LogRequestPass(const RequestPass& pass) {

@@ -98,16 +98,22 @@ void lockExclusive(int fd) {
   }
 }
 
-// False when another process rotated the file after it was opened here.
-bool stillAtPath(int fd, const std::string& path) {
-  struct stat opened {}, named {};
-  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-         opened.st_ino == named.st_ino;
+// Every command appends a few lines, so the path costs one open and the
+// directories are looked at only when that open finds them missing.
+int openForAppend(const std::string& path, PrepareDirectories prepare) {
+  // Never blocks on a FIFO.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags, 0644);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  if (prepare != nullptr) prepare(path);
+  if (files::makeDirs(std::filesystem::path(path).parent_path().string(), 0755)) return -1;
+  return ::open(path.c_str(), kFlags, 0644);
 }
 
-bool isFull(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && st.st_size >= kRotateBytes;
+// False when another process rotated the file after it was opened here.
+bool stillAtPath(const struct stat& opened, const std::string& path) {
+  struct stat named {};
+  return ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // Renames unless `to` exists, in which case errno is EEXIST.
@@ -136,34 +142,33 @@ bool rotate(const std::string& path) {
 
 // The log promises whole lines: a write cut short (a full disk, a file size
 // limit) is taken back, so the next line does not continue a fragment. The
-// caller holds the lock, so the size before is where this line began.
-void writeWhole(int fd, const std::string& record) {
-  struct stat before {};
-  if (::fstat(fd, &before) != 0) return;
+// caller holds the lock, so `size_before` is where this line began.
+void writeWhole(int fd, const std::string& record, off_t size_before) {
   ssize_t n;
   while ((n = ::write(fd, record.data(), record.size())) < 0 && errno == EINTR) {
   }
-  if (n != static_cast<ssize_t>(record.size())) (void)::ftruncate(fd, before.st_size);
+  if (n != static_cast<ssize_t>(record.size())) (void)::ftruncate(fd, size_before);
 }
 
 }  // namespace
 
-void appendLine(const std::string& path, std::string_view line) {
+void appendLine(const std::string& path, std::string_view line, PrepareDirectories prepare) {
   if (path.empty()) return;
-  if (files::makeDirs(std::filesystem::path(path).parent_path().string(), 0755)) return;
   std::string record(line);
   record += '\n';
   std::lock_guard in_process(pathMutex(path));
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    // Never blocks on a FIFO, never writes into a device.
-    FileHandle file(files::openRegular(path, O_WRONLY | O_APPEND | O_CREAT, 0644));
+    FileHandle file(openForAppend(path, prepare));
     if (file.get() < 0) return;
     lockExclusive(file.get());
-    if (!stillAtPath(file.get(), path)) continue;
+    struct stat opened {};
+    // Never writes into a FIFO or a device.
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (!stillAtPath(opened, path)) continue;
     // After a rotation the line goes to the fresh file; when the move
     // fails it goes to the full one.
-    if (isFull(file.get()) && rotate(path)) continue;
-    writeWhole(file.get(), record);
+    if (opened.st_size >= kRotateBytes && rotate(path)) continue;
+    writeWhole(file.get(), record, opened.st_size);
     return;
   }
 }

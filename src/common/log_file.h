@@ -12,15 +12,20 @@ namespace tarvo::logfile {
 // A file this large or larger is moved aside before the next line.
 inline constexpr int64_t kRotateBytes = 5 * 1024 * 1024;
 
-// Appends `line` and a line feed in one write, creating missing directories
-// (0755) and the file (0644). Before the write a file of kRotateBytes or more
-// is renamed to its path + "." + fourteen digits of local time (and, when
-// that name is taken, + "." + a counter: a rotated file is never replaced).
-// Safe from several threads and several processes at once: lines stay
-// whole and each full file is rotated exactly once; a write cut short (a
-// full disk) is taken back whole. Anything but a regular file at `path` (a
-// FIFO, a device) is left alone. Failures are silent and drop the line.
-void appendLine(const std::string& path, std::string_view line);
+// Called with the log's path before missing directories are created, for a
+// caller whose directories need more than the defaults (a private mode).
+using PrepareDirectories = void (*)(const std::string& path);
+
+// Appends `line` and a line feed in one write, creating the file (0644) and,
+// when missing, the directories (0755; `prepare` runs first). Before the
+// write a file of kRotateBytes or more is renamed to its path + "." +
+// fourteen digits of local time (and, when that name is taken, + "." + a
+// counter: a rotated file is never replaced). Safe from several threads and
+// several processes at once: lines stay whole and each full file is rotated
+// exactly once; a write cut short (a full disk) is taken back whole.
+// Anything but a regular file at `path` (a FIFO, a device) is left alone.
+// Failures are silent and drop the line.
+void appendLine(const std::string& path, std::string_view line, PrepareDirectories prepare = nullptr);
 
 // "2025-03-01T14:05:09.5+07:00": local date and time, the fraction with up
 // to nine digits and no trailing zeros (no "." when zero), then "Z" for UTC

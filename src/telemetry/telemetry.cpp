@@ -96,8 +96,7 @@ void emit(std::string_view name, std::string runID, EventData data) {
   event.Data = std::move(data);
   std::string line = json::toJson(event, json::Layout::Compact);
   if (!line.empty()) {
-    config::MakeConfigDirFor(path);
-    logfile::appendLine(path, line);
+    logfile::appendLine(path, line, config::MakeConfigDirFor);
   }
   s.delivery.offer(std::move(event));
 }
