@@ -4,6 +4,17 @@
 
 #include <mutex>
 
+#include <openssl/conf.h>
+#include <openssl/crypto.h>
+
+// librtmp and libldap, two of libcurl's dependencies, link GnuTLS, whose
+// constructor sets up its whole ASN.1 and cipher state as the library is
+// opened: about a twentieth of a request's instructions. The transfers here
+// are restricted to HTTP and HTTPS over OpenSSL and never reach GnuTLS, so
+// this (exported, see CMakeLists.txt) overrides the library's own hook that
+// lets a program skip that implicit set-up.
+extern "C" __attribute__((visibility("default"))) int _gnutls_global_init_skip() { return 1; }
+
 namespace tarvo::api {
 
 namespace {
@@ -12,6 +23,7 @@ struct Loaded {
   CurlApi api{};
   bool ok = false;
   std::string error;
+  bool tls_settings_loaded = false;
 };
 
 // libcurl asks for these around every use of the shared cache; one lock per
@@ -30,7 +42,26 @@ bool bind(void* library, const char* name, Fn& slot) {
   return slot != nullptr;
 }
 
-Loaded open() {
+// libcurl's global set-up initialises OpenSSL in full: it reads the system's
+// OpenSSL configuration and loads every error text, about a seventh of a
+// plain-HTTP request's instructions, none of which such a request uses. When
+// the first transfer needs no TLS both are skipped; the configuration is then
+// read before the first TLS transfer (loadTlsSettings), only the error texts
+// stay out, so TLS errors show OpenSSL's codes without their wording.
+void initialiseTlsLibrary(bool tls) {
+  if (!tls) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+}
+
+// What OpenSSL's own start-up does with its configuration: the system-wide
+// TLS policy (protocol floor, cipher list) applies to every handshake.
+void loadTlsSettings() {
+  OPENSSL_load_builtin_modules();
+  (void)CONF_modules_load_file(nullptr, nullptr,
+                               CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE |
+                                   CONF_MFLAGS_IGNORE_RETURN_CODES);
+}
+
+Loaded open(bool tls) {
   Loaded loaded;
   // Lazy binding: a command uses a handful of the functions of libcurl and
   // its ~30 libraries, so resolving all of them up front is wasted work.
@@ -59,6 +90,7 @@ Loaded open() {
   }
   // Initialised once and never cleaned up: the process may exit while a
   // background transfer is still running.
+  initialiseTlsLibrary(tls);
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     loaded.error = "cannot initialise libcurl";
     return loaded;
@@ -71,17 +103,22 @@ Loaded open() {
       share_setopt(a.share, CURLSHOPT_SHARE, data);
   }
   loaded.ok = true;
+  loaded.tls_settings_loaded = tls;
   return loaded;
 }
 
 }  // namespace
 
-const CurlApi* loadCurl(std::string* error) {
-  static std::once_flag once;
+const CurlApi* loadCurl(bool tls, std::string* error) {
+  static std::once_flag once, tls_once;
   static Loaded loaded;
-  std::call_once(once, [] { loaded = open(); });
-  if (!loaded.ok && error != nullptr) *error = loaded.error;
-  return loaded.ok ? &loaded.api : nullptr;
+  std::call_once(once, [tls] { loaded = open(tls); });
+  if (!loaded.ok) {
+    if (error != nullptr) *error = loaded.error;
+    return nullptr;
+  }
+  if (tls && !loaded.tls_settings_loaded) std::call_once(tls_once, loadTlsSettings);
+  return &loaded.api;
 }
 
 }  // namespace tarvo::api

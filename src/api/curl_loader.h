@@ -23,8 +23,9 @@ struct CurlApi {
   CURLSH* share;
 };
 
-// The loaded and globally initialised library, or null with `error` set.
+// The loaded and globally initialised library, or null with `error` set,
+// ready for a transfer that may (`tls`) or certainly does not use TLS.
 // Safe to call from any thread; loads at most once per process.
-const CurlApi* loadCurl(std::string* error = nullptr);
+const CurlApi* loadCurl(bool tls, std::string* error = nullptr);
 
 }  // namespace tarvo::api

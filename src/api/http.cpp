@@ -1,6 +1,7 @@
 #include "api/http.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -42,6 +43,17 @@ std::string reason(const CurlApi& curl, CURL* handle, CURLcode code, const char*
   return *detail ? std::string(detail) : curl.easy_strerror(code);
 }
 
+// Whether a transfer may use TLS: anything but a plain-HTTP URL, and a
+// plain-HTTP one that a proxy (possibly reached over TLS) may carry.
+bool mayUseTls(const std::string& url) {
+  if (strings::toLower(url.substr(0, 7)) != "http://") return true;
+  for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY"}) {
+    const char* proxy = std::getenv(name);
+    if (proxy != nullptr && *proxy != '\0') return true;
+  }
+  return false;
+}
+
 struct HandleCloser {
   const CurlApi* curl;
   void operator()(CURL* h) const { curl->easy_cleanup(h); }
@@ -59,7 +71,7 @@ Status send(const HttpRequest& request, HttpResponse& response) {
   };
   if (!validMethod(request.method)) return failure("invalid method");
   std::string load_error;
-  const CurlApi* curl = loadCurl(&load_error);
+  const CurlApi* curl = loadCurl(mayUseTls(request.url), &load_error);
   if (curl == nullptr) return failure(load_error);
 
   std::unique_ptr<CURL, HandleCloser> handle(curl->easy_init(), HandleCloser{curl});
