@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "api/curl_loader.h"
 #include "common/log_file.h"
 #include "common/strings.h"
 #include "config/config.h"
@@ -101,6 +102,8 @@ void emit(std::string_view name, std::string runID, EventData data) {
   s.delivery.offer(std::move(event));
 }
 
+void startDelivery() { global().delivery.start(); }
+
 }  // namespace
 
 std::string DefaultLocalPath() {
@@ -121,7 +124,9 @@ void Configure(bool enabled, std::string_view collector_url, std::string_view to
     s.localLogPath = std::move(path);
     s.subjectHash = hashSubject(subject);
   }
-  if (enabled) s.delivery.start();
+  // The sender waits for the command's first request to load libcurl, and
+  // then sends alongside it.
+  if (enabled) api::afterCurlLoad(startDelivery);
 }
 
 void StartCommand(std::string_view command, const std::vector<std::string>& args) {
@@ -154,6 +159,9 @@ void EndCommand() {
   if (run.runID.empty() || run.command.empty() || !start) return;
   emit(failed ? kCommandError : kCommandSuccess, run.runID,
        {{"command", run.command}, {"duration_ms", millisSince(*start)}});
+  // A command that sent no request never loaded libcurl: what the process
+  // has left of its time is all its events get.
+  startDelivery();
 }
 
 void MarkCommandError(const Error& error) {

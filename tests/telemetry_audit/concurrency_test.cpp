@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/curl_loader.h"
 #include "audit/audit_log.h"
 #include "common/log_file.h"
 #include "json/parse.h"
@@ -146,7 +147,9 @@ TEST(AuditLogConcurrency, EntriesFromManyThreadsStayWholeWhileSettingsChange) {
 TEST(TelemetryConcurrency, EventsFromManyThreadsShareTheRunAndStayWhole) {
   TempDir dir;
   std::string path = dir.file("logs/telemetry.log");
-  // No collector URL: the delivery thread runs but drops every event.
+  // No collector URL: the delivery thread, started by libcurl's load, runs
+  // but drops every event.
+  ASSERT_NE(api::loadCurl(false), nullptr);
   telemetry::Configure(true, "", "t0k", "tarvo-dev", path, "t0k");
   telemetry::StartCommand("tarvo tui", {});
   constexpr int kThreads = 8;

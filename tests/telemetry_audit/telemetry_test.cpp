@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
+#include "api/http.h"
 #include "collector.h"
 #include "json/parse.h"
 #include "support.h"
@@ -192,6 +194,28 @@ TEST_F(TelemetryTest, PostsEveryEventAsWrittenLocallyWithTheBearerToken) {
     EXPECT_EQ(authorization->second, "Bearer " + std::string(kToken));
     EXPECT_EQ(got[i].body.find(kToken), std::string::npos);
   }
+}
+
+// The sender holds back while libcurl loads, but a command's first event
+// must still go out while its first request is in flight: a command that
+// makes one request to a distant shop would otherwise deliver nothing.
+TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
+  test_support::Collector collector;
+  test_support::Collector slow_shop(test_support::Collector::Answer::Hang);
+  configure(collector.url());
+  StartCommand("tarvo search", {"drill"});
+  std::thread request([&] {
+    api::HttpRequest post{.method = "POST", .url = slow_shop.url("/cart/add.php"), .body = "{}", .time_limit = 10s};
+    api::HttpResponse response;
+    EXPECT_FALSE(api::send(post, response));
+  });
+  // The shop holds the request until released.
+  std::vector<test_support::Received> got = collector.waitFor(1, 5s);
+  slow_shop.release();
+  request.join();
+  EndCommand();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].body.find("\"command_start\""), std::string::npos) << got[0].body;
 }
 
 }  // namespace
