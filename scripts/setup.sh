@@ -35,9 +35,19 @@ if ((${#missing[@]})); then
 fi
 generator=()
 [[ -f build/CMakeCache.txt ]] || generator=(-G Ninja)  # an existing build keeps its generator
-step "configuring the build" cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
-if [[ -x build/tarvo ]]; then
-  step "bringing the build up to date" cmake --build build -j"$(nproc)"
+# The demo needs the program and the local shop only; the suite needs
+# GoogleTest, which only --tests installs.
+if [[ "${1:-}" == "--tests" ]]; then
+  tests=ON targets=() what="everything, tests included (about 8 minutes on 2 cores)"
 else
-  step "building (about 3 minutes on 2 cores)" cmake --build build -j"$(nproc)"
+  tests=OFF targets=(--target tarvo tarvo-shop) what="tarvo and the local shop (about 2 minutes on 2 cores)"
+  # A build that has the tests already keeps them, when GoogleTest is there.
+  dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q 'install ok installed' &&
+    grep -q '^TARVO_BUILD_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && tests=ON
+fi
+step "configuring the build" cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=$tests
+if [[ -x build/tarvo ]]; then
+  step "bringing the build up to date" cmake --build build -j"$(nproc)" "${targets[@]}"
+else
+  step "building $what" cmake --build build -j"$(nproc)" "${targets[@]}"
 fi
