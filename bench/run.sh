@@ -5,6 +5,8 @@
 #   BENCH_RUNS=N      hyperfine runs per command and round (default 30, never fewer)
 #   BENCH_ROUNDS=N    hyperfine rounds per goal, order reversed each time (default 3)
 #   BENCH_RSS_RUNS=N  paired /usr/bin/time runs for peak RSS (default 15)
+#   BENCH_BASELINE=REV  also builds tarvo at git revision REV and times it
+#                     beside this tree's (start-up, HTTP, HTTPS, peak RSS)
 #
 # Builds the client into build-bench/ and the loopback server into
 # build-bench/server/, adds a freshly made test CA to the system trust store
@@ -18,6 +20,8 @@ RUNS=${BENCH_RUNS:-30}
 ((RUNS >= 30)) || RUNS=30
 ROUNDS=${BENCH_ROUNDS:-3}
 RSS_RUNS=${BENCH_RSS_RUNS:-15}
+BASELINE=${BENCH_BASELINE:-}
+BASELINE_TARVO=$BUILD/baseline/tarvo
 WARMUP=5
 
 install_missing() {
@@ -246,14 +250,61 @@ observability_goals() {
   TARVO_TELEMETRY=1 hyperfine_run observability "${quiet[*]}" "${stuck[*]}" "${logged[*]}"
   local quiet_ms
   quiet_ms=$(median_ms observability "${quiet[*]}")
-  row "search, stuck collector vs telemetry off, wall" ms "$(median_ms observability "${stuck[*]}")" "$quiet_ms" 1.05
-  row_added_ms "search, audit + telemetry vs both off, wall" "$(median_ms observability "${logged[*]}")" "$quiet_ms" 1
+  row "search, stuck collector vs telemetry off, wall" ms "$(median_ms observability "${stuck[*]}")" "$quiet_ms" 1.02
+  row_added_ms "search, audit + telemetry vs both off, wall" "$(median_ms observability "${logged[*]}")" "$quiet_ms" 0.5
+}
+
+remove_baseline_source() { git -C "$ROOT" worktree remove --force "$BUILD/baseline-src" >/dev/null 2>&1 || true; }
+
+# The same Release build of another revision, from a worktree of its own.
+build_baseline() {
+  say "building the baseline tarvo at $BASELINE"
+  local src=$BUILD/baseline-src log=$BUILD/baseline-build.log
+  remove_baseline_source
+  ON_EXIT+=(remove_baseline_source)
+  {
+    git -C "$ROOT" worktree add --force --detach "$src" "$BASELINE" &&
+      cmake -S "$src" -B "$BUILD/baseline" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=OFF &&
+      cmake --build "$BUILD/baseline" -j2 --target tarvo
+  } >"$log" 2>&1 || { tail -n 40 "$log" >&2; die "baseline build failed (full log: $log)"; }
+}
+
+# instructions CMD...: instructions executed by one run (callgrind's count;
+# deterministic, unlike wall time, for a plain request almost exactly).
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/refs:/ { gsub(",", "", $NF); print $NF / 1e6 }'
+}
+
+# baseline_pair NAME LABEL ARG...: this tree's tarvo against the baseline's,
+# same arguments, side by side. Wall time of millisecond commands moves by a
+# few percent from run to run, so "no slower" is judged on instructions
+# (with 1 % for symbol tables and the like); wall time and memory are shown.
+baseline_pair() {
+  local name=$1 label=$2
+  shift 2
+  local now="$TARVO $*" before="$BASELINE_TARVO $*"
+  hyperfine_run "$name" "$now" "$before"
+  row "$label vs baseline, wall" ms "$(median_ms "$name" "$now")" "$(median_ms "$name" "$before")" -
+  row "$label vs baseline, instructions" M "$(instructions "$TARVO" "$@")" "$(instructions "$BASELINE_TARVO" "$@")" 1.01
+  local now_mib before_mib
+  read -r now_mib before_mib < <(rss_pair "$TARVO" "$@" -- "$BASELINE_TARVO" "$@")
+  row "$label vs baseline, peak RSS" MiB "$now_mib" "$before_mib" -
+}
+
+baseline_goals() {
+  say "timing against the baseline"
+  HOME=$WORK/home-http baseline_pair base-help "--help" --help
+  HOME=$WORK/home-http baseline_pair base-completion "completion bash" completion bash
+  HOME=$WORK/home-http baseline_pair base-http "search drill, http" search drill --no-audit-log
+  HOME=$WORK/home-https baseline_pair base-https "search drill, https" search drill --no-audit-log
 }
 
 main() {
   [[ $(id -u) -eq 0 ]] || die "run as root: the test CA goes into the system trust store"
   install_missing
   build bench-build.log
+  [[ -n "$BASELINE" ]] && build_baseline
   mkdir -p "$RESULTS"
   WORK=$(mktemp -d)
   make_certificates
@@ -268,16 +319,18 @@ main() {
   : >"$WORK/table"
   local load_before
   load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-  request_goals http 1.1 "$http_base" "$(make_home http "$http_base")"
+  request_goals http 1.00 "$http_base" "$(make_home http "$http_base")"
   request_goals https 0.7 "$https_base" "$(make_home https "$https_base")"
   export HOME=$WORK/home-http
   startup_goals
   observability_goals "$http_base/telemetry.php" "http://127.0.0.1:$(port_of silent)/telemetry.php"
+  [[ -n "$BASELINE" ]] && baseline_goals
 
   echo
   echo "tarvo vs curl, medians ($ROUNDS rounds of $RUNS timed runs after $WARMUP warm-up; RSS: $RSS_RUNS paired runs;"
   echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg))"
-  printf "%-44s %8s %8s %6s %7s  %s\n" goal tarvo curl ratio limit result
+  echo "(\"other\" is curl, or what the row names: telemetry off, the baseline)"
+  printf "%-44s %8s %8s %6s %7s  %s\n" goal tarvo other ratio limit result
   cat "$WORK/table"
   startup_breakdown
   echo

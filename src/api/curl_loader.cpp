@@ -44,11 +44,12 @@ bool bind(void* library, const char* name, Fn& slot) {
 }
 
 // libcurl's global set-up initialises OpenSSL in full: it reads the system's
-// OpenSSL configuration and loads every error text, about a seventh of a
-// plain-HTTP request's instructions, none of which such a request uses. When
-// the first transfer needs no TLS both are skipped; the configuration is then
-// read before the first TLS transfer (loadTlsSettings), only the error texts
-// stay out, so TLS errors show OpenSSL's codes without their wording.
+// OpenSSL configuration and loads every error text, about an eighth of a
+// plain-HTTP request's instructions, none of which such a request uses. So
+// when the process's first transfer needs no TLS, both are skipped. Should a
+// later transfer need TLS after all, the configuration is read before it
+// (loadTlsSettings); the error texts stay out, so its TLS errors show
+// OpenSSL's codes without their wording.
 void initialiseTlsLibrary(bool tls) {
   if (!tls) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
 }
