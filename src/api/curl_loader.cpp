@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <mutex>
-#include <utility>
 
 #include <openssl/conf.h>
 #include <openssl/crypto.h>
@@ -109,49 +108,12 @@ Loaded open(bool tls) {
   return loaded;
 }
 
-struct LoadHook {
-  std::mutex mu;
-  bool loaded = false;        // guarded by mu
-  void (*then)() = nullptr;   // guarded by mu
-};
-
-LoadHook& loadHook() {
-  static LoadHook hook;
-  return hook;
-}
-
-void runLoadHook() {
-  LoadHook& hook = loadHook();
-  void (*then)() = nullptr;
-  {
-    std::lock_guard lock(hook.mu);
-    hook.loaded = true;
-    then = std::exchange(hook.then, nullptr);
-  }
-  if (then != nullptr) then();
-}
-
 }  // namespace
-
-void afterCurlLoad(void (*then)()) {
-  LoadHook& hook = loadHook();
-  {
-    std::lock_guard lock(hook.mu);
-    if (!hook.loaded) {
-      hook.then = then;
-      return;
-    }
-  }
-  then();
-}
 
 const CurlApi* loadCurl(bool tls, std::string* error) {
   static std::once_flag once, tls_once;
   static Loaded loaded;
-  std::call_once(once, [tls] {
-    loaded = open(tls);
-    if (loaded.ok) runLoadHook();
-  });
+  std::call_once(once, [tls] { loaded = open(tls); });
   if (!loaded.ok) {
     if (error != nullptr) *error = loaded.error;
     return nullptr;

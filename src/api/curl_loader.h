@@ -28,11 +28,4 @@ struct CurlApi {
 // Safe to call from any thread; loads at most once per process.
 const CurlApi* loadCurl(bool tls, std::string* error = nullptr);
 
-// Runs `then` on the thread that loads libcurl, right after a successful
-// load (or at once when that happened already), for work that would slow
-// the loading down: a second thread alive while the ~30 libraries are
-// opened and OpenSSL is set up costs that ~0.2 ms. One such hook per
-// process; the last one given wins.
-void afterCurlLoad(void (*then)());
-
 }  // namespace tarvo::api

@@ -1,5 +1,6 @@
 #include "api/http.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,29 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-int checkAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+std::atomic<void (*)()> request_out_hook{nullptr};
+std::atomic<bool> a_request_is_out{false};
+
+void runRequestOutHook() {
+  if (void (*then)() = request_out_hook.exchange(nullptr)) then();
+}
+
+struct Progress {
+  const CurlApi* curl;
+  CURL* handle;
+  const std::atomic<bool>* abort;
+};
+
+// libcurl calls this as a transfer moves on, also between sending the
+// request and the answer's arrival.
+int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& progress = *static_cast<const Progress*>(data);
+  if (!a_request_is_out.load()) {
+    long sent = 0;
+    progress.curl->easy_getinfo(progress.handle, CURLINFO_REQUEST_SIZE, &sent);
+    if (sent > 0 && !a_request_is_out.exchange(true)) runRequestOutHook();
+  }
+  return progress.abort != nullptr && progress.abort->load() ? 1 : 0;
 }
 
 bool validMethod(const std::string& method) {
@@ -102,17 +124,22 @@ Status send(const HttpRequest& request, HttpResponse& response) {
   curl->easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
   curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
   curl->easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
-  if (request.abort != nullptr) {
-    curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkAbort);
-    curl->easy_setopt(h, CURLOPT_XFERINFODATA, request.abort);
-  }
+  Progress progress{curl, h, request.abort};
+  curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl->easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
   CURLcode code = curl->easy_perform(h);
   if (code != CURLE_OK)
     return failure(reason(*curl, h, code, detail, static_cast<long>(request.time_limit.count())),
                    code == CURLE_OPERATION_TIMEDOUT ? ErrorKind::Timeout : ErrorKind::Transport);
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   return ok();
+}
+
+void whenARequestIsOut(void (*then)()) {
+  request_out_hook.store(then);
+  // A request that went out meanwhile found no hook, or took this one.
+  if (a_request_is_out.load()) runRequestOutHook();
 }
 
 }  // namespace tarvo::api

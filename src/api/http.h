@@ -31,4 +31,12 @@ struct HttpResponse {
 // "connection refused".
 Status send(const HttpRequest& request, HttpResponse& response);
 
+// Runs `then` once per process, on the thread of the first transfer whose
+// request has gone out, while that transfer waits for its answer (at once
+// when one already has): for work that can hide behind the shop's time
+// instead of adding to the command's. Also keeps such work away from
+// libcurl's load, which a second live thread makes ~0.2 ms slower. The last
+// hook given wins.
+void whenARequestIsOut(void (*then)());
+
 }  // namespace tarvo::api

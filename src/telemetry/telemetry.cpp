@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "api/curl_loader.h"
+#include "api/http.h"
 #include "common/log_file.h"
 #include "common/strings.h"
 #include "config/config.h"
@@ -124,9 +124,9 @@ void Configure(bool enabled, std::string_view collector_url, std::string_view to
     s.localLogPath = std::move(path);
     s.subjectHash = hashSubject(subject);
   }
-  // The sender waits for the command's first request to load libcurl, and
-  // then sends alongside it.
-  if (enabled) api::afterCurlLoad(startDelivery);
+  // The sender starts while the command's first request waits for its
+  // answer, and posts alongside it.
+  if (enabled) api::whenARequestIsOut(startDelivery);
 }
 
 void StartCommand(std::string_view command, const std::vector<std::string>& args) {

@@ -15,8 +15,8 @@ namespace tarvo::telemetry {
 
 // Replaces the settings (URL, token and version trimmed; a blank local path
 // selects DefaultLocalPath()); `subject` is hashed to identify the user.
-// When enabled, the delivery thread (one per process) starts once libcurl
-// is loaded, or at the latest when the command ends.
+// When enabled, the delivery thread (one per process) starts once a first
+// request is out, or at the latest when the command ends.
 void Configure(bool enabled, std::string_view collector_url, std::string_view token, std::string_view version,
                std::string_view local_path, std::string_view subject);
 

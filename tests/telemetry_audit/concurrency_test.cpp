@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "api/curl_loader.h"
 #include "audit/audit_log.h"
 #include "common/log_file.h"
 #include "json/parse.h"
@@ -147,9 +146,11 @@ TEST(AuditLogConcurrency, EntriesFromManyThreadsStayWholeWhileSettingsChange) {
 TEST(TelemetryConcurrency, EventsFromManyThreadsShareTheRunAndStayWhole) {
   TempDir dir;
   std::string path = dir.file("logs/telemetry.log");
-  // No collector URL: the delivery thread, started by libcurl's load, runs
-  // but drops every event.
-  ASSERT_NE(api::loadCurl(false), nullptr);
+  // No collector URL: the delivery thread runs but drops every event. A
+  // first run, logged elsewhere, starts it as it ends.
+  telemetry::Configure(true, "", "t0k", "tarvo-dev", dir.file("logs/first.log"), "t0k");
+  telemetry::StartCommand("tarvo whoami", {});
+  telemetry::EndCommand();
   telemetry::Configure(true, "", "t0k", "tarvo-dev", path, "t0k");
   telemetry::StartCommand("tarvo tui", {});
   constexpr int kThreads = 8;

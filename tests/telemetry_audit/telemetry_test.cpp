@@ -196,9 +196,9 @@ TEST_F(TelemetryTest, PostsEveryEventAsWrittenLocallyWithTheBearerToken) {
   }
 }
 
-// The sender holds back while libcurl loads, but a command's first event
-// must still go out while its first request is in flight: a command that
-// makes one request to a distant shop would otherwise deliver nothing.
+// The sender starts late, once a first request is out, but the command's
+// first event must still go out while that request is in flight: a command
+// that makes one request to a distant shop would otherwise deliver nothing.
 TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
   test_support::Collector collector;
   test_support::Collector slow_shop(test_support::Collector::Answer::Hang);
