@@ -5,6 +5,8 @@
 #   BENCH_RUNS=N      hyperfine runs per command and round (default 30, never fewer)
 #   BENCH_ROUNDS=N    hyperfine rounds per goal, order reversed each time (default 3)
 #   BENCH_RSS_RUNS=N  paired /usr/bin/time runs for peak RSS (default 15)
+#   BENCH_INTERLEAVED_RUNS=N  runs per command of the interleaved accounting
+#                     goals (default 200; under 1000, the silent port's backlog)
 #   BENCH_BASELINE=REV  also builds tarvo at git revision REV and times it
 #                     beside this tree's (start-up, HTTP, HTTPS, peak RSS)
 #
@@ -20,6 +22,8 @@ RUNS=${BENCH_RUNS:-30}
 ((RUNS >= 30)) || RUNS=30
 ROUNDS=${BENCH_ROUNDS:-3}
 RSS_RUNS=${BENCH_RSS_RUNS:-15}
+INTERLEAVED_RUNS=${BENCH_INTERLEAVED_RUNS:-200}
+INTERLEAVE=$BUILD/server/tarvo_bench_interleave
 BASELINE=${BENCH_BASELINE:-}
 BASELINE_TARVO=$BUILD/baseline/tarvo
 WARMUP=5
@@ -238,7 +242,8 @@ row_added_ms() {
 }
 
 # Audit log and telemetry on the request path: a stuck collector must not
-# hold a command up, and both logs together must stay cheap.
+# hold a command up, and both logs together must stay cheap. These goals are
+# a few percent wide, so the three commands take turns run by run.
 observability_goals() {
   local collector=$1 silent=$2
   local quiet=("$TARVO" search drill --no-audit-log --no-telemetry)
@@ -246,12 +251,13 @@ observability_goals() {
   local logged=("$TARVO" search drill --telemetry-endpoint "$collector")
   check_output TM279 "${stuck[@]}"
   check_output TM279 "${logged[@]}"
-  say "timing audit log and telemetry"
-  TARVO_TELEMETRY=1 hyperfine_run observability "${quiet[*]}" "${stuck[*]}" "${logged[*]}"
-  local quiet_ms
-  quiet_ms=$(median_ms observability "${quiet[*]}")
-  row "search, stuck collector vs telemetry off, wall" ms "$(median_ms observability "${stuck[*]}")" "$quiet_ms" 1.02
-  row_added_ms "search, audit + telemetry vs both off, wall" "$(median_ms observability "${logged[*]}")" "$quiet_ms" 0.5
+  say "timing audit log and telemetry ($INTERLEAVED_RUNS interleaved runs each)"
+  TARVO_TELEMETRY=1 "$INTERLEAVE" "$INTERLEAVED_RUNS" "$WARMUP" "${quiet[*]}" "${stuck[*]}" "${logged[*]}" \
+    >"$RESULTS/observability.txt"
+  local quiet_ms stuck_ms logged_ms
+  { read -r quiet_ms _; read -r stuck_ms _; read -r logged_ms _; } <"$RESULTS/observability.txt"
+  row "search, stuck collector vs telemetry off, wall" ms "$stuck_ms" "$quiet_ms" 1.02
+  row_added_ms "search, audit + telemetry vs both off, wall" "$logged_ms" "$quiet_ms" 0.5
 }
 
 remove_baseline_source() { git -C "$ROOT" worktree remove --force "$BUILD/baseline-src" >/dev/null 2>&1 || true; }
