@@ -38,7 +38,7 @@ generator=()
 # The demo needs the program and the local shop only; the suite needs
 # GoogleTest, which only --tests installs.
 if [[ "${1:-}" == "--tests" ]]; then
-  tests=ON targets=() what="everything, tests included (about 8 minutes on 2 cores)"
+  tests=ON targets=() what="everything, tests included (about 4 minutes on 2 cores)"
 else
   tests=OFF targets=(--target tarvo tarvo-shop) what="tarvo and the local shop (about 2 minutes on 2 cores)"
   # A build that has the tests already keeps them, when GoogleTest is there.
