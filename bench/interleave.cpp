@@ -26,6 +26,7 @@ extern char** environ;
 namespace {
 
 struct Command {
+  std::string text;  // as given, for messages
   std::vector<std::string> words;
   std::vector<double> wall_ms;
   double cpu_ms = 0;
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     std::istringstream words(argv[i]);
     Command command;
+    command.text = argv[i];
     for (std::string word; words >> word;) command.words.push_back(word);
     commands.push_back(std::move(command));
   }
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < commands.size(); ++i) {
       Command& command = commands[pass % 2 ? commands.size() - 1 - i : i];
       if (!runOnce(command, quiet, pass >= 0)) {
-        std::fprintf(stderr, "failed: %s\n", argv[3 + (&command - commands.data())]);
+        std::fprintf(stderr, "failed: %s\n", command.text.c_str());
         return 1;
       }
     }

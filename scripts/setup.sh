@@ -16,9 +16,11 @@ test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq cla
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
 missing=()
 for p in "${want[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 
 install_packages() {
@@ -42,8 +44,7 @@ if [[ "${1:-}" == "--tests" ]]; then
 else
   tests=OFF targets=(--target tarvo tarvo-shop) what="tarvo and the local shop (about 2 minutes on 2 cores)"
   # A build that has the tests already keeps them, when GoogleTest is there.
-  dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q 'install ok installed' &&
-    grep -q '^TARVO_BUILD_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && tests=ON
+  installed libgtest-dev && grep -q '^TARVO_BUILD_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && tests=ON
 fi
 step "configuring the build" cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=$tests
 if [[ -x build/tarvo ]]; then
