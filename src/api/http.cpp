@@ -23,26 +23,24 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
 }
 
 std::atomic<void (*)()> request_out_hook{nullptr};
-std::atomic<bool> a_request_is_out{false};
-
-void runRequestOutHook() {
-  if (void (*then)() = request_out_hook.exchange(nullptr)) then();
-}
 
 struct Progress {
   const CurlApi* curl;
   CURL* handle;
   const std::atomic<bool>* abort;
+  bool request_out = false;
 };
 
 // libcurl calls this as a transfer moves on, also between sending the
 // request and the answer's arrival.
 int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto& progress = *static_cast<const Progress*>(data);
-  if (!a_request_is_out.load()) {
+  auto& progress = *static_cast<Progress*>(data);
+  if (!progress.request_out) {
     long sent = 0;
     progress.curl->easy_getinfo(progress.handle, CURLINFO_REQUEST_SIZE, &sent);
-    if (sent > 0 && !a_request_is_out.exchange(true)) runRequestOutHook();
+    progress.request_out = sent > 0;
+    void (*then)() = request_out_hook.load();
+    if (progress.request_out && then != nullptr) then();
   }
   return progress.abort != nullptr && progress.abort->load() ? 1 : 0;
 }
@@ -136,10 +134,6 @@ Status send(const HttpRequest& request, HttpResponse& response) {
   return ok();
 }
 
-void whenARequestIsOut(void (*then)()) {
-  request_out_hook.store(then);
-  // A request that went out meanwhile found no hook, or took this one.
-  if (a_request_is_out.load()) runRequestOutHook();
-}
+void onEachRequestOut(void (*then)()) { request_out_hook.store(then); }
 
 }  // namespace tarvo::api

@@ -31,12 +31,11 @@ struct HttpResponse {
 // "connection refused".
 Status send(const HttpRequest& request, HttpResponse& response);
 
-// Runs `then` once per process, on the thread of the first transfer whose
-// request has gone out, while that transfer waits for its answer (at once
-// when one already has): for work that can hide behind the shop's time
-// instead of adding to the command's. Also keeps such work away from
-// libcurl's load, which a second live thread makes ~0.2 ms slower. The last
-// hook given wins.
-void whenARequestIsOut(void (*then)());
+// Runs `then` on the thread of each transfer whose request has gone out,
+// while that transfer waits for its answer: for work that can hide behind
+// the shop's time instead of adding to the command's. Also keeps such work
+// away from libcurl's load, which a second live thread makes ~0.2 ms slower.
+// The last hook given wins; nullptr removes it.
+void onEachRequestOut(void (*then)());
 
 }  // namespace tarvo::api

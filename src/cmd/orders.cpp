@@ -8,6 +8,7 @@
 #include "cmd/context.h"
 #include "cmd/families.h"
 #include "cmd/format.h"
+#include "cmd/input.h"
 #include "common/strings.h"
 
 namespace tarvo::cmd {
@@ -75,7 +76,7 @@ std::string renderOrder(const api::orderResponse& response, const ui::Style& sty
 std::string answerTo(const std::string& prompt, std::istream& in, ui::Printer& out) {
   out.Print(prompt);
   std::string line;
-  std::getline(in, line);
+  awaitLine(in, line);
   return line;
 }
 

@@ -9,6 +9,7 @@
 #include "api/pump.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
+#include "cmd/input.h"
 #include "common/strings.h"
 
 namespace tarvo::cmd {
@@ -95,7 +96,7 @@ Result<Choice> askChoice(std::istream& in, ui::Printer& out, const Question& que
   for (;;) {
     std::string line;
     // Reading std::cin flushes standard output first: the prompt is shown.
-    if (!std::getline(in, line) || in.eof()) return Error("EOF");
+    if (!awaitLine(in, line) || in.eof()) return Error("EOF");
     std::string answer = strings::trimSpace(line);
     if (answer.empty()) return question.options[question.default_index];
     if (size_t number = optionNumber(answer, question.options.size())) return question.options[number - 1];

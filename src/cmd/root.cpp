@@ -94,7 +94,10 @@ int Run(const std::vector<std::string>& words, ui::Printer& out, const std::func
 
   Context context(global, out, load(), command->path());
   preRun(*command, args, context);
-  return finish(*command, command->run(args, context), context);
+  int exit_status = finish(*command, command->run(args, context), context);
+  // After a run that skipped the post-run hook.
+  telemetry::WriteHeldEvents();
+  return exit_status;
 }
 
 int Execute(int argc, char** argv) {

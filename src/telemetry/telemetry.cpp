@@ -25,6 +25,14 @@ constexpr std::chrono::milliseconds kDeliveryLimit{2000};
 
 DeliveryTarget currentTarget();
 
+// An event built but not yet written: its time is kept as taken, and
+// formatted when it is written.
+struct Pending {
+  Event event;
+  std::chrono::system_clock::time_point when;
+  std::string path;
+};
+
 struct State {
   bool enabled = false;
   std::string endpointURL;
@@ -38,6 +46,9 @@ struct State {
   std::string currentCmd;
   std::optional<SteadyClock::time_point> commandStart;
   bool commandHadErr = false;
+  // Held back until the command first waits; see StartCommand.
+  std::mutex heldMu;  // also held while they are written, so none overtakes them
+  std::vector<Pending> held;
 };
 
 // Never destroyed: the delivery thread may still use it while the process
@@ -79,30 +90,45 @@ std::string nanosSinceEpoch() {
   return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
-// Writes the event to the local file and hands it to delivery.
-void emit(std::string_view name, std::string runID, EventData data) {
+std::optional<Pending> build(std::string_view name, std::string runID, EventData data) {
   State& s = global();
-  Event event;
-  std::string path;
+  Pending pending{.when = std::chrono::system_clock::now()};
   {
     std::lock_guard lock(s.mu);
-    if (!s.enabled) return;
-    event.SubjectHash = s.subjectHash;
-    event.AppVersion = s.appVersion;
-    path = s.localLogPath;
+    if (!s.enabled) return std::nullopt;
+    pending.event.SubjectHash = s.subjectHash;
+    pending.event.AppVersion = s.appVersion;
+    pending.path = s.localLogPath;
   }
-  event.EventName = name;
-  event.Timestamp = logfile::formatTimestamp(std::chrono::system_clock::now());
-  event.RunID = std::move(runID);
-  event.Data = std::move(data);
-  std::string line = json::toJson(event, json::Layout::Compact);
-  if (!line.empty()) {
-    logfile::appendLine(path, line, config::MakeConfigDirFor);
-  }
-  s.delivery.offer(std::move(event));
+  pending.event.EventName = name;
+  pending.event.RunID = std::move(runID);
+  pending.event.Data = std::move(data);
+  return pending;
 }
 
-void startDelivery() { global().delivery.start(); }
+// Writes the event to the local file and hands it to delivery.
+void deliver(Pending pending) {
+  Event& event = pending.event;
+  event.Timestamp = logfile::formatTimestamp(pending.when);
+  std::string line = json::toJson(event, json::Layout::Compact);
+  if (!line.empty()) {
+    logfile::appendLine(pending.path, line, config::MakeConfigDirFor);
+  }
+  global().delivery.offer(std::move(event));
+}
+
+// The held events go out first, so the file keeps the order of events.
+void emit(std::string_view name, std::string runID, EventData data) {
+  WriteHeldEvents();
+  if (std::optional<Pending> pending = build(name, std::move(runID), std::move(data))) deliver(std::move(*pending));
+}
+
+// The command waits: its request is out and the shop has yet to answer.
+// The held events are written and the sender starts in that time.
+void whileARequestIsOut() {
+  WriteHeldEvents();
+  global().delivery.start();
+}
 
 }  // namespace
 
@@ -112,6 +138,8 @@ std::string DefaultLocalPath() {
 
 void Configure(bool enabled, std::string_view collector_url, std::string_view token, std::string_view version,
                std::string_view local_path, std::string_view subject) {
+  // Events built under the old settings are written under them.
+  WriteHeldEvents();
   std::string path = strings::trimSpace(local_path);
   if (path.empty()) path = DefaultLocalPath();
   State& s = global();
@@ -124,9 +152,7 @@ void Configure(bool enabled, std::string_view collector_url, std::string_view to
     s.localLogPath = std::move(path);
     s.subjectHash = hashSubject(subject);
   }
-  // The sender starts while the command's first request waits for its
-  // answer, and posts alongside it.
-  if (enabled) api::whenARequestIsOut(startDelivery);
+  api::onEachRequestOut(enabled ? whileARequestIsOut : nullptr);
 }
 
 void StartCommand(std::string_view command, const std::vector<std::string>& args) {
@@ -140,8 +166,14 @@ void StartCommand(std::string_view command, const std::vector<std::string>& args
     s.commandStart = SteadyClock::now();
     s.commandHadErr = false;
   }
-  emit(kCommandStart, runID,
-       {{"command", command}, {"arg_count", static_cast<int64_t>(args.size())}, {"interactive", isTTY()}});
+  // Written once the command first waits (its first request out, a prompt)
+  // or ends: a command that goes straight to the shop would otherwise spend
+  // its own time on a line that fits in the shop's.
+  EventData data{{"command", command}, {"arg_count", static_cast<int64_t>(args.size())}, {"interactive", isTTY()}};
+  std::optional<Pending> start = build(kCommandStart, runID, std::move(data));
+  if (!start) return;
+  std::lock_guard lock(s.heldMu);
+  s.held.push_back(std::move(*start));
 }
 
 void EndCommand() {
@@ -161,7 +193,7 @@ void EndCommand() {
        {{"command", run.command}, {"duration_ms", millisSince(*start)}});
   // A command that sent no request never loaded libcurl: what the process
   // has left of its time is all its events get.
-  startDelivery();
+  global().delivery.start();
 }
 
 void MarkCommandError(const Error& error) {
@@ -191,6 +223,12 @@ void TrackAPIRequest(const RequestPass& pass) {
   if (!action.empty()) data["action"] = action;
   if (pass.error) data["error_class"] = classifyError(pass.error);
   emit(kAPIRequest, std::move(run.runID), std::move(data));
+}
+
+void WriteHeldEvents() {
+  State& s = global();
+  std::lock_guard lock(s.heldMu);
+  for (Pending& pending : std::exchange(s.held, {})) deliver(std::move(pending));
 }
 
 void StopDelivery() { global().delivery.stop(); }

@@ -24,8 +24,15 @@ void Configure(bool enabled, std::string_view collector_url, std::string_view to
 // HOME is empty).
 std::string DefaultLocalPath();
 
-// Opens the command's run and emits "command_start".
+// Opens the command's run and emits "command_start", timed now but written
+// (and queued for delivery) when the command first waits: when its first
+// request is out, before a prompt (WriteHeldEvents), or before any later
+// event.
 void StartCommand(std::string_view command, const std::vector<std::string>& args);
+
+// Writes the events held back so far. Before the program waits on a person,
+// and before it ends, so that none is lost.
+void WriteHeldEvents();
 
 // Closes the run with "command_success", or "command_error" after
 // MarkCommandError; nothing when no run is open.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <istream>
+#include <streambuf>
 #include <thread>
 
 #include "api/http.h"
+#include "cmd/input.h"
 #include "collector.h"
 #include "json/parse.h"
 #include "support.h"
@@ -204,6 +207,7 @@ TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
   test_support::Collector slow_shop(test_support::Collector::Answer::Hang);
   configure(collector.url());
   StartCommand("tarvo search", {"drill"});
+  EXPECT_FALSE(std::filesystem::exists(path_)) << "held until the command first waits";
   std::thread request([&] {
     api::HttpRequest post{.method = "POST", .url = slow_shop.url("/cart/add.php"), .body = "{}", .time_limit = 10s};
     api::HttpResponse response;
@@ -211,11 +215,46 @@ TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
   });
   // The shop holds the request until released.
   std::vector<test_support::Received> got = collector.waitFor(1, 5s);
+  // Interrupted now, the command would still leave its start in the file.
+  std::vector<std::string> written = readLines(path_);
   slow_shop.release();
   request.join();
   EndCommand();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_NE(got[0].body.find("\"command_start\""), std::string::npos) << got[0].body;
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(got[0].body, R"({"events":[)" + written[0] + "]}");
+}
+
+// A prompt waits for as long as the person takes, so what the command has
+// recorded is in the file before the answer is read.
+TEST_F(TelemetryTest, HeldEventsAreWrittenBeforeAPromptWaits) {
+  // Hands out its line only when the program first asks for input.
+  struct Answer : std::streambuf {
+    explicit Answer(std::string path) : path(std::move(path)) {}
+    int_type underflow() override {
+      if (gptr() == egptr()) {
+        if (asked) return traits_type::eof();
+        asked = true;
+        written = readLines(path);
+        setg(line.data(), line.data(), line.data() + line.size());
+      }
+      return traits_type::to_int_type(*gptr());
+    }
+    std::string path;
+    std::string line = "secret\n";
+    bool asked = false;
+    std::vector<std::string> written;
+  };
+  configure();
+  StartCommand("tarvo login", {});
+  Answer answer(path_);
+  std::istream in(&answer);
+  EXPECT_EQ(cmd::readLine(in), "secret");
+  ASSERT_EQ(answer.written.size(), 1u);
+  EXPECT_NE(answer.written[0].find("\"command_start\""), std::string::npos) << answer.written[0];
+  EndCommand();
+  EXPECT_EQ(readLines(path_).size(), 2u);
 }
 
 }  // namespace
