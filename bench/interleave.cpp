@@ -1,13 +1,16 @@
 // Usage: tarvo_bench_interleave RUNS WARMUP COMMAND...
 //
 // Runs each COMMAND (one argument each, split at spaces) RUNS times, one run
-// of each in turn and the order reversed every other pass, after WARMUP such
+// of each in turn in an order shuffled anew every pass, after WARMUP such
 // passes, with standard output and error on /dev/null. Prints one line per
 // command: median wall time and mean CPU time (user + system), both in ms.
 //
 // hyperfine times all runs of one command back to back, so a slow minute of
 // a shared machine lands on one command only; goals a few percent wide need
-// every command to meet the same minutes.
+// every command to meet the same minutes. A fixed order, even reversed every
+// other pass, still favoured some places: five copies of one command came
+// out up to 1.5 % apart, averaged over eight runs. Shuffling spreads
+// whatever the order does over all commands.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,9 +84,13 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<size_t> order(commands.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 shuffler(1);  // the same orders every run of the benchmark
   for (int pass = -warmup; pass < runs; ++pass) {
-    for (size_t i = 0; i < commands.size(); ++i) {
-      Command& command = commands[pass % 2 ? commands.size() - 1 - i : i];
+    std::shuffle(order.begin(), order.end(), shuffler);
+    for (size_t i : order) {
+      Command& command = commands[i];
       if (!runOnce(command, quiet, pass >= 0)) {
         std::fprintf(stderr, "failed: %s\n", command.text.c_str());
         return 1;
