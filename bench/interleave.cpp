@@ -3,7 +3,8 @@
 // Runs each COMMAND (one argument each, split at spaces) RUNS times, one run
 // of each in turn in an order shuffled anew every pass, after WARMUP such
 // passes, with standard output and error on /dev/null. Prints one line per
-// command: median wall time and mean CPU time (user + system), both in ms.
+// command, all in ms: median wall time, mean CPU time (user + system), and
+// the median of its wall time minus the first command's in the same pass.
 //
 // hyperfine times all runs of one command back to back, so a slow minute of
 // a shared machine lands on one command only; goals a few percent wide need
@@ -11,6 +12,13 @@
 // other pass, still favoured some places: five copies of one command came
 // out up to 1.5 % apart, averaged over eight runs. Shuffling spreads
 // whatever the order does over all commands.
+//
+// The times of one command spread widely here (the middle fifth of them over
+// 7 %), so its median moves by a percent or more from run to run. The runs
+// of one pass are close in time and share whatever slowed the machine then:
+// for copies of one command, the median difference within passes moved half
+// as much as the difference of medians (standard deviation 0.7 % against
+// 1.4 %, largest 2.2 % against 4.6 %, over 24 comparisons).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -97,6 +105,10 @@ int main(int argc, char** argv) {
       }
     }
   }
-  for (const Command& command : commands)
-    std::printf("%.3f %.3f\n", median(command.wall_ms), command.cpu_ms / runs);
+  for (const Command& command : commands) {
+    std::vector<double> added;
+    for (size_t pass = 0; pass < command.wall_ms.size(); ++pass)
+      added.push_back(command.wall_ms[pass] - commands.front().wall_ms[pass]);
+    std::printf("%.3f %.3f %.3f\n", median(command.wall_ms), command.cpu_ms / runs, median(added));
+  }
 }

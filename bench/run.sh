@@ -241,6 +241,8 @@ row_added_ms() {
   }' >>"$WORK/table"
 }
 
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
+
 # Audit log and telemetry on the request path: a stuck collector must not
 # hold a command up, and both logs together must stay cheap. These goals are
 # a few percent wide, so the three commands take turns run by run.
@@ -254,10 +256,11 @@ observability_goals() {
   say "timing audit log and telemetry ($INTERLEAVED_RUNS interleaved runs each)"
   TARVO_TELEMETRY=1 "$INTERLEAVE" "$INTERLEAVED_RUNS" "$WARMUP" "${quiet[*]}" "${stuck[*]}" "${logged[*]}" \
     >"$RESULTS/observability.txt"
-  local quiet_ms stuck_ms logged_ms
-  { read -r quiet_ms _; read -r stuck_ms _; read -r logged_ms _; } <"$RESULTS/observability.txt"
-  row "search, stuck collector vs telemetry off, wall" ms "$stuck_ms" "$quiet_ms" 1.02
-  row_added_ms "search, audit + telemetry vs both off, wall" "$logged_ms" "$quiet_ms" 0.5
+  # Each is judged on its median difference to the quiet run of the same pass.
+  local quiet_ms stuck_added logged_added
+  { read -r quiet_ms _ _; read -r _ _ stuck_added; read -r _ _ logged_added; } <"$RESULTS/observability.txt"
+  row "search, stuck collector vs telemetry off, wall" ms "$(sum "$quiet_ms" "$stuck_added")" "$quiet_ms" 1.02
+  row_added_ms "search, audit + telemetry vs both off, wall" "$(sum "$quiet_ms" "$logged_added")" "$quiet_ms" 0.5
 }
 
 remove_baseline_source() { git -C "$ROOT" worktree remove --force "$BUILD/baseline-src" >/dev/null 2>&1 || true; }
