@@ -5,8 +5,8 @@
 
 #include "api/account.h"
 #include "cmd/account/account.h"
-#include "cmd/input.h"
 #include "cmd/format.h"
+#include "cmd/input.h"
 
 namespace tarvo::cmd {
 
