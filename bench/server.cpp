@@ -70,7 +70,8 @@ void answerWith(httplib::Server& server, const char* path, const char* body) {
 
 // The answer file named by the query, or empty.
 std::string answerFile(const std::string& dir, const std::string& name) {
-  if (dir.empty() || name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") != std::string::npos)
+  if (dir.empty() || name.empty() ||
+      name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") != std::string::npos)
     return {};
   std::ifstream in(dir + "/" + name + ".json", std::ios::binary);
   std::ostringstream text;

@@ -24,9 +24,9 @@ struct Card {
   std::optional<std::map<std::string, std::string>> attributes;
   static constexpr auto fields() {
     using tarvo::json::Omit;
-    return std::tuple{field("id", &Card::id), field("price", &Card::price), field("stock", &Card::stock),
-                      field("active", &Card::active), field("specs", &Card::specs),
-                      field("attributes", &Card::attributes, Omit::WhenEmpty)};
+    return std::tuple{field("id", &Card::id),       field("price", &Card::price),
+                      field("stock", &Card::stock), field("active", &Card::active),
+                      field("specs", &Card::specs), field("attributes", &Card::attributes, Omit::WhenEmpty)};
   }
 };
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include <charconv>
 #include <pthread.h>
+#include <charconv>
 
 #include "tarvo_shop/server.h"
 
@@ -87,7 +87,11 @@ Problem set_seconds(std::string_view value, int64_t& out) {
 }
 
 const Flag kFlags[] = {
-    {"--host", true, [](std::string_view v, ServerOptions& o) -> Problem { o.host = v; return std::nullopt; }},
+    {"--host", true,
+     [](std::string_view v, ServerOptions& o) -> Problem {
+       o.host = v;
+       return std::nullopt;
+     }},
     {"--port", true,
      [](std::string_view v, ServerOptions& o) {
        int64_t port = 0;
@@ -95,15 +99,34 @@ const Flag kFlags[] = {
        o.port = static_cast<int>(port);
        return problem;
      }},
-    {"--db", true, [](std::string_view v, ServerOptions& o) -> Problem { o.db_path = v; return std::nullopt; }},
+    {"--db", true,
+     [](std::string_view v, ServerOptions& o) -> Problem {
+       o.db_path = v;
+       return std::nullopt;
+     }},
     {"--token-ttl", true, [](std::string_view v, ServerOptions& o) { return set_seconds(v, o.token_ttl_seconds); }},
     {"--refresh-ttl", true, [](std::string_view v, ServerOptions& o) { return set_seconds(v, o.refresh_ttl_seconds); }},
-    {"--demo-email", true, [](std::string_view v, ServerOptions& o) -> Problem { o.demo.email = v; return std::nullopt; }},
+    {"--demo-email", true,
+     [](std::string_view v, ServerOptions& o) -> Problem {
+       o.demo.email = v;
+       return std::nullopt;
+     }},
     {"--demo-password", true,
-     [](std::string_view v, ServerOptions& o) -> Problem { o.demo.password = v; return std::nullopt; }},
+     [](std::string_view v, ServerOptions& o) -> Problem {
+       o.demo.password = v;
+       return std::nullopt;
+     }},
     {"--account", true, parse_account},
-    {"--enable-faults", false, [](std::string_view, ServerOptions& o) -> Problem { o.enable_faults = true; return std::nullopt; }},
-    {"--quiet", false, [](std::string_view, ServerOptions& o) -> Problem { o.log_requests = false; return std::nullopt; }},
+    {"--enable-faults", false,
+     [](std::string_view, ServerOptions& o) -> Problem {
+       o.enable_faults = true;
+       return std::nullopt;
+     }},
+    {"--quiet", false,
+     [](std::string_view, ServerOptions& o) -> Problem {
+       o.log_requests = false;
+       return std::nullopt;
+     }},
 };
 
 const Flag* find_flag(std::string_view name) {
@@ -124,9 +147,12 @@ Problem parse_arguments(int argc, char** argv, ServerOptions& options) {
     if (!flag) return "unknown option " + std::string(arg);
     std::string_view value;
     if (flag->takes_value) {
-      if (equals != std::string_view::npos) value = arg.substr(equals + 1);
-      else if (i + 1 < argc) value = argv[++i];
-      else return std::string(flag->name) + " needs a value";
+      if (equals != std::string_view::npos)
+        value = arg.substr(equals + 1);
+      else if (i + 1 < argc)
+        value = argv[++i];
+      else
+        return std::string(flag->name) + " needs a value";
     } else if (equals != std::string_view::npos) {
       return std::string(flag->name) + " takes no value";
     }

@@ -32,8 +32,12 @@ const tui::KeyMsg kDown{.name = "down"};
 std::vector<service::ProductCard> fakeProducts(size_t count) {
   std::vector<service::ProductCard> products(count);
   for (size_t i = 0; i < count; ++i)
-    products[i] = {.id = "TM" + std::to_string(i), .name = "Bor Listrik " + std::to_string(i), .brand = "Brand",
-                   .type = "HP1630", .price = 450000.0 + static_cast<double>(i), .status = "24",
+    products[i] = {.id = "TM" + std::to_string(i),
+                   .name = "Bor Listrik " + std::to_string(i),
+                   .brand = "Brand",
+                   .type = "HP1630",
+                   .price = 450000.0 + static_cast<double>(i),
+                   .status = "24",
                    .specs_summary = {"13 mm", "710 W"}};
   return products;
 }

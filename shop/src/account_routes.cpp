@@ -16,8 +16,7 @@ constexpr size_t kMaxPassword = 64;
 
 Json profile_of(Database& db, int64_t account_id) {
   Statement row = db.query(
-      "SELECT email, name, phone, address, city, postal_code, member_since FROM accounts WHERE id = ?1",
-      account_id);
+      "SELECT email, name, phone, address, city, postal_code, member_since FROM accounts WHERE id = ?1", account_id);
   if (!row.next()) return Json::object();
   std::string address = row.text(3);
   if (!row.text(4).empty()) address += (address.empty() ? "" : ", ") + row.text(4);
@@ -37,8 +36,8 @@ struct ProfileChange {
   std::string name, address, city, postal_code, phone, telp, fax;
   int province_id = 0;
   bool any() const {
-    return !(name.empty() && address.empty() && city.empty() && postal_code.empty() && phone.empty() &&
-             telp.empty() && fax.empty() && province_id == 0);
+    return !(name.empty() && address.empty() && city.empty() && postal_code.empty() && phone.empty() && telp.empty() &&
+             fax.empty() && province_id == 0);
   }
 };
 
@@ -68,8 +67,8 @@ std::optional<std::string> read_profile_change(Fields& fields, ProfileChange& ch
   if (!change.postal_code.empty()) {
     if (auto e = check_postal_code(change.postal_code)) return e;
   }
-  for (const auto& [field, value] : {std::pair{"phone", &change.phone}, std::pair{"telp", &change.telp},
-                                     std::pair{"fax", &change.fax}}) {
+  for (const auto& [field, value] :
+       {std::pair{"phone", &change.phone}, std::pair{"telp", &change.telp}, std::pair{"fax", &change.fax}}) {
     if (!value->empty()) {
       if (auto e = check_phone(field, *value)) return e;
     }
@@ -89,8 +88,8 @@ Reply update_profile(ShopContext& context, const ApiRequest& request) {
         "city = COALESCE(NULLIF(?5, ''), city), postal_code = COALESCE(NULLIF(?6, ''), postal_code), "
         "phone = COALESCE(NULLIF(?7, ''), phone), telp = COALESCE(NULLIF(?8, ''), telp), "
         "fax = COALESCE(NULLIF(?9, ''), fax) WHERE id = ?1",
-        request.caller.account_id, change.name, change.address, change.province_id, change.city,
-        change.postal_code, change.phone, change.telp, change.fax);
+        request.caller.account_id, change.name, change.address, change.province_id, change.city, change.postal_code,
+        change.phone, change.telp, change.fax);
   }
   return success({{"message", change.any() ? "Profile updated." : "Nothing to update."},
                   {"user", profile_of(context.db, request.caller.account_id)}});
@@ -109,24 +108,22 @@ std::optional<std::string> check_guessable(const std::string& password, const st
 }
 
 std::optional<std::string> check_new_password(const std::string& password) {
-  const bool alphanumeric = std::all_of(password.begin(), password.end(),
-                                        [](unsigned char c) { return std::isalnum(c) != 0; });
-  const bool letter = std::any_of(password.begin(), password.end(),
-                                  [](unsigned char c) { return std::isalpha(c) != 0; });
-  const bool digit = std::any_of(password.begin(), password.end(),
-                                 [](unsigned char c) { return std::isdigit(c) != 0; });
-  if (password.size() < kMinPassword || password.size() > kMaxPassword || !alphanumeric || !letter ||
-      !digit) {
+  const bool alphanumeric =
+      std::all_of(password.begin(), password.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+  const bool letter =
+      std::any_of(password.begin(), password.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+  const bool digit =
+      std::any_of(password.begin(), password.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  if (password.size() < kMinPassword || password.size() > kMaxPassword || !alphanumeric || !letter || !digit) {
     return "new_password must be 8 to 64 letters and digits, with at least one of each";
   }
   return std::nullopt;
 }
 
 bool current_password_matches(Database& db, int64_t account_id, const std::string& password) {
-  Statement row = db.query(
-      "SELECT password_salt, password_hash, password_iterations FROM accounts WHERE id = ?1", account_id);
-  return row.next() &&
-         verify_password(password, {row.text(0), row.text(1), static_cast<int>(row.integer(2))});
+  Statement row =
+      db.query("SELECT password_salt, password_hash, password_iterations FROM accounts WHERE id = ?1", account_id);
+  return row.next() && verify_password(password, {row.text(0), row.text(1), static_cast<int>(row.integer(2))});
 }
 
 std::optional<Reply> refuse_email(ShopContext& context, const Caller& caller, const std::string& email) {
@@ -140,8 +137,7 @@ std::optional<Reply> refuse_email(ShopContext& context, const Caller& caller, co
 std::optional<Reply> refuse_password(ShopContext& context, const Caller& caller, const std::string& password,
                                      const std::string& current) {
   if (auto problem = check_new_password(password)) return failure(400, *problem);
-  const std::string email =
-      context.db.text("SELECT email FROM accounts WHERE id = ?1", caller.account_id).value_or("");
+  const std::string email = context.db.text("SELECT email FROM accounts WHERE id = ?1", caller.account_id).value_or("");
   if (auto problem = check_guessable(password, current, email)) return failure(400, *problem);
   return std::nullopt;
 }
@@ -149,9 +145,8 @@ std::optional<Reply> refuse_password(ShopContext& context, const Caller& caller,
 // A new password ends every other sign-in of the account; the one making
 // the change stays signed in.
 void store_password(ShopContext& context, const Caller& caller, const PasswordHash& hash) {
-  context.db.run(
-      "UPDATE accounts SET password_salt = ?2, password_hash = ?3, password_iterations = ?4 WHERE id = ?1",
-      caller.account_id, hash.salt_hex, hash.digest_hex, hash.iterations);
+  context.db.run("UPDATE accounts SET password_salt = ?2, password_hash = ?3, password_iterations = ?4 WHERE id = ?1",
+                 caller.account_id, hash.salt_hex, hash.digest_hex, hash.iterations);
   revoke_other_sign_ins(context, caller);
 }
 
@@ -179,9 +174,8 @@ Reply update_credentials(ShopContext& context, const ApiRequest& request) {
   }
   if (!email.empty()) context.db.run("UPDATE accounts SET email = ?2 WHERE id = ?1", caller.account_id, email);
   if (hash) store_password(context, caller, *hash);
-  return success({{"message", "Credentials updated."},
-                  {"email_changed", !email.empty()},
-                  {"password_changed", hash.has_value()}});
+  return success(
+      {{"message", "Credentials updated."}, {"email_changed", !email.empty()}, {"password_changed", hash.has_value()}});
 }
 
 struct VoucherKind {

@@ -80,8 +80,7 @@ Json one_address(Database& db, int64_t id) {
 
 Reply list(ShopContext& context, const ApiRequest& request) {
   Statement rows =
-      context.db.query(std::string(kAddressColumns) + " WHERE account_id = ?1 ORDER BY id",
-                       request.caller.account_id);
+      context.db.query(std::string(kAddressColumns) + " WHERE account_id = ?1 ORDER BY id", request.caller.account_id);
   Json addresses = Json::array();
   while (rows.next()) addresses.push_back(address_json(rows));
   return success({{"addresses", std::move(addresses)}});
@@ -111,8 +110,8 @@ Reply add(ShopContext& context, const ApiRequest& request) {
   context.db.run(
       "INSERT INTO addresses(account_id, label, recipient_name, address, province_id, city, "
       "postal_code, phone, telp, fax, is_default) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-      account, in.label, in.recipient, in.street, in.province_id, in.city, in.postal_code, in.phone,
-      in.telp, in.fax, held == 0);
+      account, in.label, in.recipient, in.street, in.province_id, in.city, in.postal_code, in.phone, in.telp, in.fax,
+      held == 0);
   return success({{"message", "Address saved."}, {"address", one_address(context.db, context.db.last_insert_id())}});
 }
 
@@ -129,8 +128,7 @@ Reply update(ShopContext& context, const ApiRequest& request) {
       "city = COALESCE(NULLIF(?6, ''), city), postal_code = COALESCE(NULLIF(?7, ''), postal_code), "
       "phone = COALESCE(NULLIF(?8, ''), phone), telp = COALESCE(NULLIF(?9, ''), telp), "
       "fax = COALESCE(NULLIF(?10, ''), fax) WHERE id = ?1",
-      id, in.label, in.recipient, in.street, in.province_id, in.city, in.postal_code, in.phone,
-      in.telp, in.fax);
+      id, in.label, in.recipient, in.street, in.province_id, in.city, in.postal_code, in.phone, in.telp, in.fax);
   return success({{"message", "Address saved."}, {"address", one_address(context.db, id)}});
 }
 
@@ -150,8 +148,7 @@ Reply remove(ShopContext& context, const ApiRequest& request) {
 Reply set_default(ShopContext& context, const ApiRequest& request) {
   int64_t id = 0;
   if (auto refusal = own_address_id(context, request, id)) return *refusal;
-  context.db.run("UPDATE addresses SET is_default = (id = ?2) WHERE account_id = ?1",
-                 request.caller.account_id, id);
+  context.db.run("UPDATE addresses SET is_default = (id = ?2) WHERE account_id = ?1", request.caller.account_id, id);
   return success({{"message", "Default address updated."}, {"address", one_address(context.db, id)}});
 }
 

@@ -18,12 +18,16 @@ bool nesting_within_limit(std::string_view text) {
   bool escaped = false;
   for (char c : text) {
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
-    if (c == '"') in_string = true;
+    if (c == '"')
+      in_string = true;
     else if (c == '{' || c == '[') {
       if (++depth > kMaxNesting) return false;
     } else if (c == '}' || c == ']') {
@@ -122,8 +126,7 @@ int64_t Fields::required_integer(const char* key) {
   return integer(key);
 }
 
-std::optional<int64_t> query_integer(const ApiRequest& request, const std::string& name,
-                                     int64_t fallback) {
+std::optional<int64_t> query_integer(const ApiRequest& request, const std::string& name, int64_t fallback) {
   const std::string value = trim(request.param(name));
   if (value.empty()) return fallback;
   return parse_integer(value);

@@ -34,11 +34,11 @@ struct Caller {
 };
 
 struct ApiRequest {
-  std::string endpoint;                       // relative to the API base, e.g. "cart/add.php"
+  std::string endpoint;                           // relative to the API base, e.g. "cart/add.php"
   std::multimap<std::string, std::string> query;  // decoded query parameters
-  Json body = Json::object();                 // empty object when no body was sent
-  std::string bearer;                         // from the Authorization header; may be empty
-  Caller caller;                              // set on routes that need a sign-in
+  Json body = Json::object();                     // empty object when no body was sent
+  std::string bearer;                             // from the Authorization header; may be empty
+  Caller caller;                                  // set on routes that need a sign-in
 
   // The first value of a query parameter, or an empty string.
   std::string param(const std::string& name) const;
@@ -114,8 +114,7 @@ class Fields {
 
 // A query parameter as a whole number; `fallback` when absent or empty,
 // nothing when it is not a number.
-std::optional<int64_t> query_integer(const ApiRequest& request, const std::string& name,
-                                     int64_t fallback);
+std::optional<int64_t> query_integer(const ApiRequest& request, const std::string& name, int64_t fallback);
 
 std::string trim(std::string_view text);
 std::string lower(std::string_view text);

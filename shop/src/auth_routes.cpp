@@ -27,8 +27,7 @@ std::optional<Session> live_session(ShopContext& context, std::string_view beare
       "WHERE token_hash = ?1 AND revoked = 0 AND expires_at > ?2",
       sha256_hex(bearer), context.now());
   if (!row.next()) return std::nullopt;
-  Session session{row.integer(0), std::nullopt, row.integer(2), row.integer(3), row.integer(4),
-                  row.integer(5)};
+  Session session{row.integer(0), std::nullopt, row.integer(2), row.integer(3), row.integer(4), row.integer(5)};
   if (!row.is_null(1)) session.account_id = row.integer(1);
   return session;
 }
@@ -46,9 +45,10 @@ std::string issue_refresh(ShopContext& context, int64_t account_id, int64_t fami
                           int64_t& expires_at) {
   std::string token = new_token(kRefreshPrefix);
   expires_at = context.now() + context.settings.refresh_ttl_seconds;
-  context.db.run("INSERT INTO refresh_tokens(token_hash, account_id, family, version, created_at, "
-                 "expires_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 sha256_hex(token), account_id, family, version, context.now(), expires_at);
+  context.db.run(
+      "INSERT INTO refresh_tokens(token_hash, account_id, family, version, created_at, "
+      "expires_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      sha256_hex(token), account_id, family, version, context.now(), expires_at);
   return token;
 }
 
@@ -61,8 +61,7 @@ Json user_summary(Database& db, int64_t account_id) {
       account_id);
   if (!row.next()) return Json::object();
   const std::string shipping = row.is_null(4) ? row.text(3) : row.text(4);
-  return Json{{"email", row.text(0)}, {"name", row.text(1)}, {"phone", row.text(2)},
-              {"address", shipping}};
+  return Json{{"email", row.text(0)}, {"name", row.text(1)}, {"phone", row.text(2)}, {"address", shipping}};
 }
 
 // Tokens past their end are of no further use; dropping them a day later
@@ -77,24 +76,20 @@ Reply new_session(ShopContext& context, const ApiRequest&) {
   const std::string token = new_token(kAccessPrefix);
   if (token.empty()) return failure(500, "cannot create a session token");
   forget_expired(context);
-  context.db.run("INSERT INTO sessions(token_hash, created_at, expires_at) VALUES (?1, ?2, ?3)",
-                 sha256_hex(token), context.now(),
-                 context.now() + context.settings.pending_session_ttl_seconds);
+  context.db.run("INSERT INTO sessions(token_hash, created_at, expires_at) VALUES (?1, ?2, ?3)", sha256_hex(token),
+                 context.now(), context.now() + context.settings.pending_session_ttl_seconds);
   return success({{"token", token}});
 }
 
 // The stored hash of an account, or a stand-in so that an unknown address
 // costs the same time as a wrong password.
-std::pair<std::optional<int64_t>, PasswordHash> stored_password(ShopContext& context,
-                                                                const std::string& email) {
+std::pair<std::optional<int64_t>, PasswordHash> stored_password(ShopContext& context, const std::string& email) {
   Statement row = context.db.query(
-      "SELECT id, password_salt, password_hash, password_iterations FROM accounts WHERE email = ?1",
-      trim(email));
+      "SELECT id, password_salt, password_hash, password_iterations FROM accounts WHERE email = ?1", trim(email));
   if (row.next()) {
     return {row.integer(0), PasswordHash{row.text(1), row.text(2), static_cast<int>(row.integer(3))}};
   }
-  return {std::nullopt, PasswordHash{std::string(32, '0'), std::string(64, '0'),
-                                     context.settings.password_iterations}};
+  return {std::nullopt, PasswordHash{std::string(32, '0'), std::string(64, '0'), context.settings.password_iterations}};
 }
 
 Reply login(ShopContext& context, const ApiRequest& request) {
@@ -109,9 +104,10 @@ Reply login(ShopContext& context, const ApiRequest& request) {
   if (!verify_password(password, stored) || !account_id) {
     return failure(403, "invalid email or password");
   }
-  context.db.run("UPDATE sessions SET account_id = ?2, family = id, version = 1, expires_at = ?3 "
-                 "WHERE id = ?1",
-                 session->id, *account_id, context.now() + context.settings.token_ttl_seconds);
+  context.db.run(
+      "UPDATE sessions SET account_id = ?2, family = id, version = 1, expires_at = ?3 "
+      "WHERE id = ?1",
+      session->id, *account_id, context.now() + context.settings.token_ttl_seconds);
   int64_t refresh_expires_at = 0;
   const std::string refresh = issue_refresh(context, *account_id, session->id, 1, refresh_expires_at);
   return success({{"message", "Login successful"},
@@ -125,8 +121,7 @@ Reply introspect(ShopContext& context, const ApiRequest& request) {
   if (!session) return token_refused();
   const bool active = session->account_id.has_value();
   const std::string email =
-      active ? context.db.text("SELECT email FROM accounts WHERE id = ?1", *session->account_id).value_or("")
-             : "";
+      active ? context.db.text("SELECT email FROM accounts WHERE id = ?1", *session->account_id).value_or("") : "";
   return success({{"active", active},
                   {"token_type", "Bearer"},
                   {"scope", active ? kScopes : ""},
@@ -161,10 +156,11 @@ Reply refresh(ShopContext& context, const ApiRequest& request) {
   const int64_t version = row.integer(3) + 1;
   context.db.run("UPDATE refresh_tokens SET spent = 1 WHERE id = ?1", row.integer(0));
   const std::string access = new_token(kAccessPrefix);
-  context.db.run("INSERT INTO sessions(token_hash, account_id, family, version, created_at, expires_at) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 sha256_hex(access), account_id, family, version, context.now(),
-                 context.now() + context.settings.token_ttl_seconds);
+  context.db.run(
+      "INSERT INTO sessions(token_hash, account_id, family, version, created_at, expires_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      sha256_hex(access), account_id, family, version, context.now(),
+      context.now() + context.settings.token_ttl_seconds);
   int64_t refresh_expires_at = 0;
   const std::string rotated = issue_refresh(context, account_id, family, version, refresh_expires_at);
   if (access.empty() || rotated.empty()) return failure(500, "cannot create tokens");
@@ -172,10 +168,8 @@ Reply refresh(ShopContext& context, const ApiRequest& request) {
 }
 
 constexpr Route kRoutes[] = {
-    {"GET", "session.php", Access::anyone, new_session},
-    {"POST", "login.php", Access::anyone, login},
-    {"GET", "introspect.php", Access::anyone, introspect},
-    {"POST", "revoke.php", Access::anyone, revoke},
+    {"GET", "session.php", Access::anyone, new_session},   {"POST", "login.php", Access::anyone, login},
+    {"GET", "introspect.php", Access::anyone, introspect}, {"POST", "revoke.php", Access::anyone, revoke},
     {"POST", "refresh.php", Access::anyone, refresh},
 };
 
@@ -188,10 +182,10 @@ std::optional<Caller> authenticate(ShopContext& context, std::string_view bearer
 }
 
 void revoke_other_sign_ins(ShopContext& context, const Caller& caller) {
-  context.db.run("UPDATE sessions SET revoked = 1 WHERE account_id = ?1 AND family <> ?2",
-                 caller.account_id, caller.family);
-  context.db.run("UPDATE refresh_tokens SET spent = 1 WHERE account_id = ?1 AND family <> ?2",
-                 caller.account_id, caller.family);
+  context.db.run("UPDATE sessions SET revoked = 1 WHERE account_id = ?1 AND family <> ?2", caller.account_id,
+                 caller.family);
+  context.db.run("UPDATE refresh_tokens SET spent = 1 WHERE account_id = ?1 AND family <> ?2", caller.account_id,
+                 caller.family);
 }
 
 std::span<const Route> auth_routes() { return kRoutes; }

@@ -28,8 +28,8 @@ CartContents load_cart(Database& db, int64_t account_id) {
       account_id);
   CartContents cart;
   while (rows.next()) {
-    cart.lines.push_back({rows.integer(0), rows.text(1), rows.text(2), rows.text(3), rows.integer(4),
-                          rows.integer(5), rows.real(6)});
+    cart.lines.push_back(
+        {rows.integer(0), rows.text(1), rows.text(2), rows.text(3), rows.integer(4), rows.integer(5), rows.real(6)});
   }
   return cart;
 }
@@ -38,18 +38,18 @@ void empty_cart(Database& db, int64_t account_id) {
   db.run("DELETE FROM cart_lines WHERE account_id = ?1", account_id);
 }
 
-std::optional<Reply> add_to_cart(ShopContext& context, int64_t account_id, const std::string& kode,
-                                 int64_t qty, std::string& message) {
+std::optional<Reply> add_to_cart(ShopContext& context, int64_t account_id, const std::string& kode, int64_t qty,
+                                 std::string& message) {
   if (qty < 1) return failure(400, "qty must be at least 1");
   const auto product = find_product(context.db, kode);
   if (!product) return failure(404, "product not found: " + kode);
-  const int64_t held = context.db
-                           .integer("SELECT qty FROM cart_lines WHERE account_id = ?1 AND kode = ?2",
-                                    account_id, kode)
-                           .value_or(0);
+  const int64_t held =
+      context.db.integer("SELECT qty FROM cart_lines WHERE account_id = ?1 AND kode = ?2", account_id, kode)
+          .value_or(0);
   if (qty > kMaxLineQty - held) {
-    return failure(400, "at most " + std::to_string(kMaxLineQty) + " of one product fit in a cart line; "
-                        "submit an RFQ for larger quantities");
+    return failure(400, "at most " + std::to_string(kMaxLineQty) +
+                            " of one product fit in a cart line; "
+                            "submit an RFQ for larger quantities");
   }
   context.db.run(
       "INSERT INTO cart_lines(account_id, kode, qty, added_at) VALUES (?1, ?2, ?3, ?4) "
@@ -114,8 +114,9 @@ std::optional<Reply> resolve_destination(Database& db, int64_t account_id, int64
   } else {
     destination.city = default_address_city(db, account_id, destination);
     if (!destination.city) {
-      return failure(400, "no default shipping address with a city we ship to; add one under "
-                          "account/address or give kota_id or city_name");
+      return failure(400,
+                     "no default shipping address with a city we ship to; add one under "
+                     "account/address or give kota_id or city_name");
     }
     return std::nullopt;
   }
@@ -131,8 +132,7 @@ std::vector<ShippingQuote> shipping_quotes(const CartContents& cart, const City&
   for (const Courier& courier : couriers()) {
     const int64_t rate = courier.rupiah_per_kg[zone];
     if (rate == 0 || weight > courier.max_kg) continue;
-    const auto billed_kg =
-        std::max<int64_t>(courier.min_billed_kg, static_cast<int64_t>(std::ceil(weight)));
+    const auto billed_kg = std::max<int64_t>(courier.min_billed_kg, static_cast<int64_t>(std::ceil(weight)));
     int64_t insurance = 0;
     if (courier.insurance_basis_points > 0) {
       insurance = (subtotal * courier.insurance_basis_points + 9999) / 10000 + courier.insurance_fee;

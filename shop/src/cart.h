@@ -32,8 +32,8 @@ void empty_cart(Database& db, int64_t account_id);
 
 // Adds `qty` of a product to the cart. Returns the refusal, or nothing on
 // success with `message` describing the change.
-std::optional<Reply> add_to_cart(ShopContext& context, int64_t account_id, const std::string& kode,
-                                 int64_t qty, std::string& message);
+std::optional<Reply> add_to_cart(ShopContext& context, int64_t account_id, const std::string& kode, int64_t qty,
+                                 std::string& message);
 
 // The street of an order sent to a city where the account keeps no address.
 inline constexpr const char* kUnknownStreet = "(street address unknown: no saved address in this city)";

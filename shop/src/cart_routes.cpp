@@ -40,9 +40,7 @@ std::optional<std::string> name_in_cart(Database& db, int64_t account_id, const 
       account_id, kode);
 }
 
-Reply not_in_cart(const std::string& kode) {
-  return failure(404, "product " + kode + " is not in your cart");
-}
+Reply not_in_cart(const std::string& kode) { return failure(404, "product " + kode + " is not in your cart"); }
 
 Reply update(ShopContext& context, const ApiRequest& request) {
   Fields fields(request.body);
@@ -55,12 +53,11 @@ Reply update(ShopContext& context, const ApiRequest& request) {
   const auto name = name_in_cart(context.db, request.caller.account_id, kode);
   if (!name) return not_in_cart(kode);
   if (qty == 0) {
-    context.db.run("DELETE FROM cart_lines WHERE account_id = ?1 AND kode = ?2",
-                   request.caller.account_id, kode);
+    context.db.run("DELETE FROM cart_lines WHERE account_id = ?1 AND kode = ?2", request.caller.account_id, kode);
     return success({{"message", "Removed " + *name + " from cart."}});
   }
-  context.db.run("UPDATE cart_lines SET qty = ?3 WHERE account_id = ?1 AND kode = ?2",
-                 request.caller.account_id, kode, qty);
+  context.db.run("UPDATE cart_lines SET qty = ?3 WHERE account_id = ?1 AND kode = ?2", request.caller.account_id, kode,
+                 qty);
   return success({{"message", "Updated " + *name + " quantity to " + std::to_string(qty) + "."}});
 }
 
@@ -70,8 +67,7 @@ Reply remove(ShopContext& context, const ApiRequest& request) {
   if (fields.error()) return failure(400, *fields.error());
   const auto name = name_in_cart(context.db, request.caller.account_id, kode);
   if (!name) return not_in_cart(kode);
-  context.db.run("DELETE FROM cart_lines WHERE account_id = ?1 AND kode = ?2",
-                 request.caller.account_id, kode);
+  context.db.run("DELETE FROM cart_lines WHERE account_id = ?1 AND kode = ?2", request.caller.account_id, kode);
   return success({{"message", "Removed " + *name + " from cart."}});
 }
 
@@ -83,8 +79,7 @@ Reply estimate(ShopContext& context, const ApiRequest& request) {
   const CartContents cart = load_cart(context.db, request.caller.account_id);
   if (cart.lines.empty()) return failure(400, "your cart is empty");
   Destination destination;
-  if (auto refusal = resolve_destination(context.db, request.caller.account_id, kota_id, city_name,
-                                         destination)) {
+  if (auto refusal = resolve_destination(context.db, request.caller.account_id, kota_id, city_name, destination)) {
     return *refusal;
   }
   Json options = Json::array();
@@ -94,8 +89,7 @@ Reply estimate(ShopContext& context, const ApiRequest& request) {
                        {"estimated_days", quote.days},
                        {"shipping_cost", quote.shipping_cost},
                        {"insurance_cost", quote.insurance_cost},
-                       {"total_cost_with_shipping",
-                        cart.subtotal() + quote.shipping_cost + quote.insurance_cost}});
+                       {"total_cost_with_shipping", cart.subtotal() + quote.shipping_cost + quote.insurance_cost}});
   }
   return success({{"cart_subtotal", cart.subtotal()},
                   {"cart_weight_kg", cart.weight_kg()},

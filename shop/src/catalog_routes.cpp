@@ -77,8 +77,7 @@ Reply search(ShopContext& context, const ApiRequest& request) {
   const std::vector<std::string> words = words_of(query);
   std::string sql = std::string("SELECT ") + kCardColumns + " FROM products p WHERE 1";
   for (size_t i = 0; i < words.size(); ++i) {
-    sql += " AND (p.name || ' ' || p.brand || ' ' || p.type) LIKE ?" + std::to_string(i + 1) +
-           " ESCAPE '\\'";
+    sql += " AND (p.name || ' ' || p.brand || ' ' || p.type) LIKE ?" + std::to_string(i + 1) + " ESCAPE '\\'";
   }
   sql += " ORDER BY p.popularity DESC, p.kode LIMIT " + std::to_string(kSearchPageSize) + " OFFSET " +
          std::to_string((*page - 1) * kSearchPageSize);
@@ -148,8 +147,7 @@ Reply categories(ShopContext& context, const ApiRequest& request) {
   }
   const auto kat = category_code(context.db, request.param("parent"));
   if (!kat) return failure(404, "unknown category '" + request.param("parent") + "'");
-  const std::string name =
-      context.db.text("SELECT name FROM categories WHERE kat = ?1", *kat).value_or("");
+  const std::string name = context.db.text("SELECT name FROM categories WHERE kat = ?1", *kat).value_or("");
   return success({{"scope", "children"},
                   {"parent", {{"kat", *kat}, {"name", name}}},
                   {"items", category_entries(context.db, kat)}});
@@ -191,22 +189,18 @@ std::string normalize_code(std::string_view code) {
   return normalized;
 }
 
-std::string status_text(const std::string& status) {
-  return std::string(label_for(stock_statuses(), status));
-}
+std::string status_text(const std::string& status) { return std::string(label_for(stock_statuses(), status)); }
 
 Json specifications(Database& db, const std::string& kode) {
-  Statement rows =
-      db.query("SELECT name, value FROM product_specs WHERE kode = ?1 ORDER BY position", kode);
+  Statement rows = db.query("SELECT name, value FROM product_specs WHERE kode = ?1 ORDER BY position", kode);
   Json specs = Json::object();
   while (rows.next()) specs[rows.text(0)] = rows.text(1);
   return specs;
 }
 
 Json specs_summary(Database& db, const std::string& kode) {
-  Statement rows = db.query(
-      "SELECT name, value FROM product_specs WHERE kode = ?1 ORDER BY position LIMIT ?2", kode,
-      kSummaryLines);
+  Statement rows =
+      db.query("SELECT name, value FROM product_specs WHERE kode = ?1 ORDER BY position LIMIT ?2", kode, kSummaryLines);
   Json lines = Json::array();
   while (rows.next()) lines.push_back(rows.text(0) + ": " + rows.text(1));
   return lines;
@@ -228,8 +222,7 @@ Json product_card(Database& db, const Statement& row) {
 }
 
 std::optional<ProductBrief> find_product(Database& db, const std::string& kode) {
-  Statement row =
-      db.query("SELECT kode, name, status, price, weight_kg FROM products WHERE kode = ?1", kode);
+  Statement row = db.query("SELECT kode, name, status, price, weight_kg FROM products WHERE kode = ?1", kode);
   if (!row.next()) return std::nullopt;
   return ProductBrief{row.text(0), row.text(1), row.text(2), row.integer(3), row.real(4)};
 }

@@ -33,8 +33,7 @@ class SeededRandom {
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   size_t start = 0;
-  for (size_t at = text.find(separator); at != std::string_view::npos;
-       at = text.find(separator, start)) {
+  for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
     parts.push_back(text.substr(start, at - start));
     start = at + 1;
   }
@@ -43,9 +42,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }
 
 bool is_choice(const SpecRule& rule) { return rule.pattern.find('|') != std::string_view::npos; }
-bool is_numeric(const SpecRule& rule) {
-  return !is_choice(rule) && rule.pattern.find("%.") != std::string_view::npos;
-}
+bool is_numeric(const SpecRule& rule) { return !is_choice(rule) && rule.pattern.find("%.") != std::string_view::npos; }
 double value_at(const SpecRule& rule, int level) { return rule.base + rule.step * level; }
 
 std::string spec_text(const SpecRule& rule, int level) {
@@ -128,11 +125,10 @@ std::string describe(const Product& product, const Family& family) {
   return text + ". Dikirim dari gudang Lumendra di Jakarta Barat.";
 }
 
-void price_product(Product& product, const Family& family, int brand_index, int level,
-                   SeededRandom& random) {
+void price_product(Product& product, const Family& family, int brand_index, int level, SeededRandom& random) {
   static constexpr double kBrandFactor[] = {1.0, 0.9, 1.15, 0.82};
-  const double list = (family.price_base + family.price_step * level) * kBrandFactor[brand_index % 4] *
-                      (0.95 + 0.1 * random.unit());
+  const double list =
+      (family.price_base + family.price_step * level) * kBrandFactor[brand_index % 4] * (0.95 + 0.1 * random.unit());
   product.base_price = round_rupiah(list);
   product.price = product.base_price;
   if (random.unit() < 0.22) {
@@ -141,22 +137,20 @@ void price_product(Product& product, const Family& family, int brand_index, int 
   }
 }
 
-Product make_product(const Family& family, std::string_view brand, int brand_index, int level,
-                     SeededRandom& random) {
+Product make_product(const Family& family, std::string_view brand, int brand_index, int level, SeededRandom& random) {
   Product product;
   product.brand = brand;
   product.kat = family.kat;
   product.type = type_code(family, brand, brand_index, level);
   price_product(product, family, brand_index, level, random);
-  product.weight_kg = round_weight((family.weight_base + family.weight_step * level) *
-                                   (0.95 + 0.1 * random.unit()));
+  product.weight_kg = round_weight((family.weight_base + family.weight_step * level) * (0.95 + 0.1 * random.unit()));
   product.status = stock_status(random.unit());
   product.is_new = random.unit() < 0.12;
   product.popularity = random.below(4000) + (family.levels - level) * 150 + (brand_index == 0 ? 300 : 0);
   product.arrival = random.below(100000) + (product.is_new ? 100000 : 0);
   fill_specs(product, family, brand_index, level);
-  product.name = std::string(family.name) + " " + spec_text(*family.specs.begin(), level) + " " +
-                 product.brand + " " + product.type;
+  product.name = std::string(family.name) + " " + spec_text(*family.specs.begin(), level) + " " + product.brand + " " +
+                 product.type;
   product.description = describe(product, family);
   return product;
 }
@@ -178,8 +172,8 @@ void insert_categories(Database& db) {
   for (const CategoryRow& row : category_rows()) {
     std::optional<std::string> parent;
     if (!row.parent.empty()) parent = std::string(row.parent);
-    db.run("INSERT INTO categories(kat, name, parent, position) VALUES (?1, ?2, ?3, ?4)", row.kat,
-           row.name, parent, position++);
+    db.run("INSERT INTO categories(kat, name, parent, position) VALUES (?1, ?2, ?3, ?4)", row.kat, row.name, parent,
+           position++);
   }
 }
 
@@ -188,16 +182,15 @@ void insert_product(Database& db, const Product& p) {
       "INSERT INTO products(kode, name, brand, type, kat, price, base_price, status, weight_kg, "
       "description, is_new, popularity, arrival) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
-      p.kode, p.name, p.brand, p.type, p.kat, p.price, p.base_price, p.status, p.weight_kg,
-      p.description, p.is_new, p.popularity, p.arrival);
+      p.kode, p.name, p.brand, p.type, p.kat, p.price, p.base_price, p.status, p.weight_kg, p.description, p.is_new,
+      p.popularity, p.arrival);
   int position = 0;
   for (const auto& [name, value] : p.specs) {
-    db.run("INSERT INTO product_specs(kode, position, name, value) VALUES (?1, ?2, ?3, ?4)", p.kode,
-           position++, name, value);
+    db.run("INSERT INTO product_specs(kode, position, name, value) VALUES (?1, ?2, ?3, ?4)", p.kode, position++, name,
+           value);
   }
   for (const auto& [rating, value] : p.ratings) {
-    db.run("INSERT INTO product_ratings(kode, rating, value) VALUES (?1, ?2, ?3)", p.kode, rating,
-           value);
+    db.run("INSERT INTO product_ratings(kode, rating, value) VALUES (?1, ?2, ?3)", p.kode, rating, value);
   }
 }
 

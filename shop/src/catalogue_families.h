@@ -11,7 +11,7 @@ namespace tarvo::shop {
 struct CategoryRow {
   std::string_view kat;
   std::string_view name;
-  std::string_view parent;  // empty for a top-level category
+  std::string_view parent;       // empty for a top-level category
   std::string_view code_prefix;  // product codes of top-level categories
 };
 

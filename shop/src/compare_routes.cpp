@@ -31,13 +31,10 @@ std::vector<std::string> split_codes(const std::string& ids) {
 }
 
 std::optional<Compared> load(Database& db, const std::string& kode) {
-  Statement row =
-      db.query("SELECT kode, name, brand, type, status, kat, price FROM products WHERE kode = ?1", kode);
+  Statement row = db.query("SELECT kode, name, brand, type, status, kat, price FROM products WHERE kode = ?1", kode);
   if (!row.next()) return std::nullopt;
-  Compared product{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5),
-                   row.integer(6), {}};
-  Statement specs =
-      db.query("SELECT name, value FROM product_specs WHERE kode = ?1 ORDER BY position", kode);
+  Compared product{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5), row.integer(6), {}};
+  Statement specs = db.query("SELECT name, value FROM product_specs WHERE kode = ?1 ORDER BY position", kode);
   while (specs.next()) product.specs.emplace_back(specs.text(0), specs.text(1));
   return product;
 }
@@ -52,8 +49,7 @@ bool has_spec(const Compared& product, const std::string& name) {
 std::vector<std::string> shared_keys(const std::vector<Compared>& products) {
   std::vector<std::string> keys;
   for (const auto& [name, value] : products.front().specs) {
-    if (std::all_of(products.begin(), products.end(),
-                    [&name](const Compared& p) { return has_spec(p, name); })) {
+    if (std::all_of(products.begin(), products.end(), [&name](const Compared& p) { return has_spec(p, name); })) {
       keys.push_back(name);
     }
   }
@@ -74,8 +70,7 @@ Json compared_json(Database& db, const Compared& p) {
           {"specifications", std::move(specs)}};
 }
 
-std::string joined(const std::vector<Compared>& products, std::string (*part)(const Compared&),
-                   const char* separator) {
+std::string joined(const std::vector<Compared>& products, std::string (*part)(const Compared&), const char* separator) {
   std::string text;
   for (const Compared& p : products) {
     if (!text.empty()) text += separator;
@@ -111,8 +106,7 @@ std::string spec_lines(const std::vector<Compared>& products, const std::vector<
 std::string prompt_id(const std::vector<Compared>& products, const std::vector<std::string>& keys) {
   return "Anda adalah asisten belanja toko perkakas dan pompa Lumendra. Jelaskan perbandingan produk "
          "berikut kepada pelanggan dalam bahasa Indonesia yang sederhana.\n\nProduk:\n" +
-         joined(products, listing_line, "\n") + "\n\nSpesifikasi yang dibandingkan:\n" +
-         spec_lines(products, keys) +
+         joined(products, listing_line, "\n") + "\n\nSpesifikasi yang dibandingkan:\n" + spec_lines(products, keys) +
          "\nSebutkan perbedaan terpenting, untuk kebutuhan apa masing-masing produk paling cocok, "
          "dan produk mana yang paling hemat. Jangan mengarang spesifikasi yang tidak tercantum.";
 }
@@ -120,24 +114,22 @@ std::string prompt_id(const std::vector<Compared>& products, const std::vector<s
 std::string prompt_en(const std::vector<Compared>& products, const std::vector<std::string>& keys) {
   return "You are a shopping assistant for Lumendra, a tools and pumps shop. Explain the comparison "
          "of the products below to a customer in plain English.\n\nProducts:\n" +
-         joined(products, listing_line_en, "\n") + "\n\nCompared specifications:\n" +
-         spec_lines(products, keys) +
+         joined(products, listing_line_en, "\n") + "\n\nCompared specifications:\n" + spec_lines(products, keys) +
          "\nPoint out the most important differences, which job each product suits best, and which "
          "one is the most economical. Do not invent specifications that are not listed.";
 }
 
 Json summary_facts(const std::vector<Compared>& products, const std::vector<std::string>& keys) {
   const auto [cheapest, dearest] = std::minmax_element(
-      products.begin(), products.end(),
-      [](const Compared& a, const Compared& b) { return a.price < b.price; });
+      products.begin(), products.end(), [](const Compared& a, const Compared& b) { return a.price < b.price; });
   Json out_of_stock = Json::array();
   Json brands = Json::array();
   for (const Compared& p : products) {
     if (p.status == "KS") out_of_stock.push_back(p.id);
     if (std::find(brands.begin(), brands.end(), p.brand) == brands.end()) brands.push_back(p.brand);
   }
-  const bool same_category = std::all_of(products.begin(), products.end(),
-                                         [&](const Compared& p) { return p.kat == products.front().kat; });
+  const bool same_category =
+      std::all_of(products.begin(), products.end(), [&](const Compared& p) { return p.kat == products.front().kat; });
   return {{"cheapest", {{"id", cheapest->id}, {"price", cheapest->price}}},
           {"most_expensive", {{"id", dearest->id}, {"price", dearest->price}}},
           {"price_difference", dearest->price - cheapest->price},

@@ -101,7 +101,8 @@ bool is_decimal(std::string_view text) {
 }  // namespace
 
 bool DeadlineServer::process_and_close_socket(socket_t sock) {
-  DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_));
+  DeadlineStream stream(sock,
+                        std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_));
   const auto idle = std::chrono::seconds(keep_alive_timeout_sec_);
   bool served = false;
   for (size_t left = keep_alive_max_count_; left > 0 && is_running() && stream.await_request(idle); --left) {

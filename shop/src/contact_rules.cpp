@@ -10,8 +10,7 @@ std::optional<std::string> check_phone(const char* field, const std::string& val
   const bool allowed = std::all_of(value.begin(), value.end(), [](unsigned char c) {
     return std::isdigit(c) || c == '+' || c == '-' || c == ' ' || c == '(' || c == ')';
   });
-  const auto digits = std::count_if(value.begin(), value.end(),
-                                    [](unsigned char c) { return std::isdigit(c) != 0; });
+  const auto digits = std::count_if(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
   if (!allowed || digits < 6 || digits > 15) {
     return std::string(field) + " must be a phone number of 6 to 15 digits";
   }
@@ -19,9 +18,8 @@ std::optional<std::string> check_phone(const char* field, const std::string& val
 }
 
 std::optional<std::string> check_postal_code(const std::string& value) {
-  const bool five_digits = value.size() == 5 && std::all_of(value.begin(), value.end(), [](unsigned char c) {
-                             return std::isdigit(c) != 0;
-                           });
+  const bool five_digits = value.size() == 5 && std::all_of(value.begin(), value.end(),
+                                                            [](unsigned char c) { return std::isdigit(c) != 0; });
   if (!five_digits) return "postal_code must have 5 digits";
   return std::nullopt;
 }
@@ -33,12 +31,10 @@ std::optional<std::string> check_length(const char* field, const std::string& va
 
 std::optional<std::string> check_email(const std::string& value) {
   const size_t at = value.find('@');
-  const bool shaped = at != std::string::npos && at > 0 && value.find('@', at + 1) == std::string::npos &&
-                      value.find('.', at) != std::string::npos && value.back() != '.' &&
-                      value.size() <= 254 &&
-                      std::none_of(value.begin(), value.end(), [](unsigned char c) {
-                        return std::isspace(c) || std::iscntrl(c);
-                      });
+  const bool shaped =
+      at != std::string::npos && at > 0 && value.find('@', at + 1) == std::string::npos &&
+      value.find('.', at) != std::string::npos && value.back() != '.' && value.size() <= 254 &&
+      std::none_of(value.begin(), value.end(), [](unsigned char c) { return std::isspace(c) || std::iscntrl(c); });
   if (!shaped) return "new_email is not a valid e-mail address";
   return std::nullopt;
 }

@@ -43,13 +43,11 @@ std::optional<std::vector<unsigned char>> from_hex(std::string_view hex) {
 }
 
 std::optional<std::array<unsigned char, kDigestBytes>> derive(std::string_view password,
-                                                              const std::vector<unsigned char>& salt,
-                                                              int iterations) {
+                                                              const std::vector<unsigned char>& salt, int iterations) {
   std::array<unsigned char, kDigestBytes> digest{};
   if (iterations < 1 ||
-      PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                        static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                        static_cast<int>(digest.size()), digest.data()) != 1) {
+      PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                        iterations, EVP_sha256(), static_cast<int>(digest.size()), digest.data()) != 1) {
     return std::nullopt;
   }
   return digest;
@@ -62,8 +60,7 @@ std::optional<PasswordHash> hash_password(std::string_view password, int iterati
   if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) return std::nullopt;
   const auto digest = derive(password, salt, iterations);
   if (!digest) return std::nullopt;
-  return PasswordHash{to_hex(salt.data(), salt.size()), to_hex(digest->data(), digest->size()),
-                      iterations};
+  return PasswordHash{to_hex(salt.data(), salt.size()), to_hex(digest->data(), digest->size()), iterations};
 }
 
 bool verify_password(std::string_view password, const PasswordHash& stored) {

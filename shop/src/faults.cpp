@@ -61,11 +61,10 @@ Json retyped(const Json& value) {
 std::optional<std::string> FaultInjector::configure(const Json& settings) {
   Fields fields(settings);
   std::optional<int> latency, hang, hang_ms, unauthorized, malformed_count;
-  for (auto [key, max, out] : {std::tuple{"latency_ms", kMaxLatencyMs, &latency},
-                               std::tuple{"hang_requests", kMaxCount, &hang},
-                               std::tuple{"hang_ms", kMaxHangMs, &hang_ms},
-                               std::tuple{"unauthorized_requests", kMaxCount, &unauthorized},
-                               std::tuple{"malformed_requests", kMaxCount, &malformed_count}}) {
+  for (auto [key, max, out] :
+       {std::tuple{"latency_ms", kMaxLatencyMs, &latency}, std::tuple{"hang_requests", kMaxCount, &hang},
+        std::tuple{"hang_ms", kMaxHangMs, &hang_ms}, std::tuple{"unauthorized_requests", kMaxCount, &unauthorized},
+        std::tuple{"malformed_requests", kMaxCount, &malformed_count}}) {
     if (auto problem = bounded(fields, settings, key, max, *out)) return problem;
   }
   const std::string malformed_name = fields.text("malformed");
@@ -149,14 +148,11 @@ void FaultInjector::stop() {
 
 void spoil(Malformed fault, RawResponse& response) {
   switch (fault) {
-    case Malformed::none:
-      return;
+    case Malformed::none: return;
     case Malformed::plain_text:
       response = {200, "Service temporarily unavailable, please try again later.\n", "text/plain"};
       return;
-    case Malformed::truncated_json:
-      response.body.resize(response.body.size() / 2);
-      return;
+    case Malformed::truncated_json: response.body.resize(response.body.size() / 2); return;
     case Malformed::wrong_types: {
       Json parsed = Json::parse(response.body, nullptr, false);
       if (parsed.is_discarded()) return;

@@ -32,16 +32,17 @@ std::string digits_of(std::string_view text) {
 std::optional<Reply> refuse_unavailable(const CartContents& cart) {
   for (const CartLine& line : cart.lines) {
     if (line.status == "KS") {
-      return failure(409, "product " + line.kode + " is out of stock; remove it from the cart or "
-                          "submit an RFQ instead");
+      return failure(409, "product " + line.kode +
+                              " is out of stock; remove it from the cart or "
+                              "submit an RFQ instead");
     }
   }
   return std::nullopt;
 }
 
 // The requested courier, or the cheapest one when none was asked for.
-std::optional<Reply> choose_quote(const std::vector<ShippingQuote>& quotes, const std::string& asked,
-                                  const City& city, ShippingQuote& chosen) {
+std::optional<Reply> choose_quote(const std::vector<ShippingQuote>& quotes, const std::string& asked, const City& city,
+                                  ShippingQuote& chosen) {
   if (quotes.empty()) return failure(400, "no courier can deliver this cart to " + std::string(city.name));
   if (trim(asked).empty()) {
     chosen = *std::min_element(quotes.begin(), quotes.end(), [](const auto& a, const auto& b) {
@@ -51,22 +52,22 @@ std::optional<Reply> choose_quote(const std::vector<ShippingQuote>& quotes, cons
   }
   const Courier* courier = find_courier(asked);
   if (!courier) return failure(400, "unknown courier '" + trim(asked) + "'");
-  const auto it = std::find_if(quotes.begin(), quotes.end(),
-                               [courier](const ShippingQuote& q) { return q.courier == courier; });
+  const auto it =
+      std::find_if(quotes.begin(), quotes.end(), [courier](const ShippingQuote& q) { return q.courier == courier; });
   if (it == quotes.end()) {
-    return failure(400, "courier " + std::string(courier->id) + " does not deliver this cart to " +
-                            std::string(city.name));
+    return failure(400,
+                   "courier " + std::string(courier->id) + " does not deliver this cart to " + std::string(city.name));
   }
   chosen = *it;
   return std::nullopt;
 }
 
 std::string payment_instructions(const std::string& noinv, int64_t amount, int64_t due) {
-  std::string text = "Please transfer exactly " + rupiah_text(amount) + " before " +
-                     display_time(due) + " WIB to one of these accounts:\n";
+  std::string text = "Please transfer exactly " + rupiah_text(amount) + " before " + display_time(due) +
+                     " WIB to one of these accounts:\n";
   for (const BankAccount& bank : bank_accounts()) {
-    text += "- " + std::string(bank.bank) + " " + std::string(bank.number) + " (account holder: " +
-            std::string(bank.holder) + ")\n";
+    text += "- " + std::string(bank.bank) + " " + std::string(bank.number) +
+            " (account holder: " + std::string(bank.holder) + ")\n";
   }
   return text + "Write the invoice number " + noinv + " in the transfer note.\n" +
          "After paying, confirm with: tarvo payment confirm " + noinv;
@@ -90,8 +91,7 @@ OrderDraft draft_order(const ShopContext& context, int64_t account_id, const Car
 
 std::string confirmation_text(const Destination& destination) {
   if (destination.street != kUnknownStreet) return "Order created.";
-  return "Order created; we will ask you for the street address in " + std::string(destination.city->name) +
-         ".";
+  return "Order created; we will ask you for the street address in " + std::string(destination.city->name) + ".";
 }
 
 Reply checkout(ShopContext& context, const ApiRequest& request) {
@@ -109,24 +109,22 @@ Reply checkout(ShopContext& context, const ApiRequest& request) {
     return *refusal;
   }
   ShippingQuote quote;
-  if (auto refusal = choose_quote(shipping_quotes(cart, *destination.city), courier_id,
-                                  *destination.city, quote)) {
+  if (auto refusal = choose_quote(shipping_quotes(cart, *destination.city), courier_id, *destination.city, quote)) {
     return *refusal;
   }
   const OrderDraft order = draft_order(context, account, cart, destination, quote);
   const std::string noinv = create_order(context.db, order);
   empty_cart(context.db, account);
-  return success(
-      {{"message", confirmation_text(destination)},
-       {"invoice_number", noinv},
-       {"payment_instructions",
-        payment_instructions(noinv, order.grand_total(), order.created_at + kPaymentWindowSeconds)},
-       {"summary",
-        {{"subtotal", order.subtotal()},
-         {"shipping_cost", order.shipping_cost},
-         {"insurance_cost", order.insurance_cost},
-         {"grand_total", order.grand_total()},
-         {"courier", order.courier_name}}}});
+  return success({{"message", confirmation_text(destination)},
+                  {"invoice_number", noinv},
+                  {"payment_instructions",
+                   payment_instructions(noinv, order.grand_total(), order.created_at + kPaymentWindowSeconds)},
+                  {"summary",
+                   {{"subtotal", order.subtotal()},
+                    {"shipping_cost", order.shipping_cost},
+                    {"insurance_cost", order.insurance_cost},
+                    {"grand_total", order.grand_total()},
+                    {"courier", order.courier_name}}}});
 }
 
 Reply submit_rfq(ShopContext& context, const ApiRequest& request) {
@@ -138,24 +136,21 @@ Reply submit_rfq(ShopContext& context, const ApiRequest& request) {
   const std::string rfq_id = sequence_id("RFQ-", context.now(), id);
   context.db.run("UPDATE rfqs SET rfq_id = ?2 WHERE id = ?1", id, rfq_id);
   for (const CartLine& line : cart.lines) {
-    context.db.run("INSERT INTO rfq_lines(rfq, kode, name, qty, price) VALUES (?1, ?2, ?3, ?4, ?5)",
-                   id, line.kode, line.name, line.qty, line.price);
+    context.db.run("INSERT INTO rfq_lines(rfq, kode, name, qty, price) VALUES (?1, ?2, ?3, ?4, ?5)", id, line.kode,
+                   line.name, line.qty, line.price);
   }
   empty_cart(context.db, account);
-  return success({{"message", "Request for quotation submitted for " +
-                                  std::to_string(cart.lines.size()) + " product(s)."},
-                  {"rfq_id", rfq_id}});
+  return success(
+      {{"message", "Request for quotation submitted for " + std::to_string(cart.lines.size()) + " product(s)."},
+       {"rfq_id", rfq_id}});
 }
 
-std::string status_label(const std::string& code) {
-  return std::string(label_for(order_statuses(), code));
-}
+std::string status_label(const std::string& code) { return std::string(label_for(order_statuses(), code)); }
 
 Reply list_orders(ShopContext& context, const ApiRequest& request) {
   const std::string status = normalize_code(request.param("status"));
   if (!status.empty() && status_label(status).empty()) {
-    return failure(400, "unknown order status '" + request.param("status") +
-                            "'; use one of O, B, C, P, K, D, T");
+    return failure(400, "unknown order status '" + request.param("status") + "'; use one of O, B, C, P, K, D, T");
   }
   Statement rows = context.db.query(
       "SELECT noinv, created_at, status, grand_total FROM orders "
@@ -173,8 +168,8 @@ Reply list_orders(ShopContext& context, const ApiRequest& request) {
 }
 
 Json order_items(Database& db, int64_t order_id) {
-  Statement rows = db.query(
-      "SELECT name, qty, price * qty FROM order_lines WHERE order_id = ?1 ORDER BY position", order_id);
+  Statement rows =
+      db.query("SELECT name, qty, price * qty FROM order_lines WHERE order_id = ?1 ORDER BY position", order_id);
   Json items = Json::array();
   while (rows.next()) {
     items.push_back({{"name", rows.text(0)}, {"qty", rows.integer(1)}, {"subtotal", rows.integer(2)}});
@@ -202,8 +197,7 @@ Reply order_detail(ShopContext& context, const ApiRequest& request) {
                     {"voucher_discount", row.integer(7)},
                     {"saldo_used", row.integer(8)},
                     {"items", order_items(context.db, row.integer(0))},
-                    {"shipping_address",
-                     {{"name", row.text(9)}, {"address", row.text(10)}, {"city", row.text(11)}}},
+                    {"shipping_address", {{"name", row.text(9)}, {"address", row.text(10)}, {"city", row.text(11)}}},
                     {"tracking_no", row.text(12)}}}});
 }
 
@@ -237,8 +231,8 @@ std::vector<std::string> confirmation_problems(const Confirmation& c, int64_t gr
   if (!bank) {
     problems.push_back("target_bank must be one of the shop's banks: BCA, Mandiri, BNI, BRI");
   } else if (digits_of(c.target_account) != digits_of(bank->number)) {
-    problems.push_back("target_account does not match the shop's " + std::string(bank->bank) +
-                       " account " + std::string(bank->number));
+    problems.push_back("target_account does not match the shop's " + std::string(bank->bank) + " account " +
+                       std::string(bank->number));
   }
   if (c.notes.size() > kMaxNotes) problems.push_back("notes must be at most 500 characters");
   return problems;
@@ -257,9 +251,8 @@ Reply confirm_payment(ShopContext& context, const ApiRequest& request) {
   c.target_account = fields.text("target_account");
   c.notes = fields.text("notes");
   if (fields.error()) return failure(400, *fields.error());
-  Statement order = context.db.query(
-      "SELECT id, status, grand_total FROM orders WHERE noinv = ?1 AND account_id = ?2", c.noinv,
-      request.caller.account_id);
+  Statement order = context.db.query("SELECT id, status, grand_total FROM orders WHERE noinv = ?1 AND account_id = ?2",
+                                     c.noinv, request.caller.account_id);
   if (!order.next()) return not_found_order(c.noinv);
   const int64_t order_id = order.integer(0);
   const std::string status = order.text(1);
@@ -277,8 +270,8 @@ Reply confirm_payment(ShopContext& context, const ApiRequest& request) {
       "INSERT INTO payment_confirmations(order_id, amount, sender_name, sender_bank, sender_account, "
       "target_name, target_bank, target_account, notes, created_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-      order_id, c.amount, trim(c.sender_name), trim(c.sender_bank), trim(c.sender_account),
-      trim(c.target_name), trim(c.target_bank), trim(c.target_account), c.notes, context.now());
+      order_id, c.amount, trim(c.sender_name), trim(c.sender_bank), trim(c.sender_account), trim(c.target_name),
+      trim(c.target_bank), trim(c.target_account), c.notes, context.now());
   const std::string confirmation_id = sequence_id("KB-", context.now(), context.db.last_insert_id());
   context.db.run("UPDATE orders SET status = 'B' WHERE id = ?1", order_id);
   return success({{"message", "Payment confirmation received; we will verify it within 1x24 hours."},

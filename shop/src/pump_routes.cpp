@@ -10,8 +10,8 @@ namespace tarvo::shop {
 namespace {
 
 constexpr size_t kMaxMatches = 4;
-constexpr double kTapPressureHeadM = 5;     // pressure wanted at the highest tap
-constexpr double kPipeLossHeadM = 5;        // friction in a house's pipes
+constexpr double kTapPressureHeadM = 5;  // pressure wanted at the highest tap
+constexpr double kPipeLossHeadM = 5;     // friction in a house's pipes
 constexpr double kShallowSuctionLimitM = 9;
 
 struct Option {
@@ -26,14 +26,15 @@ struct Question {
 };
 
 constexpr Option kSources[] = {
-    {"sumur_gali", "Sumur gali", 0},         {"sumur_bor", "Sumur bor", 0},
-    {"pdam", "PDAM / air kota", 0},          {"tandon_bawah", "Penampungan / tandon bawah", 0},
+    {"sumur_gali", "Sumur gali", 0},
+    {"sumur_bor", "Sumur bor", 0},
+    {"pdam", "PDAM / air kota", 0},
+    {"tandon_bawah", "Penampungan / tandon bawah", 0},
     {"tandon_atas", "Tandon atas / toren", 0},
 };
 constexpr Option kDepths[] = {
-    {"lte_5m", "<= 5 m", 5},     {"6_7m", "6-7 m", 7},     {"8_9m", "8-9 m", 9},
-    {"10_12m", "10-12 m", 12},   {"13_15m", "13-15 m", 15}, {"16_18m", "16-18 m", 18},
-    {"gt_18m", "> 18 m", 25},
+    {"lte_5m", "<= 5 m", 5},   {"6_7m", "6-7 m", 7},      {"8_9m", "8-9 m", 9},     {"10_12m", "10-12 m", 12},
+    {"13_15m", "13-15 m", 15}, {"16_18m", "16-18 m", 18}, {"gt_18m", "> 18 m", 25},
 };
 constexpr Option kNeeds[] = {
     {"rumah_1lt_1km", "Rumah 1 lantai, 1 kamar mandi", 15},
@@ -42,12 +43,14 @@ constexpr Option kNeeds[] = {
     {"kos_besar_ruko", "Kos / kontrakan besar (>10 kamar) atau ruko/usaha", 40},
 };
 constexpr Option kHeads[] = {
-    {"lte_5m", "<= 5 m", 5}, {"6_10m", "6-10 m", 10}, {"gt_10m", "> 10 m", 15},
+    {"lte_5m", "<= 5 m", 5},
+    {"6_10m", "6-10 m", 10},
+    {"gt_10m", "> 10 m", 15},
 };
 // The value is the largest pump the supply carries while the house runs
 // its other appliances and the motor draws its starting current.
 constexpr Option kPowers[] = {
-    {"450", "450 W", 150},   {"900", "900 W", 350},        {"1300", "1300 W", 550},
+    {"450", "450 W", 150},    {"900", "900 W", 350},        {"1300", "1300 W", 550},
     {"2200", "2200 W", 1000}, {"gt_2200", ">2200 W", 2000},
 };
 constexpr Option kPriorities[] = {
@@ -58,8 +61,8 @@ constexpr Option kPriorities[] = {
 };
 
 constexpr Question kQuestions[] = {
-    {"source_type", kSources},         {"water_depth_bucket", kDepths}, {"building_need", kNeeds},
-    {"head_height_bucket", kHeads},   {"power_capacity", kPowers},     {"priority", kPriorities},
+    {"source_type", kSources},      {"water_depth_bucket", kDepths}, {"building_need", kNeeds},
+    {"head_height_bucket", kHeads}, {"power_capacity", kPowers},     {"priority", kPriorities},
 };
 
 enum class Kind { shallow, jet, submersible, booster };
@@ -94,8 +97,7 @@ struct Answers {
 };
 
 const Option* find_option(std::span<const Option> options, const std::string& key) {
-  const auto it = std::find_if(options.begin(), options.end(),
-                               [&key](const Option& o) { return o.key == key; });
+  const auto it = std::find_if(options.begin(), options.end(), [&key](const Option& o) { return o.key == key; });
   return it == options.end() ? nullptr : &*it;
 }
 
@@ -128,9 +130,12 @@ bool without_lift(const Answers& a) { return a.source->key == "tandon_atas" || a
 
 const KindInfo& choose_kind(const Answers& a) {
   Kind kind = Kind::jet;
-  if (without_lift(a)) kind = Kind::booster;
-  else if (a.depth->value > 18) kind = Kind::submersible;
-  else if (a.depth->value <= kShallowSuctionLimitM) kind = Kind::shallow;
+  if (without_lift(a))
+    kind = Kind::booster;
+  else if (a.depth->value > 18)
+    kind = Kind::submersible;
+  else if (a.depth->value <= kShallowSuctionLimitM)
+    kind = Kind::shallow;
   return *std::find_if(std::begin(kKinds), std::end(kKinds), [kind](const KindInfo& k) { return k.kind == kind; });
 }
 
@@ -164,7 +169,9 @@ std::vector<Candidate> candidates(Database& db, const char* kat) {
 }
 
 void order_by_priority(std::vector<Candidate>& list, std::string_view priority) {
-  const auto warranty_rank = [](const Candidate& c) { return c.warranty == "2 tahun" ? 2 : c.warranty == "1 tahun" ? 1 : 0; };
+  const auto warranty_rank = [](const Candidate& c) {
+    return c.warranty == "2 tahun" ? 2 : c.warranty == "1 tahun" ? 1 : 0;
+  };
   std::stable_sort(list.begin(), list.end(), [&](const Candidate& a, const Candidate& b) {
     if (priority == "hemat_listrik") return a.watt < b.watt;
     if (priority == "tekanan_kuat") return a.head > b.head;
@@ -205,16 +212,15 @@ std::string number(double value) { return std::to_string(static_cast<long long>(
 std::vector<std::string> summary_lines(const Answers& a) {
   std::string source = "Sumber air: " + std::string(a.source->label);
   if (!without_lift(a)) source += ", muka air sekitar " + std::string(a.depth->label) + " dari pompa";
-  return {source,
-          "Kebutuhan: " + std::string(a.need->label) + " (sekitar " + number(a.need->value) + " liter/menit)",
+  return {source, "Kebutuhan: " + std::string(a.need->label) + " (sekitar " + number(a.need->value) + " liter/menit)",
           "Tinggi toren / titik tertinggi: " + std::string(a.head->label) + " dari posisi pompa",
-          "Daya listrik terpasang: " + std::string(a.power->label),
-          "Prioritas: " + std::string(a.priority->label)};
+          "Daya listrik terpasang: " + std::string(a.power->label), "Prioritas: " + std::string(a.priority->label)};
 }
 
 std::string electrical_note(const Answers& a) {
   if (a.power->key == "gt_2200") {
-    return "Daya di atas 2200 W cukup untuk pompa rumah tangga mana pun; gunakan MCB dan kabel yang sesuai dengan daya pompa.";
+    return "Daya di atas 2200 W cukup untuk pompa rumah tangga mana pun; gunakan MCB dan kabel yang sesuai dengan daya "
+           "pompa.";
   }
   return "Dengan daya " + std::string(a.power->label) + ", pilih pompa maksimal sekitar " + number(a.power->value) +
          " W agar listrik tidak turun saat pompa menyala bersamaan dengan peralatan lain.";
@@ -223,19 +229,24 @@ std::string electrical_note(const Answers& a) {
 std::vector<std::string> warnings(const Answers& a, const KindInfo& kind, const Match& match) {
   std::vector<std::string> list;
   if (kind.kind == Kind::shallow && a.depth->value >= kShallowSuctionLimitM) {
-    list.push_back("Kedalaman 8-9 m sudah di batas daya hisap pompa sumur dangkal; saat kemarau muka air bisa turun, pertimbangkan pompa jet.");
+    list.push_back(
+        "Kedalaman 8-9 m sudah di batas daya hisap pompa sumur dangkal; saat kemarau muka air bisa turun, "
+        "pertimbangkan pompa jet.");
   }
   if (a.source->key == "pdam") {
     list.push_back("Jangan menyedot langsung dari pipa PDAM; tampung dulu di tandon, lalu dorong dengan pompa.");
   }
   if (a.source->key == "sumur_gali" && kind.kind == Kind::submersible) {
-    list.push_back("Sumur gali lebih dari 18 m: pastikan pompa satelit digantung dengan tali baja tahan karat dan tidak menyentuh dasar sumur.");
+    list.push_back(
+        "Sumur gali lebih dari 18 m: pastikan pompa satelit digantung dengan tali baja tahan karat dan tidak menyentuh "
+        "dasar sumur.");
   }
   if ((kind.kind == Kind::jet || kind.kind == Kind::submersible) && a.power->key == "450") {
     list.push_back("Daya 450 W tidak cukup untuk pompa jet atau satelit; naikkan daya listrik ke minimal 900 W.");
   }
   if (a.need->key == "kos_besar_ruko" && a.power->value <= 350) {
-    list.push_back("Kebutuhan air besar dengan daya listrik kecil: gunakan toren besar agar pompa tidak bekerja terus-menerus.");
+    list.push_back(
+        "Kebutuhan air besar dengan daya listrik kecil: gunakan toren besar agar pompa tidak bekerja terus-menerus.");
   }
   if (match.power_relaxed && !match.products.empty()) {
     list.push_back("Tidak ada pompa yang cocok dalam batas daya " + std::string(a.power->label) +
@@ -282,8 +293,12 @@ Json normalized_json(const Answers& a, const KindInfo& kind) {
 Json matched_json(const Match& match, const std::string& web_base) {
   Json list = Json::array();
   for (const Candidate& c : match.products) {
-    list.push_back({{"kode", c.kode}, {"nama", c.name}, {"merk", c.brand}, {"tipe", c.type},
-                    {"harga", c.price}, {"url", web_base + "/produk/" + c.kode}});
+    list.push_back({{"kode", c.kode},
+                    {"nama", c.name},
+                    {"merk", c.brand},
+                    {"tipe", c.type},
+                    {"harga", c.price},
+                    {"url", web_base + "/produk/" + c.kode}});
   }
   return list;
 }
@@ -294,18 +309,18 @@ Reply recommend(ShopContext& context, const ApiRequest& request) {
   const KindInfo& kind = choose_kind(answers);
   const Match match = match_products(context.db, answers, kind);
   const std::string& web = context.settings.web_base;
-  return success({{"answers", answers_json(request.body)},
-                  {"normalized_answers", normalized_json(answers, kind)},
-                  {"main_recommendation",
-                   {{"type", kind.type}, {"title", kind.title}, {"subtitle", subtitle(answers, kind)}}},
-                  {"summary", summary_lines(answers)},
-                  {"electrical_note", electrical_note(answers)},
-                  {"warnings", warnings(answers, kind, match)},
-                  {"notes",
-                   {kind.note, "Pasang pompa di tempat kering, teduh dan berventilasi.",
-                    "Rekomendasi ini perkiraan; tim teknis Lumendra dapat membantu memastikan pilihan pompa."}},
-                  {"cta_tag_url", web + "/tag/" + kind.tag},
-                  {"matched_products", matched_json(match, web)}});
+  return success(
+      {{"answers", answers_json(request.body)},
+       {"normalized_answers", normalized_json(answers, kind)},
+       {"main_recommendation", {{"type", kind.type}, {"title", kind.title}, {"subtitle", subtitle(answers, kind)}}},
+       {"summary", summary_lines(answers)},
+       {"electrical_note", electrical_note(answers)},
+       {"warnings", warnings(answers, kind, match)},
+       {"notes",
+        {kind.note, "Pasang pompa di tempat kering, teduh dan berventilasi.",
+         "Rekomendasi ini perkiraan; tim teknis Lumendra dapat membantu memastikan pilihan pompa."}},
+       {"cta_tag_url", web + "/tag/" + kind.tag},
+       {"matched_products", matched_json(match, web)}});
 }
 
 constexpr Route kRoutes[] = {

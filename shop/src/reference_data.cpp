@@ -7,33 +7,64 @@ namespace tarvo::shop {
 namespace {
 
 constexpr Province kProvinces[] = {
-    {11, "Aceh"},           {12, "Sumatera Utara"},     {13, "Sumatera Barat"},
-    {14, "Riau"},           {16, "Sumatera Selatan"},   {18, "Lampung"},
-    {31, "DKI Jakarta"},    {32, "Jawa Barat"},         {33, "Jawa Tengah"},
-    {34, "DI Yogyakarta"},  {35, "Jawa Timur"},         {36, "Banten"},
-    {51, "Bali"},           {52, "Nusa Tenggara Barat"}, {61, "Kalimantan Barat"},
-    {63, "Kalimantan Selatan"}, {64, "Kalimantan Timur"}, {71, "Sulawesi Utara"},
-    {73, "Sulawesi Selatan"}, {81, "Maluku"},           {91, "Papua"},
+    {11, "Aceh"},
+    {12, "Sumatera Utara"},
+    {13, "Sumatera Barat"},
+    {14, "Riau"},
+    {16, "Sumatera Selatan"},
+    {18, "Lampung"},
+    {31, "DKI Jakarta"},
+    {32, "Jawa Barat"},
+    {33, "Jawa Tengah"},
+    {34, "DI Yogyakarta"},
+    {35, "Jawa Timur"},
+    {36, "Banten"},
+    {51, "Bali"},
+    {52, "Nusa Tenggara Barat"},
+    {61, "Kalimantan Barat"},
+    {63, "Kalimantan Selatan"},
+    {64, "Kalimantan Timur"},
+    {71, "Sulawesi Utara"},
+    {73, "Sulawesi Selatan"},
+    {81, "Maluku"},
+    {91, "Papua"},
 };
 
 constexpr City kCities[] = {
-    {151, "Jakarta Barat", 31, 1},   {152, "Jakarta Pusat", 31, 1},
-    {153, "Jakarta Selatan", 31, 1}, {154, "Jakarta Timur", 31, 1},
-    {155, "Jakarta Utara", 31, 1},   {78, "Bogor", 32, 1},
-    {115, "Depok", 32, 1},           {54, "Bekasi", 32, 1},
-    {455, "Tangerang", 36, 1},       {457, "Tangerang Selatan", 36, 1},
-    {23, "Bandung", 32, 2},          {109, "Cirebon", 32, 2},
-    {402, "Serang", 36, 2},          {399, "Semarang", 33, 2},
-    {445, "Surakarta", 33, 2},       {501, "Yogyakarta", 34, 2},
-    {444, "Surabaya", 35, 2},        {255, "Malang", 35, 2},
-    {114, "Denpasar", 51, 3},        {21, "Bandar Lampung", 18, 3},
-    {327, "Palembang", 16, 3},       {278, "Medan", 12, 3},
-    {318, "Padang", 13, 3},          {350, "Pekanbaru", 14, 3},
-    {276, "Mataram", 52, 3},         {8, "Banda Aceh", 11, 4},
-    {365, "Pontianak", 61, 4},       {19, "Balikpapan", 64, 4},
-    {387, "Samarinda", 64, 4},       {35, "Banjarmasin", 63, 4},
-    {254, "Makassar", 73, 4},        {267, "Manado", 71, 4},
-    {17, "Ambon", 81, 5},            {157, "Jayapura", 91, 5},
+    {151, "Jakarta Barat", 31, 1},
+    {152, "Jakarta Pusat", 31, 1},
+    {153, "Jakarta Selatan", 31, 1},
+    {154, "Jakarta Timur", 31, 1},
+    {155, "Jakarta Utara", 31, 1},
+    {78, "Bogor", 32, 1},
+    {115, "Depok", 32, 1},
+    {54, "Bekasi", 32, 1},
+    {455, "Tangerang", 36, 1},
+    {457, "Tangerang Selatan", 36, 1},
+    {23, "Bandung", 32, 2},
+    {109, "Cirebon", 32, 2},
+    {402, "Serang", 36, 2},
+    {399, "Semarang", 33, 2},
+    {445, "Surakarta", 33, 2},
+    {501, "Yogyakarta", 34, 2},
+    {444, "Surabaya", 35, 2},
+    {255, "Malang", 35, 2},
+    {114, "Denpasar", 51, 3},
+    {21, "Bandar Lampung", 18, 3},
+    {327, "Palembang", 16, 3},
+    {278, "Medan", 12, 3},
+    {318, "Padang", 13, 3},
+    {350, "Pekanbaru", 14, 3},
+    {276, "Mataram", 52, 3},
+    {8, "Banda Aceh", 11, 4},
+    {365, "Pontianak", 61, 4},
+    {19, "Balikpapan", 64, 4},
+    {387, "Samarinda", 64, 4},
+    {35, "Banjarmasin", 63, 4},
+    {254, "Makassar", 73, 4},
+    {267, "Manado", 71, 4},
+    {17, "Ambon", 81, 5},
+    {157, "Jayapura", 91, 5},
 };
 
 // What people write for a city the table names otherwise; a province or
@@ -42,30 +73,58 @@ constexpr struct {
   std::string_view name;
   int kota_id;
 } kCityAliases[] = {
-    {"Jakarta", 152},    {"DKI Jakarta", 152}, {"DKI", 152},       {"Jakpus", 152},
-    {"Jakbar", 151},     {"Jaksel", 153},      {"Jaktim", 154},    {"Jakut", 155},
-    {"Jogja", 501},      {"Yogya", 501},       {"Jogjakarta", 501}, {"DI Yogyakarta", 501},
-    {"DIY", 501},        {"Solo", 445},        {"Tangsel", 457},   {"Bali", 114},
+    {"Jakarta", 152}, {"DKI Jakarta", 152}, {"DKI", 152},        {"Jakpus", 152},
+    {"Jakbar", 151},  {"Jaksel", 153},      {"Jaktim", 154},     {"Jakut", 155},
+    {"Jogja", 501},   {"Yogya", 501},       {"Jogjakarta", 501}, {"DI Yogyakarta", 501},
+    {"DIY", 501},     {"Solo", 445},        {"Tangsel", 457},    {"Bali", 114},
 };
 
 // Named in the refusal of an unknown city.
 constexpr int kSuggestedCities[] = {152, 23, 444, 501, 114, 254};
 
 constexpr Courier kCouriers[] = {
-    {"LMD", "Kurir Lumendra (Jabodetabek)", {6000, 0, 0, 0, 0},
-     {"1 hari", "", "", "", ""}, 1, 500, 0, 0},
-    {"JNE", "JNE Reguler", {9000, 14000, 24000, 38000, 65000},
-     {"1-2 hari", "2-3 hari", "3-5 hari", "4-6 hari", "6-9 hari"}, 1, 70, 20, 5000},
-    {"JNEYES", "JNE YES", {18000, 26000, 42000, 0, 0},
-     {"1 hari", "1 hari", "1-2 hari", "", ""}, 1, 30, 20, 5000},
-    {"JNT", "J&T Express", {8500, 13000, 23000, 37000, 62000},
-     {"1-2 hari", "2-3 hari", "3-5 hari", "4-7 hari", "6-10 hari"}, 1, 50, 25, 0},
-    {"SICEPAT", "SiCepat REG", {8000, 12500, 22000, 36000, 60000},
-     {"1-2 hari", "2-3 hari", "3-4 hari", "4-6 hari", "7-10 hari"}, 1, 50, 30, 0},
-    {"POS", "POS Indonesia Kilat Khusus", {8000, 12000, 21000, 33000, 52000},
-     {"2-3 hari", "2-4 hari", "4-6 hari", "5-8 hari", "7-12 hari"}, 1, 30, 24, 2000},
-    {"GTS", "GTS Kargo Darat", {3500, 5000, 9000, 14000, 25000},
-     {"2-3 hari", "3-5 hari", "5-8 hari", "7-12 hari", "10-16 hari"}, 10, 2000, 30, 0},
+    {"LMD", "Kurir Lumendra (Jabodetabek)", {6000, 0, 0, 0, 0}, {"1 hari", "", "", "", ""}, 1, 500, 0, 0},
+    {"JNE",
+     "JNE Reguler",
+     {9000, 14000, 24000, 38000, 65000},
+     {"1-2 hari", "2-3 hari", "3-5 hari", "4-6 hari", "6-9 hari"},
+     1,
+     70,
+     20,
+     5000},
+    {"JNEYES", "JNE YES", {18000, 26000, 42000, 0, 0}, {"1 hari", "1 hari", "1-2 hari", "", ""}, 1, 30, 20, 5000},
+    {"JNT",
+     "J&T Express",
+     {8500, 13000, 23000, 37000, 62000},
+     {"1-2 hari", "2-3 hari", "3-5 hari", "4-7 hari", "6-10 hari"},
+     1,
+     50,
+     25,
+     0},
+    {"SICEPAT",
+     "SiCepat REG",
+     {8000, 12500, 22000, 36000, 60000},
+     {"1-2 hari", "2-3 hari", "3-4 hari", "4-6 hari", "7-10 hari"},
+     1,
+     50,
+     30,
+     0},
+    {"POS",
+     "POS Indonesia Kilat Khusus",
+     {8000, 12000, 21000, 33000, 52000},
+     {"2-3 hari", "2-4 hari", "4-6 hari", "5-8 hari", "7-12 hari"},
+     1,
+     30,
+     24,
+     2000},
+    {"GTS",
+     "GTS Kargo Darat",
+     {3500, 5000, 9000, 14000, 25000},
+     {"2-3 hari", "3-5 hari", "5-8 hari", "7-12 hari", "10-16 hari"},
+     10,
+     2000,
+     30,
+     0},
 };
 
 constexpr BankAccount kBankAccounts[] = {
@@ -76,9 +135,12 @@ constexpr BankAccount kBankAccounts[] = {
 };
 
 constexpr Label kOrderStatuses[] = {
-    {"O", "Menunggu Pembayaran"}, {"B", "Menunggu Verifikasi Pembayaran"},
-    {"P", "Diproses"},            {"K", "Dikirim"},
-    {"D", "Selesai"},             {"C", "Dibatalkan"},
+    {"O", "Menunggu Pembayaran"},
+    {"B", "Menunggu Verifikasi Pembayaran"},
+    {"P", "Diproses"},
+    {"K", "Dikirim"},
+    {"D", "Selesai"},
+    {"C", "Dibatalkan"},
     {"T", "Tertunda"},
 };
 
@@ -92,8 +154,7 @@ constexpr Label kStockStatuses[] = {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -121,14 +182,14 @@ std::span<const Label> order_statuses() { return kOrderStatuses; }
 std::span<const Label> stock_statuses() { return kStockStatuses; }
 
 const Province* find_province(int id) {
-  const auto* it = std::find_if(std::begin(kProvinces), std::end(kProvinces),
-                                [id](const Province& p) { return p.id == id; });
+  const auto* it =
+      std::find_if(std::begin(kProvinces), std::end(kProvinces), [id](const Province& p) { return p.id == id; });
   return it == std::end(kProvinces) ? nullptr : it;
 }
 
 const City* find_city(int kota_id) {
-  const auto* it = std::find_if(std::begin(kCities), std::end(kCities),
-                                [kota_id](const City& c) { return c.kota_id == kota_id; });
+  const auto* it =
+      std::find_if(std::begin(kCities), std::end(kCities), [kota_id](const City& c) { return c.kota_id == kota_id; });
   return it == std::end(kCities) ? nullptr : it;
 }
 
@@ -161,9 +222,8 @@ const Courier* find_courier(std::string_view id) {
 
 const BankAccount* find_bank(std::string_view bank) {
   bank = trimmed(bank);
-  const auto* it =
-      std::find_if(std::begin(kBankAccounts), std::end(kBankAccounts),
-                   [bank](const BankAccount& b) { return equal_ignoring_case(b.bank, bank); });
+  const auto* it = std::find_if(std::begin(kBankAccounts), std::end(kBankAccounts),
+                                [bank](const BankAccount& b) { return equal_ignoring_case(b.bank, bank); });
   return it == std::end(kBankAccounts) ? nullptr : it;
 }
 

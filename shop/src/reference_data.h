@@ -33,7 +33,7 @@ struct Courier {
   int min_billed_kg;
   int max_kg;
   int insurance_basis_points;  // share of the goods value, 25 = 0.25 %
-  int64_t insurance_fee;        // added to every insured parcel
+  int64_t insurance_fee;       // added to every insured parcel
 };
 
 struct BankAccount {
@@ -61,7 +61,7 @@ const City* find_city(int kota_id);
 const City* find_city_by_name(std::string_view name);
 // The refusal of a city name, with a few names that would be understood.
 std::string unknown_city_text(std::string_view name);
-const Courier* find_courier(std::string_view id);  // case-insensitive
+const Courier* find_courier(std::string_view id);     // case-insensitive
 const BankAccount* find_bank(std::string_view bank);  // case-insensitive
 // The text for a code, or an empty view when the code is unknown.
 std::string_view label_for(std::span<const Label> labels, std::string_view code);

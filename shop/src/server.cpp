@@ -28,9 +28,7 @@ constexpr size_t kMaxBodyBytes = 1 << 20;
 constexpr const char* kAdminPath = "/__admin";
 
 int64_t system_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::string bearer_of(const httplib::Request& request) {
@@ -63,8 +61,7 @@ const char* refusal_text(int status) {
 std::map<std::string, const Route*, std::less<>> route_table() {
   std::map<std::string, const Route*, std::less<>> table;
   for (auto family : {auth_routes(), catalog_routes(), compare_routes(), cart_routes(), order_routes(),
-                      account_routes(), address_routes(), wishlist_routes(), pump_routes(),
-                      telemetry_routes()}) {
+                      account_routes(), address_routes(), wishlist_routes(), pump_routes(), telemetry_routes()}) {
     for (const Route& route : family) table.emplace(std::string(route.endpoint), &route);
   }
   return table;
@@ -113,13 +110,12 @@ std::optional<std::string> Server::State::open() {
   return std::nullopt;
 }
 
-std::optional<Reply> Server::State::read_request(const httplib::Request& request, const Route& route,
-                                                 ApiRequest& api) {
+std::optional<Reply> Server::State::read_request(const httplib::Request& request, const Route& route, ApiRequest& api) {
   api.query = {request.params.begin(), request.params.end()};
   api.bearer = bearer_of(request);
   if (request.method != route.method) {
-    return failure(405, "method " + request.method + " is not allowed for " + api.endpoint + "; use " +
-                            std::string(route.method));
+    return failure(
+        405, "method " + request.method + " is not allowed for " + api.endpoint + "; use " + std::string(route.method));
   }
   if (request.method == "POST" && !trim(request.body).empty()) {
     std::string problem;
@@ -223,12 +219,11 @@ void Server::State::install_handlers() {
   });
   // Answers that no handler wrote (unknown paths, oversized bodies) still
   // carry the envelope.
-  http.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        write(response, encode(failure(response.status, refusal_text(response.status))));
-        return httplib::Server::HandlerResponse::Handled;
-      }));
+  http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+    if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    write(response, encode(failure(response.status, refusal_text(response.status))));
+    return httplib::Server::HandlerResponse::Handled;
+  }));
   http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
     write(response, encode(failure(500, "internal server error")));
   });
@@ -236,8 +231,7 @@ void Server::State::install_handlers() {
     // The path only: query strings and bodies stay out of the log, and so
     // do the Authorization header and every password.
     http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-      std::fprintf(stderr, "tarvo-shop: %s %s -> %d\n", request.method.c_str(), request.path.c_str(),
-                   response.status);
+      std::fprintf(stderr, "tarvo-shop: %s %s -> %d\n", request.method.c_str(), request.path.c_str(), response.status);
     });
   }
 }

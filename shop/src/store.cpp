@@ -104,9 +104,11 @@ std::string invoice_number(int64_t created_at, int64_t order_id) {
 }
 
 std::string first_in_stock(Database& db, const char* kat, int skip) {
-  return db.text("SELECT kode FROM products WHERE kat = ?1 AND status <> 'KS' ORDER BY kode "
-                 "LIMIT 1 OFFSET ?2",
-                 kat, skip)
+  return db
+      .text(
+          "SELECT kode FROM products WHERE kat = ?1 AND status <> 'KS' ORDER BY kode "
+          "LIMIT 1 OFFSET ?2",
+          kat, skip)
       .value_or("");
 }
 
@@ -127,23 +129,23 @@ struct SampleAddress {
 };
 
 constexpr SampleAddress kSampleAddresses[] = {
-    {"Rumah", "Budi Santoso", "Jl. Kemang Raya No. 45, RT 003/RW 002, Bangka, Mampang Prapatan", 31,
-     "Jakarta Selatan", "12730", "081234567890"},
-    {"Gudang", "Joko Prasetyo", "Jl. Raya Narogong Km 7 No. 12, Bantargebang", 32, "Bekasi", "17151",
-     "081398765432"},
+    {"Rumah", "Budi Santoso", "Jl. Kemang Raya No. 45, RT 003/RW 002, Bangka, Mampang Prapatan", 31, "Jakarta Selatan",
+     "12730", "081234567890"},
+    {"Gudang", "Joko Prasetyo", "Jl. Raya Narogong Km 7 No. 12, Bantargebang", 32, "Bekasi", "17151", "081398765432"},
 };
 
 void add_sample_profile(Database& db, int64_t account_id) {
   const SampleAddress& home = kSampleAddresses[0];
-  db.run("UPDATE accounts SET phone = ?2, address = ?3, province_id = ?4, city = ?5, "
-         "postal_code = ?6 WHERE id = ?1",
-         account_id, home.phone, home.street, home.province_id, home.city, home.postal_code);
+  db.run(
+      "UPDATE accounts SET phone = ?2, address = ?3, province_id = ?4, city = ?5, "
+      "postal_code = ?6 WHERE id = ?1",
+      account_id, home.phone, home.street, home.province_id, home.city, home.postal_code);
   bool is_default = true;
   for (const SampleAddress& a : kSampleAddresses) {
-    db.run("INSERT INTO addresses(account_id, label, recipient_name, address, province_id, city, "
-           "postal_code, phone, telp, fax, is_default) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, '', '', ?9)",
-           account_id, a.label, a.recipient, a.street, a.province_id, a.city, a.postal_code, a.phone,
-           is_default);
+    db.run(
+        "INSERT INTO addresses(account_id, label, recipient_name, address, province_id, city, "
+        "postal_code, phone, telp, fax, is_default) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, '', '', ?9)",
+        account_id, a.label, a.recipient, a.street, a.province_id, a.city, a.postal_code, a.phone, is_default);
     is_default = false;
   }
 }
@@ -155,12 +157,10 @@ void add_sample_vouchers(Database& db, int64_t account_id, int64_t now) {
   const std::optional<int64_t> no_limit;
   const std::optional<std::string> open;
   const auto day = [now](int64_t offset) { return std::optional(calendar_date(now + offset * kDay)); };
-  db.run(kVoucher, account_id, "LMD50RB-7K2Q", "N", 50000, 1, std::optional<int64_t>(500000), day(-10),
-         day(50), "Potongan Rp 50.000 untuk belanja minimal Rp 500.000. Tidak dapat digabung dengan promo lain.",
-         open);
+  db.run(kVoucher, account_id, "LMD50RB-7K2Q", "N", 50000, 1, std::optional<int64_t>(500000), day(-10), day(50),
+         "Potongan Rp 50.000 untuk belanja minimal Rp 500.000. Tidak dapat digabung dengan promo lain.", open);
   db.run(kVoucher, account_id, "POMPA10-X93M", "P", 10, 3, std::optional<int64_t>(250000), open, day(90),
-         "Diskon 10% maksimal Rp 250.000 untuk produk kategori Pompa Air.",
-         std::optional<std::string>("Transfer BCA"));
+         "Diskon 10% maksimal Rp 250.000 untuk produk kategori Pompa Air.", std::optional<std::string>("Transfer BCA"));
   db.run(kVoucher, account_id, "ONGKIR20-JB88", "O", 20000, 0, no_limit, day(-90), day(120),
          "Subsidi ongkos kirim hingga Rp 20.000 untuk tujuan Jabodetabek, tanpa batas pemakaian.", open);
   db.run(kVoucher, account_id, "LMD15RB-NX7P", "N", 15000, 2, no_limit, day(-30), open,
@@ -173,9 +173,8 @@ void add_sample_vouchers(Database& db, int64_t account_id, int64_t now) {
 // "N" takes its value off (the limit is the minimum spend), "P" a percentage
 // of the goods up to the limit, "O" the shipping up to its value.
 int64_t redeem_voucher(Database& db, int64_t account_id, const std::string& nov, const OrderDraft& order) {
-  Statement row = db.query(
-      "SELECT kategori, nilai, limit_amount FROM evouchers WHERE account_id = ?1 AND nov = ?2",
-      account_id, nov);
+  Statement row = db.query("SELECT kategori, nilai, limit_amount FROM evouchers WHERE account_id = ?1 AND nov = ?2",
+                           account_id, nov);
   if (!row.next()) return 0;
   const std::string kind = row.text(0);
   const int64_t nilai = row.integer(1);
@@ -206,9 +205,9 @@ struct SampleOrder {
   int64_t insurance_cost;
   const char* voucher;  // nov of the e-voucher applied, or empty
   int64_t saldo_used;
-  int64_t cashback;     // credited to the balance after delivery
+  int64_t cashback;  // credited to the balance after delivery
   const char* tracking_no;
-  int address;          // index into kSampleAddresses
+  int address;  // index into kSampleAddresses
   SampleLine lines[2];
 };
 
@@ -216,7 +215,16 @@ struct SampleOrder {
 // balance, which later orders spend; vouchers of each kind redeemed.
 constexpr SampleOrder kSampleOrders[] = {
     {60 * 24, "C", "JNE", 27000, 0, "", 0, 0, "", 0, {{"GENSTB", 0, 1}}},
-    {40 * 24, "D", "JNE", 18000, 5600, "ONGKIR20-JB88", 50000, 25000, "JNE0142857319066", 0,
+    {40 * 24,
+     "D",
+     "JNE",
+     18000,
+     5600,
+     "ONGKIR20-JB88",
+     50000,
+     25000,
+     "JNE0142857319066",
+     0,
      {{"TOLBOR", 0, 1}, {"TOLKNC", 0, 2}}},
     {12 * 24, "T", "GTS", 35000, 0, "LMD15RB-NX7P", 100000, 0, "", 1, {{"GENBNS", 0, 1}}},
     {5 * 24, "P", "JNT", 25500, 0, "POMPA10-X93M", 0, 0, "", 1, {{"POMJET", 0, 1}}},
@@ -247,21 +255,22 @@ OrderDraft sample_draft(Database& db, int64_t account_id, int64_t now, const Sam
   return order;
 }
 
-void add_balance_movement(Database& db, int64_t account_id, int64_t nilai, const char* action,
-                          const std::string& note, int64_t at) {
-  db.run("INSERT INTO balance_history(account_id, nilai, action, note, created_at) "
-         "VALUES (?1, ?2, ?3, ?4, ?5)",
-         account_id, nilai, action, note, at);
+void add_balance_movement(Database& db, int64_t account_id, int64_t nilai, const char* action, const std::string& note,
+                          int64_t at) {
+  db.run(
+      "INSERT INTO balance_history(account_id, nilai, action, note, created_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)",
+      account_id, nilai, action, note, at);
 }
 
 // The payment confirmation an order awaiting verification was sent with.
 void add_sample_confirmation(Database& db, const std::string& noinv, const OrderDraft& order) {
   const BankAccount& bank = bank_accounts().front();
-  db.run("INSERT INTO payment_confirmations(order_id, amount, sender_name, sender_bank, sender_account, "
-         "target_name, target_bank, target_account, notes, created_at) "
-         "SELECT id, ?2, ?3, 'BCA', '8730012345', ?4, ?5, ?6, '', ?7 FROM orders WHERE noinv = ?1",
-         noinv, order.grand_total(), order.ship_name, bank.holder, bank.bank, bank.number,
-         order.created_at + 2 * 3600);
+  db.run(
+      "INSERT INTO payment_confirmations(order_id, amount, sender_name, sender_bank, sender_account, "
+      "target_name, target_bank, target_account, notes, created_at) "
+      "SELECT id, ?2, ?3, 'BCA', '8730012345', ?4, ?5, ?6, '', ?7 FROM orders WHERE noinv = ?1",
+      noinv, order.grand_total(), order.ship_name, bank.holder, bank.bank, bank.number, order.created_at + 2 * 3600);
 }
 
 // Orders with their balance movements; the balance is the sum of them.
@@ -283,9 +292,10 @@ void add_sample_orders(Database& db, int64_t account_id, int64_t now) {
     }
     if (order.status == "B") add_sample_confirmation(db, noinv, order);
   }
-  db.run("UPDATE accounts SET balance = (SELECT coalesce(sum(nilai), 0) FROM balance_history "
-         "WHERE account_id = ?1) WHERE id = ?1",
-         account_id);
+  db.run(
+      "UPDATE accounts SET balance = (SELECT coalesce(sum(nilai), 0) FROM balance_history "
+      "WHERE account_id = ?1) WHERE id = ?1",
+      account_id);
 }
 
 // A cart line, so that a demo can estimate, check out or ask for a
@@ -319,21 +329,23 @@ int64_t OrderDraft::grand_total() const {
 }
 
 std::string create_order(Database& db, const OrderDraft& o) {
-  db.run("INSERT INTO orders(account_id, created_at, status, courier_id, courier_name, subtotal, "
-         "shipping_cost, insurance_cost, voucher_discount, saldo_used, grand_total, ship_name, "
-         "ship_address, ship_city, tracking_no) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
-         o.account_id, o.created_at, o.status, o.courier_id, o.courier_name, o.subtotal(),
-         o.shipping_cost, o.insurance_cost, o.voucher_discount, o.saldo_used, o.grand_total(),
-         o.ship_name, o.ship_address, o.ship_city, o.tracking_no);
+  db.run(
+      "INSERT INTO orders(account_id, created_at, status, courier_id, courier_name, subtotal, "
+      "shipping_cost, insurance_cost, voucher_discount, saldo_used, grand_total, ship_name, "
+      "ship_address, ship_city, tracking_no) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
+      o.account_id, o.created_at, o.status, o.courier_id, o.courier_name, o.subtotal(), o.shipping_cost,
+      o.insurance_cost, o.voucher_discount, o.saldo_used, o.grand_total(), o.ship_name, o.ship_address, o.ship_city,
+      o.tracking_no);
   const int64_t order_id = db.last_insert_id();
   const std::string noinv = invoice_number(o.created_at, order_id);
   db.run("UPDATE orders SET noinv = ?2 WHERE id = ?1", order_id, noinv);
   int position = 0;
   for (const OrderLine& line : o.lines) {
-    db.run("INSERT INTO order_lines(order_id, position, kode, name, price, qty) "
-           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-           order_id, position++, line.kode, line.name, line.price, line.qty);
+    db.run(
+        "INSERT INTO order_lines(order_id, position, kode, name, price, qty) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+        order_id, position++, line.kode, line.name, line.price, line.qty);
   }
   return noinv;
 }
@@ -354,8 +366,8 @@ std::optional<std::string> prepare_database(Database& db) {
   return std::nullopt;
 }
 
-std::optional<int64_t> ensure_account(Database& db, const NewAccount& account, int iterations,
-                                      int64_t now, std::string& error) {
+std::optional<int64_t> ensure_account(Database& db, const NewAccount& account, int iterations, int64_t now,
+                                      std::string& error) {
   if (auto id = db.integer("SELECT id FROM accounts WHERE email = ?1", account.email)) return id;
   const auto hash = hash_password(account.password, iterations);
   if (!hash) {
@@ -363,10 +375,11 @@ std::optional<int64_t> ensure_account(Database& db, const NewAccount& account, i
     return std::nullopt;
   }
   Transaction transaction(db);
-  db.run("INSERT INTO accounts(email, name, password_salt, password_hash, password_iterations, "
-         "member_since) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-         account.email, account.name, hash->salt_hex, hash->digest_hex, hash->iterations,
-         now - (account.sample_data ? 400 * kDay : 0));
+  db.run(
+      "INSERT INTO accounts(email, name, password_salt, password_hash, password_iterations, "
+      "member_since) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      account.email, account.name, hash->salt_hex, hash->digest_hex, hash->iterations,
+      now - (account.sample_data ? 400 * kDay : 0));
   const int64_t id = db.last_insert_id();
   if (account.sample_data) {
     add_sample_profile(db, id);

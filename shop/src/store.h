@@ -24,8 +24,8 @@ struct NewAccount {
 
 // The id of the account with that e-mail address, creating it first when
 // there is none. An existing account is left as it is.
-std::optional<int64_t> ensure_account(Database& db, const NewAccount& account, int iterations,
-                                      int64_t now, std::string& error);
+std::optional<int64_t> ensure_account(Database& db, const NewAccount& account, int iterations, int64_t now,
+                                      std::string& error);
 
 // The `created_at` of a wishlist entry whose date is not known.
 inline constexpr int64_t kUnknownWishlistTime = 0;

@@ -20,9 +20,8 @@ Reply collect(ShopContext& context, const ApiRequest& request) {
   for (const Json& event : *events) {
     const auto name = event.find("event_name");
     const std::string event_name = name != event.end() && name->is_string() ? name->get<std::string>() : "";
-    context.db.run("INSERT INTO telemetry_events(received_at, event_name, body) VALUES (?1, ?2, ?3)",
-                   context.now(), event_name,
-                   event.dump(-1, ' ', false, Json::error_handler_t::replace));
+    context.db.run("INSERT INTO telemetry_events(received_at, event_name, body) VALUES (?1, ?2, ?3)", context.now(),
+                   event_name, event.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
   return success({{"stored", events->size()}});
 }

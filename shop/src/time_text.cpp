@@ -51,19 +51,18 @@ std::string format(const char* pattern, Args... args) {
 
 std::string iso_time(int64_t unix_seconds) {
   const CivilTime t = to_wib(unix_seconds);
-  return format("%04lld-%02u-%02uT%02u:%02u:%02u+07:00", static_cast<long long>(t.year), t.month,
-                t.day, t.hour, t.minute, t.second);
+  return format("%04lld-%02u-%02uT%02u:%02u:%02u+07:00", static_cast<long long>(t.year), t.month, t.day, t.hour,
+                t.minute, t.second);
 }
 
 std::string display_time(int64_t unix_seconds) {
   const CivilTime t = to_wib(unix_seconds);
-  return format("%04lld-%02u-%02u %02u:%02u", static_cast<long long>(t.year), t.month, t.day,
-                t.hour, t.minute);
+  return format("%04lld-%02u-%02u %02u:%02u", static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute);
 }
 
 std::string display_date(int64_t unix_seconds) {
-  static constexpr std::array<const char*, 12> kMonths = {
-      "Jan", "Feb", "Mar", "Apr", "Mei", "Jun", "Jul", "Agu", "Sep", "Okt", "Nov", "Des"};
+  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "Mei", "Jun",
+                                                          "Jul", "Agu", "Sep", "Okt", "Nov", "Des"};
   const CivilTime t = to_wib(unix_seconds);
   return format("%u %s %04lld", t.day, kMonths[t.month - 1], static_cast<long long>(t.year));
 }

@@ -75,9 +75,7 @@ bool in_wishlist(Database& db, int64_t account, const std::string& kode) {
   return db.integer("SELECT 1 FROM wishlist WHERE account_id = ?1 AND kode = ?2", account, kode).has_value();
 }
 
-Reply not_in_wishlist(const std::string& kode) {
-  return failure(404, "product " + kode + " is not in your wishlist");
-}
+Reply not_in_wishlist(const std::string& kode) { return failure(404, "product " + kode + " is not in your wishlist"); }
 
 Reply add(ShopContext& context, const ApiRequest& request) {
   std::string kode;
@@ -88,8 +86,8 @@ Reply add(ShopContext& context, const ApiRequest& request) {
   if (in_wishlist(context.db, account, kode)) {
     return success({{"message", product->name + " is already in your wishlist."}, {"kode", kode}});
   }
-  context.db.run("INSERT INTO wishlist(account_id, kode, created_at) VALUES (?1, ?2, ?3)", account,
-                 kode, context.now());
+  context.db.run("INSERT INTO wishlist(account_id, kode, created_at) VALUES (?1, ?2, ?3)", account, kode,
+                 context.now());
   return success({{"message", "Added " + product->name + " to your wishlist."}, {"kode", kode}});
 }
 

@@ -5,10 +5,14 @@ namespace tarvo::api {
 Result<profileResponse> profile(Client& client) { return call<profileResponse>(client, "GET", "profile.php"); }
 
 Result<nlohmann::json> updateProfile(Client& client, const ProfileChange& change) {
-  const nlohmann::json body = {{"name", change.name},   {"address", change.address},
-                               {"province", change.province}, {"city", change.city},
-                               {"postal_code", change.postal_code}, {"phone", change.phone},
-                               {"telp", change.telp},   {"fax", change.fax}};
+  const nlohmann::json body = {{"name", change.name},
+                               {"address", change.address},
+                               {"province", change.province},
+                               {"city", change.city},
+                               {"postal_code", change.postal_code},
+                               {"phone", change.phone},
+                               {"telp", change.telp},
+                               {"fax", change.fax}};
   return call<nlohmann::json>(client, "POST", "account/update.php", body);
 }
 

@@ -24,9 +24,9 @@ struct CartLine {
   int64_t qty = 0;
   double subtotal = 0;
   static constexpr auto fields() {
-    return std::tuple{json::field("id", &CartLine::id),       json::field("product_id", &CartLine::product_id),
-                      json::field("name", &CartLine::name),   json::field("price", &CartLine::price),
-                      json::field("qty", &CartLine::qty),     json::field("subtotal", &CartLine::subtotal)};
+    return std::tuple{json::field("id", &CartLine::id),     json::field("product_id", &CartLine::product_id),
+                      json::field("name", &CartLine::name), json::field("price", &CartLine::price),
+                      json::field("qty", &CartLine::qty),   json::field("subtotal", &CartLine::subtotal)};
   }
 };
 

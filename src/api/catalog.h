@@ -23,9 +23,12 @@ struct SearchCard {
   std::string status;
   std::optional<std::vector<std::string>> specs_summary;
   static constexpr auto fields() {
-    return std::tuple{field("id", &SearchCard::id),         field("name", &SearchCard::name),
-                      field("brand", &SearchCard::brand),   field("type", &SearchCard::type),
-                      field("price", &SearchCard::price),   field("status", &SearchCard::status),
+    return std::tuple{field("id", &SearchCard::id),
+                      field("name", &SearchCard::name),
+                      field("brand", &SearchCard::brand),
+                      field("type", &SearchCard::type),
+                      field("price", &SearchCard::price),
+                      field("status", &SearchCard::status),
                       field("specs_summary", &SearchCard::specs_summary)};
   }
 };
@@ -75,9 +78,9 @@ struct BrowseCard {
   std::string status;
   bool is_new = false;
   static constexpr auto fields() {
-    return std::tuple{field("id", &BrowseCard::id),       field("name", &BrowseCard::name),
-                      field("brand", &BrowseCard::brand), field("type", &BrowseCard::type),
-                      field("price", &BrowseCard::price), field("base_price", &BrowseCard::base_price),
+    return std::tuple{field("id", &BrowseCard::id),         field("name", &BrowseCard::name),
+                      field("brand", &BrowseCard::brand),   field("type", &BrowseCard::type),
+                      field("price", &BrowseCard::price),   field("base_price", &BrowseCard::base_price),
                       field("status", &BrowseCard::status), field("is_new", &BrowseCard::is_new)};
   }
 };
@@ -89,10 +92,14 @@ struct browseResponse {
   std::string sort, kat;
   std::optional<std::vector<BrowseCard>> results;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &browseResponse::ok),         field("page", &browseResponse::page),
-                      field("per_page", &browseResponse::per_page), field("total", &browseResponse::total),
-                      field("has_more", &browseResponse::has_more), field("sort", &browseResponse::sort),
-                      field("kat", &browseResponse::kat),       field("results", &browseResponse::results)};
+    return std::tuple{field("ok", &browseResponse::ok),
+                      field("page", &browseResponse::page),
+                      field("per_page", &browseResponse::per_page),
+                      field("total", &browseResponse::total),
+                      field("has_more", &browseResponse::has_more),
+                      field("sort", &browseResponse::sort),
+                      field("kat", &browseResponse::kat),
+                      field("results", &browseResponse::results)};
   }
 };
 

@@ -32,9 +32,9 @@ struct Envelope {
 Status decodeEnvelope(const std::string& body, nlohmann::json& document, Envelope& envelope) {
   if (auto err = json::parse(body, document)) return err;
   if (!document.is_object() && !document.is_null())
-    return Error("json: cannot decode " + std::string(document.is_array() ? "list" : "a scalar") +
-                     " into the response envelope",
-                 ErrorKind::BadResponse);
+    return Error(
+        "json: cannot decode " + std::string(document.is_array() ? "list" : "a scalar") + " into the response envelope",
+        ErrorKind::BadResponse);
   if (auto err = json::decode(document, envelope)) return err->as(ErrorKind::BadResponse);
   return ok();
 }
@@ -132,9 +132,8 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     return status;
   };
   if (shouldDryRun(record.method, record.endpoint))
-    return end(PassOutcome::Simulated,
-               DryRunError({trimmedUpper(record.method), record.endpoint,
-                            body ? audit::SanitizeValue(*body) : nlohmann::json(nullptr)}));
+    return end(PassOutcome::Simulated, DryRunError({trimmedUpper(record.method), record.endpoint,
+                                                    body ? audit::SanitizeValue(*body) : nlohmann::json(nullptr)}));
 
   HttpRequest http{.method = record.method, .url = BaseURL + "/" + record.endpoint};
   http.time_limit = kTimeLimit;
@@ -213,7 +212,8 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
   config::Loaded saved = config::Load();
   if (!saved.error) {
     if (adoptRenewalOfAnotherProcess(saved.config, rejected_token)) return true;
-    if (saved.config.BaseURL == BaseURL && !saved.config.RefreshToken.empty()) refresh_token = saved.config.RefreshToken;
+    if (saved.config.BaseURL == BaseURL && !saved.config.RefreshToken.empty())
+      refresh_token = saved.config.RefreshToken;
   }
   if (refresh_token.empty()) return false;
 

@@ -57,9 +57,9 @@ void initialiseTlsLibrary(bool tls) {
 // TLS policy (protocol floor, cipher list) applies to every handshake.
 void loadTlsSettings() {
   OPENSSL_load_builtin_modules();
-  (void)CONF_modules_load_file(nullptr, nullptr,
-                               CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE |
-                                   CONF_MFLAGS_IGNORE_RETURN_CODES);
+  (void)CONF_modules_load_file(
+      nullptr, nullptr,
+      CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE | CONF_MFLAGS_IGNORE_RETURN_CODES);
 }
 
 Loaded open(bool tls) {
@@ -75,10 +75,8 @@ Loaded open(bool tls) {
   CurlApi& a = loaded.api;
   decltype(&curl_global_init) global_init = nullptr;
   bool all = bind(library, "curl_global_init", global_init) && bind(library, "curl_easy_init", a.easy_init) &&
-             bind(library, "curl_easy_setopt", a.easy_setopt) &&
-             bind(library, "curl_easy_perform", a.easy_perform) &&
-             bind(library, "curl_easy_getinfo", a.easy_getinfo) &&
-             bind(library, "curl_easy_cleanup", a.easy_cleanup) &&
+             bind(library, "curl_easy_setopt", a.easy_setopt) && bind(library, "curl_easy_perform", a.easy_perform) &&
+             bind(library, "curl_easy_getinfo", a.easy_getinfo) && bind(library, "curl_easy_cleanup", a.easy_cleanup) &&
              bind(library, "curl_easy_strerror", a.easy_strerror) &&
              bind(library, "curl_slist_append", a.slist_append) &&
              bind(library, "curl_slist_free_all", a.slist_free_all);

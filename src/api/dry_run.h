@@ -10,9 +10,9 @@ namespace tarvo {
 
 // A state-changing request that was simulated instead of sent.
 struct DryRunDetails {
-  std::string Method;        // trimmed, upper case
-  std::string Endpoint;      // as the caller passed it
-  nlohmann::json Payload;    // the body after redaction; null without one
+  std::string Method;      // trimmed, upper case
+  std::string Endpoint;    // as the caller passed it
+  nlohmann::json Payload;  // the body after redaction; null without one
 };
 
 namespace api {

@@ -99,7 +99,8 @@ Status send(const HttpRequest& request, HttpResponse& response) {
   CURL* h = handle.get();
   std::unique_ptr<curl_slist, ListCloser> headers(nullptr, ListCloser{curl});
   // libcurl would add "Accept: */*" and, for larger bodies, "Expect:".
-  for (const std::string& line : {std::string("Accept:"), std::string("Expect:")}) headers.reset(curl->slist_append(headers.release(), line.c_str()));
+  for (const std::string& line : {std::string("Accept:"), std::string("Expect:")})
+    headers.reset(curl->slist_append(headers.release(), line.c_str()));
   for (const auto& line : request.headers) headers.reset(curl->slist_append(headers.release(), line.c_str()));
 
   char detail[CURL_ERROR_SIZE] = {0};

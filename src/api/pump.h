@@ -42,8 +42,8 @@ struct PumpProduct {
   int64_t harga = 0;  // whole rupiah: a fractional price fails the decoding
   std::string url;
   static constexpr auto fields() {
-    return std::tuple{field("kode", &PumpProduct::kode), field("nama", &PumpProduct::nama),
-                      field("merk", &PumpProduct::merk),  field("tipe", &PumpProduct::tipe),
+    return std::tuple{field("kode", &PumpProduct::kode),   field("nama", &PumpProduct::nama),
+                      field("merk", &PumpProduct::merk),   field("tipe", &PumpProduct::tipe),
                       field("harga", &PumpProduct::harga), field("url", &PumpProduct::url)};
   }
 };

@@ -7,11 +7,14 @@ std::string escapeQuery(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   for (unsigned char c : value) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                c == '.' || c == '_' || c == '~';
-    if (keep) out += static_cast<char>(c);
-    else if (c == ' ') out += '+';
-    else out += {'%', kHex[c >> 4], kHex[c & 0xF]};
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                c == '_' || c == '~';
+    if (keep)
+      out += static_cast<char>(c);
+    else if (c == ' ')
+      out += '+';
+    else
+      out += {'%', kHex[c >> 4], kHex[c & 0xF]};
   }
   return out;
 }

@@ -11,9 +11,8 @@ Result<nlohmann::json> postKode(Client& client, std::string_view endpoint, std::
 }  // namespace
 
 Result<wishlistResponse> wishlist(Client& client, int64_t page, int64_t limit) {
-  return call<wishlistResponse>(client, "GET",
-                                "account/wishlist/list.php?page=" + std::to_string(page) +
-                                    "&limit=" + std::to_string(limit));
+  return call<wishlistResponse>(
+      client, "GET", "account/wishlist/list.php?page=" + std::to_string(page) + "&limit=" + std::to_string(limit));
 }
 
 Result<nlohmann::json> addToWishlist(Client& client, std::string_view kode) {

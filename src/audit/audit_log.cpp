@@ -95,8 +95,8 @@ void LogRequestPass(const RequestPass& pass) {
   entry.DryRun = simulated;
   entry.Simulated = simulated;
   entry.StatusCode = pass.status_code;
-  entry.DurationMS = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - pass.started).count();
+  entry.DurationMS =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pass.started).count();
   entry.Success = succeeded(pass.outcome);
   entry.RequestBody = pass.request_body;
   entry.Response = responseOf(pass);

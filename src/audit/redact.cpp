@@ -9,8 +9,8 @@ namespace tarvo::audit {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kSensitiveKeys = {
-    "token", "refresh_token", "authorization", "password", "current_password", "new_password"};
+constexpr std::array<std::string_view, 6> kSensitiveKeys = {"token",    "refresh_token",    "authorization",
+                                                            "password", "current_password", "new_password"};
 
 void numbersToDouble(nlohmann::json& value) {
   if (value.is_number()) {

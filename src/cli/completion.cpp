@@ -67,23 +67,31 @@ std::string posixData(const std::string& fn, const std::vector<Node>& nodes) {
   return child + end + offer + end + flags + end + valued + end;
 }
 
+// clang-format off: the scripts below keep the shape of the shell code they write
 // Walks the words before the cursor the way the parser does and leaves
 // `node` at the command reached. The first word that names no subcommand is
 // a positional argument: the command path ends there (`settled`), though
 // flags still apply. After "--" nothing applies, so `node` is emptied; and
 // `skip` is left set when the cursor sits on a flag's value.
 std::string posixWalk(const std::string& fn, const std::string& root, const std::string& first_index) {
-  return "  local node=" + singleQuoted(root) + " skip=0 settled=0 i w next\n"
-         "  for ((i = " + first_index + "; i < cword; i++)); do\n"
+  return "  local node=" + singleQuoted(root) +
+         " skip=0 settled=0 i w next\n"
+         "  for ((i = " +
+         first_index +
+         "; i < cword; i++)); do\n"
          "    w=${cwords[i]}\n"
          "    if ((skip)); then skip=0; continue; fi\n"
          "    case \"$w\" in\n"
          "      --) node=''; break ;;\n"
          "      -*=*) ;;\n"
-         "      -*) [[ \" $(" + fn + "_valued \"$node\") \" == *\" $w \"* ]] && skip=1 ;;\n"
+         "      -*) [[ \" $(" +
+         fn +
+         "_valued \"$node\") \" == *\" $w \"* ]] && skip=1 ;;\n"
          "      *)\n"
          "        ((settled)) && continue\n"
-         "        next=$(" + fn + "_child \"$node\" \"$w\")\n"
+         "        next=$(" +
+         fn +
+         "_child \"$node\" \"$w\")\n"
          "        if [[ -n $next ]]; then node=$next; else settled=1; fi ;;\n"
          "    esac\n"
          "  done\n";
@@ -114,12 +122,17 @@ std::string bashScript(const Command& root) {
          "  COMPREPLY=()\n"
          "  ((skip)) && return 0\n"
          "  if [[ $cur == -* ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"$(" + fn + "_flags \"$node\")\" -- \"$cur\"))\n"
+         "    COMPREPLY=($(compgen -W \"$(" +
+         fn +
+         "_flags \"$node\")\" -- \"$cur\"))\n"
          "  elif ((!settled)); then\n"
-         "    COMPREPLY=($(compgen -W \"$(" + fn + "_words \"$node\")\" -- \"$cur\"))\n"
+         "    COMPREPLY=($(compgen -W \"$(" +
+         fn +
+         "_words \"$node\")\" -- \"$cur\"))\n"
          "  fi\n"
          "}\n\n"
-         "complete -F _" + name + " " + name + "\n";
+         "complete -F _" +
+         name + " " + name + "\n";
 }
 
 std::string zshScript(const Command& root) {
@@ -135,16 +148,26 @@ std::string zshScript(const Command& root) {
          "  ((skip)) && return 1\n"
          "  local -a offer\n"
          "  if [[ $cur == -* ]]; then\n"
-         "    offer=(${=$(" + fn + "_flags \"$node\")})\n"
+         "    offer=(${=$(" +
+         fn +
+         "_flags \"$node\")})\n"
          "  elif ((!settled)); then\n"
-         "    offer=(${=$(" + fn + "_words \"$node\")})\n"
+         "    offer=(${=$(" +
+         fn +
+         "_words \"$node\")})\n"
          "  fi\n"
          "  compadd -- \"${offer[@]}\"\n"
          "}\n\n"
-         "if [[ \"${funcstack[1]}\" == \"_" + name + "\" ]]; then\n"
-         "  _" + name + " \"$@\"\n"
+         "if [[ \"${funcstack[1]}\" == \"_" +
+         name +
+         "\" ]]; then\n"
+         "  _" +
+         name +
+         " \"$@\"\n"
          "else\n"
-         "  compdef _" + name + " " + name + "\n"
+         "  compdef _" +
+         name + " " + name +
+         "\n"
          "fi\n";
 }
 
@@ -167,10 +190,14 @@ std::string fishScript(const Command& root) {
   out += "    end\nend\n\n";
   out += "function " + fn + "_valued\n    switch \"$argv[1]\"\n";
   for (const auto& n : nodes)
-    out += "        case " + singleQuoted(n.path) + "\n            echo " + singleQuoted(flagWords(*n.command, true)) + "\n";
+    out += "        case " + singleQuoted(n.path) + "\n            echo " + singleQuoted(flagWords(*n.command, true)) +
+           "\n";
   out += "    end\nend\n\n";
-  out += "function " + fn + "_node\n"
-         "    set -l node " + singleQuoted(name) + "\n"
+  out += "function " + fn +
+         "_node\n"
+         "    set -l node " +
+         singleQuoted(name) +
+         "\n"
          "    set -l skip 0\n"
          "    set -l settled 0\n"
          "    for w in (commandline -opc)[2..-1]\n"
@@ -179,10 +206,14 @@ std::string fishScript(const Command& root) {
          "            case '--'\n                return\n"
          "            case '-*=*'\n"
          "            case '-*'\n"
-         "                contains -- $w (string split ' ' -- (" + fn + "_valued $node)); and set skip 1\n"
+         "                contains -- $w (string split ' ' -- (" +
+         fn +
+         "_valued $node)); and set skip 1\n"
          "            case '*'\n"
          "                test $settled = 1; and continue\n"
-         "                set -l next (" + fn + "_child $node $w)\n"
+         "                set -l next (" +
+         fn +
+         "_child $node $w)\n"
          "                if test -n \"$next\"\n                    set node $next\n"
          "                else\n                    set settled 1\n                end\n"
          "        end\n"
@@ -190,10 +221,15 @@ std::string fishScript(const Command& root) {
          "    test $skip = 0; and echo \"$node|$settled\"\n"
          "end\n\n"
          "# Flags of the command at the cursor.\n"
-         "function " + fn + "_in\n    set -l here (" + fn + "_node)\n    string match -q -- \"$argv[1]|*\" \"$here\"\nend\n\n"
+         "function " +
+         fn + "_in\n    set -l here (" + fn +
+         "_node)\n    string match -q -- \"$argv[1]|*\" \"$here\"\nend\n\n"
          "# Subcommands: only while no positional word has ended the path.\n"
-         "function " + fn + "_under\n    set -l here (" + fn + "_node)\n    test \"$here\" = \"$argv[1]|0\"\nend\n\n"
-         "complete -c " + name + " -f\n";
+         "function " +
+         fn + "_under\n    set -l here (" + fn +
+         "_node)\n    test \"$here\" = \"$argv[1]|0\"\nend\n\n"
+         "complete -c " +
+         name + " -f\n";
   for (const auto& n : nodes) {
     std::string in = " -n " + singleQuoted(fn + "_in " + singleQuoted(n.path));
     std::string under = " -n " + singleQuoted(fn + "_under " + singleQuoted(n.path));
@@ -201,7 +237,8 @@ std::string fishScript(const Command& root) {
       std::vector<std::string> names{c->name()};
       names.insert(names.end(), c->spec().aliases.begin(), c->spec().aliases.end());
       for (const auto& word : names)
-        out += "complete -c " + name + under + " -a " + singleQuoted(word) + " -d " + singleQuoted(c->spec().short_help) + "\n";
+        out += "complete -c " + name + under + " -a " + singleQuoted(word) + " -d " +
+               singleQuoted(c->spec().short_help) + "\n";
     }
     for (const Flag* f : n.command->visibleFlags()) {
       out += "complete -c " + name + in + " -l " + f->name;
@@ -214,6 +251,7 @@ std::string fishScript(const Command& root) {
   }
   return out;
 }
+// clang-format on
 
 }  // namespace
 
@@ -221,8 +259,9 @@ void addCompletionCommand(Command& root) {
   auto& completion = root.addCommand(
       {.use = "completion",
        .short_help = "Generate the autocompletion script for the specified shell",
-       .long_help = "Generate the autocompletion script for " + root.name() +
-                    " for the specified shell.\nSee each sub-command's help for details on how to use the generated script."});
+       .long_help =
+           "Generate the autocompletion script for " + root.name() +
+           " for the specified shell.\nSee each sub-command's help for details on how to use the generated script."});
   struct Shell {
     const char* name;
     const char* how;
@@ -236,15 +275,15 @@ void addCompletionCommand(Command& root) {
   for (const Shell& shell : kShells) {
     std::string how = shell.how;
     how.replace(how.find("%s"), 2, root.name());
-    completion.addCommand({.use = shell.name,
-                           .short_help = std::string("Generate the autocompletion script for ") + shell.name,
-                           .long_help = std::string("Generate the autocompletion script for the ") + shell.name +
-                                        " shell.\n\n" + how,
-                           .args = exactArgs(0)},
-                          [&root, &shell](const Args&, cmd::Context&) {
-                            std::cout << shell.script(root);
-                            return ok();
-                          });
+    completion.addCommand(
+        {.use = shell.name,
+         .short_help = std::string("Generate the autocompletion script for ") + shell.name,
+         .long_help = std::string("Generate the autocompletion script for the ") + shell.name + " shell.\n\n" + how,
+         .args = exactArgs(0)},
+        [&root, &shell](const Args&, cmd::Context&) {
+          std::cout << shell.script(root);
+          return ok();
+        });
   }
 }
 

@@ -60,7 +60,8 @@ std::string Command::usageText() const {
     for (const Command* c : sortedChildren()) out += "\n  " + padRight(c->name(), pad) + " " + c->spec().short_help;
   }
   std::vector<const Flag*> local, inherited;
-  for (const Flag* f : visibleFlags()) (f >= flags_.data() && f < flags_.data() + flags_.size() ? local : inherited).push_back(f);
+  for (const Flag* f : visibleFlags())
+    (f >= flags_.data() && f < flags_.data() + flags_.size() ? local : inherited).push_back(f);
   if (!local.empty()) out += "\n\nFlags:\n" + flagUsages(local);
   if (!inherited.empty()) out += "\n\nGlobal Flags:\n" + flagUsages(inherited);
   if (!children_.empty()) out += "\n\nUse \"" + path() + " [command] --help\" for more information about a command.";

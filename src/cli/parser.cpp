@@ -32,7 +32,8 @@ std::string suggestions(const Command& parent, const std::string& typed) {
   std::string out;
   for (const Command* c : parent.sortedChildren()) {
     std::string name = strings::toLower(c->name());
-    if (editDistance(lower, name) <= 2 || (!lower.empty() && name.rfind(lower, 0) == 0)) out.append("\t").append(c->name()).append("\n");
+    if (editDistance(lower, name) <= 2 || (!lower.empty() && name.rfind(lower, 0) == 0))
+      out.append("\t").append(c->name()).append("\n");
   }
   return out.empty() ? "" : "\n\nDid you mean this?\n" + out;
 }
@@ -77,7 +78,8 @@ struct Parser {
   // its value; decides where the command path continues.
   bool flagSwallowsNext(const std::string& w) const {
     if (w.find('=') != std::string::npos) return false;
-    const Flag* f = w[1] == '-' ? command->findFlag(w.substr(2)) : (w.size() == 2 ? command->findShorthand(w[1]) : nullptr);
+    const Flag* f =
+        w[1] == '-' ? command->findFlag(w.substr(2)) : (w.size() == 2 ? command->findShorthand(w[1]) : nullptr);
     return f != nullptr && f->takesValue();
   }
 
@@ -124,9 +126,12 @@ struct Parser {
         break;
       }
       std::optional<std::string> err;
-      if (w.rfind("--", 0) == 0) err = parseLong(w, i);
-      else if (w.size() > 1 && w[0] == '-') err = parseShort(w, i);
-      else positional.push_back(w);
+      if (w.rfind("--", 0) == 0)
+        err = parseLong(w, i);
+      else if (w.size() > 1 && w[0] == '-')
+        err = parseShort(w, i);
+      else
+        positional.push_back(w);
       if (err) return err;
     }
     return std::nullopt;

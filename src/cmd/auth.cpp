@@ -78,7 +78,7 @@ class EchoOff {
  private:
   bool active_ = false;
   termios saved_{};
-  struct sigaction previous_[std::size(kEndingSignals)] {};
+  struct sigaction previous_[std::size(kEndingSignals)]{};
 };
 
 // The password typed at the terminal, not shown. Without a terminal on
@@ -214,11 +214,11 @@ Status runSession(const cli::Args&, Context& context) {
 }  // namespace
 
 void addAuthCommands(cli::Command& root) {
-  auto [loginCmd, login] = root.addCommand<LoginOptions>(
-      {.use = "login",
-       .short_help = "Authenticate CLI with your Lumendra account",
-       .dry_run_message = "Login simulated. No session was saved locally."},
-      runLogin);
+  auto [loginCmd, login] =
+      root.addCommand<LoginOptions>({.use = "login",
+                                     .short_help = "Authenticate CLI with your Lumendra account",
+                                     .dry_run_message = "Login simulated. No session was saved locally."},
+                                    runLogin);
   loginCmd.boolFlag(login.password_stdin, "password-stdin", 0,
                     "read the password from the next line of standard input instead of the terminal");
   root.addCommand({.use = "logout",

@@ -94,12 +94,12 @@ Status runEstimate(const cli::Args& args, Context& context) {
 
 void addCartCommands(cli::Command& root) {
   auto& cartCmd = root.addCommand({.use = "cart", .short_help = "Manage your shopping cart"});
-  auto [cartAddCmd, add] = cartCmd.addCommand<QuantityOptions>(
-      {.use = "add [product_id]",
-       .short_help = "Add an item to your cart",
-       .args = cli::exactArgs(1),
-       .dry_run_message = "Cart add simulated. No changes were made."},
-      runCartAdd);
+  auto [cartAddCmd, add] =
+      cartCmd.addCommand<QuantityOptions>({.use = "add [product_id]",
+                                           .short_help = "Add an item to your cart",
+                                           .args = cli::exactArgs(1),
+                                           .dry_run_message = "Cart add simulated. No changes were made."},
+                                          runCartAdd);
   cartAddCmd.intFlag(add.qty, "qty", 'q', "quantity to add");
   cartCmd.addCommand({.use = "estimate [kota_id]",
                       .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
@@ -111,12 +111,12 @@ void addCartCommands(cli::Command& root) {
                       .args = cli::exactArgs(1),
                       .dry_run_message = "Cart removal simulated. No changes were made."},
                      runCartRemove);
-  auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
-      {.use = "update [product_id]",
-       .short_help = "Update item quantity in cart",
-       .args = cli::exactArgs(1),
-       .dry_run_message = "Cart update simulated. No changes were made."},
-      runCartUpdate);
+  auto [cartUpdateCmd, update] =
+      cartCmd.addCommand<QuantityOptions>({.use = "update [product_id]",
+                                           .short_help = "Update item quantity in cart",
+                                           .args = cli::exactArgs(1),
+                                           .dry_run_message = "Cart update simulated. No changes were made."},
+                                          runCartUpdate);
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
   cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"}, runCartView);
 }

@@ -39,8 +39,8 @@ void addCheckoutCommands(cli::Command& root) {
        .dry_run_message = "Checkout simulated. No order was created."},
       [](const CheckoutOptions& options, const cli::Args&, Context& context) {
         return showResult(
-            context, Access::Public,
-            [&](api::Client& client) { return api::checkout(client, options.destination); }, renderCheckout);
+            context, Access::Public, [&](api::Client& client) { return api::checkout(client, options.destination); },
+            renderCheckout);
       });
   checkoutCmd.intFlag(checkout.destination.kota_id, "kota-id", 0,
                       "City ID for shipping destination (overrides auto-detected city from profile)");

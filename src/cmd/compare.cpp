@@ -70,11 +70,11 @@ Status runCompare(const CompareOptions& options, const cli::Args& args, Context&
 }  // namespace
 
 void addCompareCommand(cli::Command& root) {
-  auto [compareCmd, compare] = root.addCommand<CompareOptions>(
-      {.use = "compare [product_id ...]",
-       .short_help = "Compare 2 to 4 products side-by-side",
-       .args = cli::countBetween(2, 4, "please provide 2 to 4 product IDs")},
-      runCompare);
+  auto [compareCmd, compare] =
+      root.addCommand<CompareOptions>({.use = "compare [product_id ...]",
+                                       .short_help = "Compare 2 to 4 products side-by-side",
+                                       .args = cli::countBetween(2, 4, "please provide 2 to 4 product IDs")},
+                                      runCompare);
   compareCmd.boolFlag(compare.ai_prompt, "ai-prompt", 0, "print AI explanation prompt for downstream agents");
 }
 

@@ -13,7 +13,8 @@ Result<api::Client*> Context::client() {
   if (!client_) {
     client_ = api::NewClient(config_, global.dry_run);
     client_->SetWarningSink([this](const Error& warning) {
-      out.PrintToErr(out.style().paint("\33[33m", "Warning: " + ui::safe(ui::sanitizeErrorMessage(warning.text()))) + "\n");
+      out.PrintToErr(out.style().paint("\33[33m", "Warning: " + ui::safe(ui::sanitizeErrorMessage(warning.text()))) +
+                     "\n");
     });
   }
   return client_.get();

@@ -28,9 +28,9 @@ bool handleDryRun(const Error& error, const std::string& message, Context& conte
   if (simulated == nullptr) return false;
   if (context.global.json) {
     context.printJson(DryRunReport{.endpoint = simulated->Endpoint,
-                           .message = message,
-                           .method = simulated->Method,
-                           .payload = simulated->Payload});
+                                   .message = message,
+                                   .method = simulated->Method,
+                                   .payload = simulated->Payload});
     return true;
   }
   context.out.PrintSuccess("[dry-run] " + message);

@@ -154,8 +154,8 @@ Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, C
 
 void addOrderCommands(cli::Command& root) {
   auto& ordersCmd = root.addCommand({.use = "orders", .short_help = "Track and manage your orders"});
-  auto [ordersListCmd, list] = ordersCmd.addCommand<OrdersListOptions>(
-      {.use = "list", .short_help = "List your recent orders"}, runOrdersList);
+  auto [ordersListCmd, list] =
+      ordersCmd.addCommand<OrdersListOptions>({.use = "list", .short_help = "List your recent orders"}, runOrdersList);
   ordersListCmd.stringFlag(list.status, "status", 's', "filter by status (O, B, C, P, K, D, T)");
   ordersCmd.addCommand({.use = "view [noinv]",
                         .short_help = "View detailed information about a specific order",

@@ -85,8 +85,7 @@ Status runProduct(const cli::Args& args, Context& context) {
 
 Status runBrowse(const BrowseOptions& options, const cli::Args&, Context& context) {
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::browse(client, options.query); },
-      renderBrowse);
+      context, Access::Public, [&](api::Client& client) { return api::browse(client, options.query); }, renderBrowse);
 }
 
 Status showCategories(const std::string& parent, Context& context) {

@@ -34,9 +34,8 @@ constexpr Choice kSources[] = {{"sumur_gali", "Sumur gali"},
                                {"pdam", "PDAM / air kota"},
                                {"tandon_bawah", "Penampungan / tandon bawah"},
                                {"tandon_atas", "Tandon atas / toren"}};
-constexpr Choice kDepths[] = {{"lte_5m", "<= 5 m"},   {"6_7m", "6-7 m"},     {"8_9m", "8-9 m"},
-                              {"10_12m", "10-12 m"}, {"13_15m", "13-15 m"}, {"16_18m", "16-18 m"},
-                              {"gt_18m", "> 18 m"}};
+constexpr Choice kDepths[] = {{"lte_5m", "<= 5 m"},  {"6_7m", "6-7 m"},     {"8_9m", "8-9 m"},   {"10_12m", "10-12 m"},
+                              {"13_15m", "13-15 m"}, {"16_18m", "16-18 m"}, {"gt_18m", "> 18 m"}};
 constexpr Choice kNeeds[] = {{"rumah_1lt_1km", "Rumah 1 lantai, 1 kamar mandi"},
                              {"rumah_2lt_2_3km", "Rumah 2 lantai, 2-3 kamar mandi"},
                              {"kos_kecil", "Kos / kontrakan kecil (<=10 kamar)"},
@@ -54,9 +53,8 @@ using api::PumpAnswers;
 constexpr Question kSourceQuestion = {"1. Sumber air utama Anda apa?", kSources, 0, &PumpAnswers::source_type};
 constexpr Question kDepthQuestion = {"2. Perkiraan kedalaman permukaan air dari posisi pompa", kDepths, 0,
                                      &PumpAnswers::water_depth_bucket};
-constexpr Question kLowerTankDepthQuestion = {
-    "2. Perkiraan beda tinggi permukaan air tandon bawah dari posisi pompa", kDepths, 0,
-    &PumpAnswers::water_depth_bucket};
+constexpr Question kLowerTankDepthQuestion = {"2. Perkiraan beda tinggi permukaan air tandon bawah dari posisi pompa",
+                                              kDepths, 0, &PumpAnswers::water_depth_bucket};
 constexpr Question kLaterQuestions[] = {
     {"3. Bangunan dan kebutuhan air", kNeeds, 0, &PumpAnswers::building_need},
     {"4. Ketinggian toren / titik tertinggi dari posisi pompa", kHeads, 0, &PumpAnswers::head_height_bucket},
@@ -172,8 +170,9 @@ void addPumpCommands(cli::Command& root) {
   auto& pumpCmd = root.addCommand(
       {.use = "pump",
        .short_help = "Pump utilities and advisor",
-       .long_help = "Pump-related utilities for recommendation workflows.\n\nUse `tarvo pump advisor` to run an "
-                    "interactive question flow and receive\na recommendation with summary notes and suggested products.",
+       .long_help =
+           "Pump-related utilities for recommendation workflows.\n\nUse `tarvo pump advisor` to run an "
+           "interactive question flow and receive\na recommendation with summary notes and suggested products.",
        .example = "  tarvo pump advisor\n  tarvo pump advisor --json"});
   // No dry-run message: a simulated recommendation is reported as an error.
   pumpCmd.addCommand(

@@ -1,13 +1,13 @@
 #include "common/log_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include <filesystem>
 #include <map>
@@ -185,8 +185,8 @@ std::string formatTimestamp(std::chrono::system_clock::time_point when) {
 std::string rotationStamp(std::chrono::system_clock::time_point when) {
   const std::tm& t = toLocal(when).fields;
   char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                t.tm_min, t.tm_sec);
   return text;
 }
 

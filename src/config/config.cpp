@@ -57,7 +57,8 @@ Loaded Load() {
     result.error = parse_error->as(ErrorKind::Configuration);
     return result;
   }
-  if (auto decode_error = json::decode(document, result.config)) result.error = decode_error->as(ErrorKind::Configuration);
+  if (auto decode_error = json::decode(document, result.config))
+    result.error = decode_error->as(ErrorKind::Configuration);
   return result;
 }
 

@@ -21,8 +21,7 @@ struct Config {
 
   static constexpr auto fields() {
     using json::Omit;
-    return std::tuple{json::field("base_url", &Config::BaseURL),
-                      json::field("token", &Config::Token),
+    return std::tuple{json::field("base_url", &Config::BaseURL), json::field("token", &Config::Token),
                       json::field("refresh_token", &Config::RefreshToken, Omit::WhenEmpty),
                       json::field("telemetry_enabled", &Config::TelemetryEnabled, Omit::WhenEmpty),
                       json::field("telemetry_endpoint", &Config::TelemetryEndpoint, Omit::WhenEmpty)};

@@ -47,8 +47,7 @@ Status checkStructure(std::string_view text) {
 }  // namespace
 
 Status parse(std::string_view text, nlohmann::json& out) {
-  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
-    return Error("unexpected end of JSON input");
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return Error("unexpected end of JSON input");
   if (auto err = checkStructure(text)) return err;
   try {
     out = nlohmann::json::parse(text.begin(), text.end());

@@ -44,20 +44,27 @@ struct Field {
 };
 
 template <class Owner, class Member>
-constexpr Field<Owner, Member> field(std::string_view key, Member Owner::*member,
-                                     Omit omit = Omit::Never) {
+constexpr Field<Owner, Member> field(std::string_view key, Member Owner::*member, Omit omit = Omit::Never) {
   return {key, member, omit};
 }
 
 template <class T>
-concept Record = requires { T::fields(); };
+concept Record = requires {
+  T::fields();
+};
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type {};
-template <class T> struct IsMap : std::false_type {};
-template <class T> struct IsMap<std::map<std::string, T>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsMap : std::false_type {};
+template <class T>
+struct IsMap<std::map<std::string, T>> : std::true_type {};
 
 // ---------------------------------------------------------------- decoding
 
@@ -68,12 +75,18 @@ Error typeMismatch(const nlohmann::json& v, const std::string& path, std::string
 
 template <class T>
 constexpr std::string_view typeName() {
-  if constexpr (std::is_same_v<T, std::string>) return "string";
-  else if constexpr (std::is_same_v<T, double>) return "number";
-  else if constexpr (std::is_same_v<T, int64_t>) return "integer";
-  else if constexpr (std::is_same_v<T, bool>) return "boolean";
-  else if constexpr (IsVector<T>::value) return "list";
-  else return "object";
+  if constexpr (std::is_same_v<T, std::string>)
+    return "string";
+  else if constexpr (std::is_same_v<T, double>)
+    return "number";
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return "integer";
+  else if constexpr (std::is_same_v<T, bool>)
+    return "boolean";
+  else if constexpr (IsVector<T>::value)
+    return "list";
+  else
+    return "object";
 }
 
 inline std::string join(const std::string& path, std::string_view key) {
@@ -175,11 +188,16 @@ Status decode(const nlohmann::json& document, T& out) {
 
 template <class T>
 bool isEmpty(const T& v) {
-  if constexpr (IsOptional<T>::value) return !v.has_value();
-  else if constexpr (std::is_same_v<T, std::string> || IsVector<T>::value || IsMap<T>::value) return v.empty();
-  else if constexpr (std::is_same_v<T, nlohmann::json>) return v.is_null();
-  else if constexpr (std::is_arithmetic_v<T>) return v == T{};
-  else return false;
+  if constexpr (IsOptional<T>::value)
+    return !v.has_value();
+  else if constexpr (std::is_same_v<T, std::string> || IsVector<T>::value || IsMap<T>::value)
+    return v.empty();
+  else if constexpr (std::is_same_v<T, nlohmann::json>)
+    return v.is_null();
+  else if constexpr (std::is_arithmetic_v<T>)
+    return v == T{};
+  else
+    return false;
 }
 
 template <class T>
@@ -204,14 +222,21 @@ void encodeRecord(Writer& w, const T& record) {
 
 template <class T>
 void encodeValue(Writer& w, const T& v) {
-  if constexpr (std::is_same_v<T, nlohmann::json>) w.value(v);
+  if constexpr (std::is_same_v<T, nlohmann::json>)
+    w.value(v);
   else if constexpr (IsOptional<T>::value) {
-    if (v) encodeValue(w, *v);
-    else w.null();
-  } else if constexpr (std::is_same_v<T, std::string>) w.string(v);
-  else if constexpr (std::is_same_v<T, bool>) w.boolean(v);
-  else if constexpr (std::is_same_v<T, double>) w.number(v);
-  else if constexpr (std::is_same_v<T, int64_t>) w.integer(v);
+    if (v)
+      encodeValue(w, *v);
+    else
+      w.null();
+  } else if constexpr (std::is_same_v<T, std::string>)
+    w.string(v);
+  else if constexpr (std::is_same_v<T, bool>)
+    w.boolean(v);
+  else if constexpr (std::is_same_v<T, double>)
+    w.number(v);
+  else if constexpr (std::is_same_v<T, int64_t>)
+    w.integer(v);
   else if constexpr (IsVector<T>::value) {
     w.beginArray();
     for (const auto& item : v) encodeValue(w, item);

@@ -135,8 +135,7 @@ void shortestDigits(double magnitude, std::string& digits, int& point) {
 
 std::string placePoint(const std::string& digits, int point) {
   if (point <= 0) return "0." + std::string(-point, '0') + digits;
-  if (point >= static_cast<int>(digits.size()))
-    return digits + std::string(point - digits.size(), '0');
+  if (point >= static_cast<int>(digits.size())) return digits + std::string(point - digits.size(), '0');
   return digits.substr(0, point) + "." + digits.substr(point);
 }
 
@@ -155,8 +154,7 @@ std::string exponentForm(double magnitude) {
 // two line separators JavaScript reads as line ends, and the HTML-special
 // characters.
 bool needsEscape(char32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == '<' || cp == '>' ||
-         cp == '&';
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == '<' || cp == '>' || cp == '&';
 }
 
 void appendEscape(std::string& out, char32_t cp) {
@@ -198,8 +196,10 @@ void appendQuoted(std::string& out, std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (needsEscape(cp)) appendEscape(out, cp);
-        else out.append(text.substr(i, len));
+        if (needsEscape(cp))
+          appendEscape(out, cp);
+        else
+          out.append(text.substr(i, len));
     }
     i += len;
   }

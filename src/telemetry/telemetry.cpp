@@ -214,12 +214,9 @@ void TrackAPIRequest(const RequestPass& pass) {
   std::string route = normalizeRoute(pass.endpoint);
   std::string method = strings::toUpper(strings::trimSpace(pass.method));
   std::string_view action = inferCommerceAction(method, route);
-  EventData data{{"command", run.command},
-                 {"channel", inferChannel(run.command)},
-                 {"method", method},
-                 {"route", route},
-                 {"status_code", pass.status_code},
-                 {"duration_ms", millisSince(pass.started)}};
+  EventData data{
+      {"command", run.command}, {"channel", inferChannel(run.command)}, {"method", method},
+      {"route", route},         {"status_code", pass.status_code},      {"duration_ms", millisSince(pass.started)}};
   if (!action.empty()) data["action"] = action;
   if (pass.error) data["error_class"] = classifyError(pass.error);
   emit(kAPIRequest, std::move(run.runID), std::move(data));

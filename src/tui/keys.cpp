@@ -14,12 +14,11 @@ constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 const std::array<std::pair<const char*, const char*>, 25> kBuiltinSequences{{
-    {"\x1b[A", "up"},     {"\x1b[B", "down"},   {"\x1b[C", "right"},  {"\x1b[D", "left"},
-    {"\x1bOA", "up"},     {"\x1bOB", "down"},   {"\x1bOC", "right"},  {"\x1bOD", "left"},
-    {"\x1b[H", "home"},   {"\x1bOH", "home"},   {"\x1b[1~", "home"},  {"\x1b[7~", "home"},
-    {"\x1b[F", "end"},    {"\x1bOF", "end"},    {"\x1b[4~", "end"},   {"\x1b[8~", "end"},
-    {"\x1b[5~", "pgup"},  {"\x1b[6~", "pgdown"}, {"\x1b[3~", "delete"}, {"\x1b[2~", "insert"},
-    {"\x1b[Z", "shift+tab"}, {"\x1bOP", "f1"}, {"\x1bOQ", "f2"}, {"\x1bOR", "f3"}, {"\x1bOS", "f4"},
+    {"\x1b[A", "up"},        {"\x1b[B", "down"},  {"\x1b[C", "right"},   {"\x1b[D", "left"},    {"\x1bOA", "up"},
+    {"\x1bOB", "down"},      {"\x1bOC", "right"}, {"\x1bOD", "left"},    {"\x1b[H", "home"},    {"\x1bOH", "home"},
+    {"\x1b[1~", "home"},     {"\x1b[7~", "home"}, {"\x1b[F", "end"},     {"\x1bOF", "end"},     {"\x1b[4~", "end"},
+    {"\x1b[8~", "end"},      {"\x1b[5~", "pgup"}, {"\x1b[6~", "pgdown"}, {"\x1b[3~", "delete"}, {"\x1b[2~", "insert"},
+    {"\x1b[Z", "shift+tab"}, {"\x1bOP", "f1"},    {"\x1bOQ", "f2"},      {"\x1bOR", "f3"},      {"\x1bOS", "f4"},
 }};
 
 std::string controlName(unsigned char c) {
@@ -122,7 +121,8 @@ KeyDecoder::Scan KeyDecoder::scanEscape(std::string_view input, bool at_end, siz
   if (input.starts_with(kPasteStart)) {
     size_t end = input.find(kPasteEnd);
     if (end == std::string_view::npos && !at_end) return Scan::incomplete;
-    std::string_view body = input.substr(kPasteStart.size(), end == std::string_view::npos ? end : end - kPasteStart.size());
+    std::string_view body =
+        input.substr(kPasteStart.size(), end == std::string_view::npos ? end : end - kPasteStart.size());
     used = end == std::string_view::npos ? input.size() : end + kPasteEnd.size();
     key = KeyMsg{.name = bracketed(body), .text = std::string(body), .paste = true};
     return Scan::key;

@@ -103,8 +103,7 @@ std::string ListLayout::paginator() const {
   size_t count = pages();
   if (count < 2) return "";
   size_t room = static_cast<size_t>(std::max(0, width_ - 2));
-  if (count > room)
-    return "  " + fg(59, mode_).render(std::to_string(page() + 1) + "/" + std::to_string(count));
+  if (count > room) return "  " + fg(59, mode_).render(std::to_string(page() + 1) + "/" + std::to_string(count));
   std::string dots;
   for (size_t i = 0; i < count; ++i) dots += fg(i == page() ? 102 : 59, mode_).render("•");
   return "  " + dots;

@@ -55,8 +55,10 @@ class Loop {
     if (outcome == Outcome::running && fds[0].revents) outcome = readInput();
     if (outcome == Outcome::running && escape_deadline_ && steady_clock::now() >= *escape_deadline_)
       outcome = keys(decoder_.flush());
-    if (!decoder_.pending()) escape_deadline_.reset();
-    else if (!escape_deadline_) escape_deadline_ = steady_clock::now() + milliseconds(options_.escape_delay_ms);
+    if (!decoder_.pending())
+      escape_deadline_.reset();
+    else if (!escape_deadline_)
+      escape_deadline_ = steady_clock::now() + milliseconds(options_.escape_delay_ms);
     if (outcome == Outcome::running && fds[1].revents) outcome = signals();
     if (outcome == Outcome::running && fds[2].revents) outcome = hooks_.results() ? Outcome::running : Outcome::quit;
     return ok();

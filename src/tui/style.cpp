@@ -59,7 +59,9 @@ std::string Panel::render(std::string_view text) const {
 }
 
 Theme Theme::standard(ColorMode mode) {
-  auto style = [mode](bool bold, int foreground) { return Style{.bold = bold, .foreground = foreground, .mode = mode}; };
+  auto style = [mode](bool bold, int foreground) {
+    return Style{.bold = bold, .foreground = foreground, .mode = mode};
+  };
   return Theme{.titleStyle = style(true, 86),
                .subtleStyle = style(false, 241),
                .errorStyle = style(true, 203),

@@ -116,8 +116,17 @@ struct Capabilities {
 };
 
 const std::array<std::pair<const char*, const char*>, 11> kKeyCapabilities{{
-    {"kcuu1", "up"}, {"kcud1", "down"}, {"kcuf1", "right"}, {"kcub1", "left"}, {"khome", "home"}, {"kend", "end"},
-    {"kpp", "pgup"}, {"knp", "pgdown"}, {"kcbt", "shift+tab"}, {"kdch1", "delete"}, {"kich1", "insert"},
+    {"kcuu1", "up"},
+    {"kcud1", "down"},
+    {"kcuf1", "right"},
+    {"kcub1", "left"},
+    {"khome", "home"},
+    {"kend", "end"},
+    {"kpp", "pgup"},
+    {"knp", "pgdown"},
+    {"kcbt", "shift+tab"},
+    {"kdch1", "delete"},
+    {"kich1", "insert"},
 }};
 
 Capabilities readCapabilities(int fd, std::vector<std::pair<std::string, std::string>>& keys) {
@@ -141,7 +150,8 @@ Status Terminal::start(int input_fd, int output_fd) {
   if (g_state.active.load()) return Error("the terminal UI is already running");
   if (Status pipe_status = openSignalPipe()) return pipe_status;
   termios saved{};
-  if (tcgetattr(input_fd, &saved) != 0) return Error(std::string("cannot read the terminal mode: ") + std::strerror(errno));
+  if (tcgetattr(input_fd, &saved) != 0)
+    return Error(std::string("cannot read the terminal mode: ") + std::strerror(errno));
 
   Capabilities caps = readCapabilities(output_fd, key_sequences_);
   std::string leave = "\x1b[0m\x1b[?2004l" + caps.show_cursor + caps.leave_alt;

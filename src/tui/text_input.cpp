@@ -17,11 +17,10 @@ enum class Edit { left, right, backspace, del, home, end, kill_right, kill_left 
 
 const std::map<std::string, Edit, std::less<>>& editKeys() {
   static const std::map<std::string, Edit, std::less<>> keys{
-      {"left", Edit::left},      {"ctrl+b", Edit::left},      {"right", Edit::right},
-      {"ctrl+f", Edit::right},   {"backspace", Edit::backspace}, {"ctrl+h", Edit::backspace},
-      {"delete", Edit::del},     {"ctrl+d", Edit::del},       {"home", Edit::home},
-      {"ctrl+a", Edit::home},    {"end", Edit::end},          {"ctrl+e", Edit::end},
-      {"ctrl+k", Edit::kill_right}, {"ctrl+u", Edit::kill_left},
+      {"left", Edit::left},           {"ctrl+b", Edit::left},      {"right", Edit::right}, {"ctrl+f", Edit::right},
+      {"backspace", Edit::backspace}, {"ctrl+h", Edit::backspace}, {"delete", Edit::del},  {"ctrl+d", Edit::del},
+      {"home", Edit::home},           {"ctrl+a", Edit::home},      {"end", Edit::end},     {"ctrl+e", Edit::end},
+      {"ctrl+k", Edit::kill_right},   {"ctrl+u", Edit::kill_left},
   };
   return keys;
 }
@@ -32,7 +31,9 @@ std::string encode(char32_t cp) {
   return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(len));
 }
 
-size_t charWidth(char32_t cp) { return static_cast<size_t>(std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)))); }
+size_t charWidth(char32_t cp) {
+  return static_cast<size_t>(std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp))));
+}
 
 // Typed or pasted text as code points: line breaks and tabs become spaces,
 // other control characters and malformed bytes are dropped.

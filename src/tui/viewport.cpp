@@ -19,10 +19,18 @@ struct Scroll {
 
 const std::map<std::string, Scroll, std::less<>>& scrollKeys() {
   static const std::map<std::string, Scroll, std::less<>> keys{
-      {"up", {Step::line, -1}},       {"k", {Step::line, -1}},        {"down", {Step::line, 1}},
-      {"j", {Step::line, 1}},         {"pgdown", {Step::page, 1}},    {" ", {Step::page, 1}},
-      {"f", {Step::page, 1}},         {"pgup", {Step::page, -1}},     {"b", {Step::page, -1}},
-      {"d", {Step::half_page, 1}},    {"ctrl+d", {Step::half_page, 1}}, {"u", {Step::half_page, -1}},
+      {"up", {Step::line, -1}},
+      {"k", {Step::line, -1}},
+      {"down", {Step::line, 1}},
+      {"j", {Step::line, 1}},
+      {"pgdown", {Step::page, 1}},
+      {" ", {Step::page, 1}},
+      {"f", {Step::page, 1}},
+      {"pgup", {Step::page, -1}},
+      {"b", {Step::page, -1}},
+      {"d", {Step::half_page, 1}},
+      {"ctrl+d", {Step::half_page, 1}},
+      {"u", {Step::half_page, -1}},
       {"ctrl+u", {Step::half_page, -1}},
   };
   return keys;

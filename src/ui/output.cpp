@@ -32,8 +32,8 @@ constexpr size_t kTabStop = 8;
 std::string expandTabs(const std::string& text) {
   if (text.find('\t') == std::string::npos) return text;
   std::string out;
-  size_t column = 0;        // display columns before `segment`
-  size_t segment = 0;       // where the text since the last tab or line feed starts
+  size_t column = 0;   // display columns before `segment`
+  size_t segment = 0;  // where the text since the last tab or line feed starts
   for (size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '\t' && text[i] != '\n') continue;
     std::string_view piece(text.data() + segment, i - segment);
@@ -78,7 +78,8 @@ std::vector<Column> measure(const std::vector<std::vector<std::string>>& lines_o
       if (i >= row.size() || std::holds_alternative<std::string>(row[i])) columns[i].numeric = false;
   for (const auto& cells : lines_of_cells)
     for (size_t i = 0; i < count && i < cells.size(); ++i)
-      for (const auto& line : strings::splitLines(cells[i])) columns[i].width = std::max(columns[i].width, displayWidth(line));
+      for (const auto& line : strings::splitLines(cells[i]))
+        columns[i].width = std::max(columns[i].width, displayWidth(line));
   return columns;
 }
 
@@ -154,7 +155,10 @@ std::string Style::successLine(std::string_view message) const { return paint("\
 std::string Style::heading(std::string_view text) const { return paint("\33[1;36m", safe(text)); }
 
 Printer::Printer(FILE* out, FILE* err, Style style)
-    : out_(out), err_(err), style_(style), out_tty_(::isatty(::fileno(out)) == 1),
+    : out_(out),
+      err_(err),
+      style_(style),
+      out_tty_(::isatty(::fileno(out)) == 1),
       err_tty_(::isatty(::fileno(err)) == 1) {}
 
 void Printer::Print(std::string_view text) { write(out_, text); }
@@ -179,8 +183,10 @@ std::string sanitizeErrorMessage(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     size_t scheme_end = 0;
-    if (text.compare(i, 7, "http://") == 0) scheme_end = i + 7;
-    else if (text.compare(i, 8, "https://") == 0) scheme_end = i + 8;
+    if (text.compare(i, 7, "http://") == 0)
+      scheme_end = i + 7;
+    else if (text.compare(i, 8, "https://") == 0)
+      scheme_end = i + 8;
     size_t end = scheme_end;
     while (end != 0 && end < text.size() && !stops(text[end])) ++end;
     if (end > scheme_end) {

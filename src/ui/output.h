@@ -31,10 +31,10 @@ struct Style {
 
   // `text` between the sequence `on` and the reset, or bare without colour.
   std::string paint(std::string_view on, std::string_view text) const;
-  std::string errorLine(const Error& error) const;      // red "Error: ...", addresses masked
-  std::string sectionLine(std::string_view title) const;  // empty line, bold cyan "=== title ==="
+  std::string errorLine(const Error& error) const;          // red "Error: ...", addresses masked
+  std::string sectionLine(std::string_view title) const;    // empty line, bold cyan "=== title ==="
   std::string successLine(std::string_view message) const;  // green
-  std::string heading(std::string_view text) const;     // bold cyan, no frame
+  std::string heading(std::string_view text) const;         // bold cyan, no frame
 };
 
 // Where a command's output goes: standard output and error (or captured

@@ -24,7 +24,8 @@ const std::string kNotLoggedIn = "\33[31mError: not logged in. Please run 'tarvo
 std::string green(const std::string& text) { return "\33[32m" + text + "\33[0m\n"; }
 std::string red(const std::string& text) { return "\33[31mError: " + text + "\33[0m\n"; }
 
-const std::string kProfile = R"({"ok":true,"extra":1,"user":{"member_since":"2021-03-04","address":"Jl. Melati 5\nJakarta",
+const std::string kProfile =
+    R"({"ok":true,"extra":1,"user":{"member_since":"2021-03-04","address":"Jl. Melati 5\nJakarta",
   "phone":"0812","name":"Budi Santoso","email":"budi@contoh.id","id":7}})";
 
 const std::string kVouchers = R"({"ok":true,"count":3,"evouchers":[
@@ -43,17 +44,17 @@ const std::string kVoucherTable =
     "| EV-002      | Diskon persen        | 10%       | 0              | No expiry   |\n"
     "| EV-003      | Subsidi ongkos kirim | Rp 15.000 | 3              | 2026-12-31  |\n"
     "+-------------+----------------------+-----------+----------------+-------------+\n";
-const std::string kVoucherHint = "\nUse 'tarvo account evouchers --json' to see full details with policy information.\n";
+const std::string kVoucherHint =
+    "\nUse 'tarvo account evouchers --json' to see full details with policy information.\n";
 
 const std::string kBalance = R"({"ok":true,"current_balance":1234567.89,"history_count":2,"history":[
   {"nilai":150000,"action":"R","action_label":"Refund pesanan","date":"12 Jan 2026 10:00","note":"INV-1"},
   {"nilai":-2500000,"action":"U","action_label":"Dipakai untuk belanja","date":"03 Feb 2026 09:30"}]})";
 
-const std::string kBalanceIntro =
-    kHeading + "Your Account Balance (Saldo Lumendra)" + kHeadingEnd +
-    "Current Balance: Rp 1.234.567\n\n"
-    "Saldo Lumendra is a balance that can be used to shop at Lumendra.\n"
-    "It is obtained when an order is cancelled or other reasons requiring refund.\n\n";
+const std::string kBalanceIntro = kHeading + "Your Account Balance (Saldo Lumendra)" + kHeadingEnd +
+                                  "Current Balance: Rp 1.234.567\n\n"
+                                  "Saldo Lumendra is a balance that can be used to shop at Lumendra.\n"
+                                  "It is obtained when an order is cancelled or other reasons requiring refund.\n\n";
 
 std::vector<json> jsonLines(const std::string& path) {
   std::vector<json> lines;
@@ -95,16 +96,16 @@ json profileBody(const std::string& phone, const std::string& every_other) {
 }
 
 TEST_F(Account, EveryCommandSendsItsExactRequest) {
-  for (const char* endpoint : {"profile.php", "account/evouchers.php", "account/balance.php", "account/update.php",
-                               "account/password.php"})
+  for (const char* endpoint :
+       {"profile.php", "account/evouchers.php", "account/balance.php", "account/update.php", "account/password.php"})
     shop.reply(endpoint, 200, R"({"ok":true})");
   struct Case {
     std::vector<std::string> args;
     std::string method, endpoint;
     std::optional<json> body;
   };
-  const json full_profile = {{"name", "Budi"},  {"address", "Jl. A 1"}, {"province", "31"}, {"city", "Jakarta"},
-                             {"postal_code", "12345"}, {"phone", "0812"}, {"telp", "021 55"}, {"fax", "021 56"}};
+  const json full_profile = {{"name", "Budi"},         {"address", "Jl. A 1"}, {"province", "31"}, {"city", "Jakarta"},
+                             {"postal_code", "12345"}, {"phone", "0812"},      {"telp", "021 55"}, {"fax", "021 56"}};
   const std::vector<Case> cases = {
       {{"account", "show"}, "GET", "profile.php", {}},
       {{"profile", "ignored"}, "GET", "profile.php", {}},
@@ -117,11 +118,16 @@ TEST_F(Account, EveryCommandSendsItsExactRequest) {
       {{"account", "update"}, "POST", "account/update.php", profileBody("", "")},
       {{"account", "update", "--name", "Budi", "--address", "Jl. A 1", "--province", "31", "--city", "Jakarta",
         "--postal-code", "12345", "--phone", "0812", "--telp", "021 55", "--fax", "021 56"},
-       "POST", "account/update.php", full_profile},
+       "POST",
+       "account/update.php",
+       full_profile},
       {{"account", "credentials"},
-       "POST", "account/password.php", json{{"current_password", ""}, {"new_password", ""}, {"new_email", ""}}},
+       "POST",
+       "account/password.php",
+       json{{"current_password", ""}, {"new_password", ""}, {"new_email", ""}}},
       {{"account", "credentials", "--current", "Old1pass", "--new", "New2pass", "--email", "b@contoh.id"},
-       "POST", "account/password.php",
+       "POST",
+       "account/password.php",
        json{{"current_password", "Old1pass"}, {"new_password", "New2pass"}, {"new_email", "b@contoh.id"}}},
   };
   for (const Case& c : cases) {
@@ -154,9 +160,10 @@ TEST_F(Account, ProfileTextAndJson) {
                  {{"profile"}, full_text},
                  {{"account", "show", "--json"}, full_json},
                  {{"profile", "--json"}, full_json}});
-  expectOutputs("profile.php", R"({"ok":true,"user":{"name":"Siti\u001b[2J","email":"s@contoh.id","address":""}})",
-                {{{"profile"}, kHeading + "Account Profile" + kHeadingEnd +
-                                   "Name:   Siti\\x1b[2J\nEmail:  s@contoh.id\nPhone:  \n"}});
+  expectOutputs(
+      "profile.php", R"({"ok":true,"user":{"name":"Siti\u001b[2J","email":"s@contoh.id","address":""}})",
+      {{{"profile"},
+        kHeading + "Account Profile" + kHeadingEnd + "Name:   Siti\\x1b[2J\nEmail:  s@contoh.id\nPhone:  \n"}});
   expectOutputs("profile.php", R"({"ok":true})",
                 {{{"account", "show", "--json"},
                   "{\n  \"ok\": true,\n  \"user\": {\n    \"email\": \"\",\n    \"name\": \"\",\n    \"phone\": \"\",\n"
@@ -170,12 +177,13 @@ TEST_F(Account, WritesConfirmOrPrintTheAnswerSorted) {
                  {{"account", "update", "--json"},
                   "{\n  \"message\": \"Profile updated.\",\n  \"ok\": true,\n  \"user\": {\n"
                   "    \"email\": \"b@contoh.id\",\n    \"name\": \"Budi\"\n  }\n}\n"}});
-  expectOutputs("account/password.php",
-                R"({"password_changed":true,"ok":true,"message":"Credentials updated.","email_changed":false})",
-                {{{"account", "credentials", "--current", "Old1pass", "--new", "New2pass"}, green("Credentials updated.")},
-                 {{"account", "credentials", "--json"},
-                  "{\n  \"email_changed\": false,\n  \"message\": \"Credentials updated.\",\n  \"ok\": true,\n"
-                  "  \"password_changed\": true\n}\n"}});
+  expectOutputs(
+      "account/password.php",
+      R"({"password_changed":true,"ok":true,"message":"Credentials updated.","email_changed":false})",
+      {{{"account", "credentials", "--current", "Old1pass", "--new", "New2pass"}, green("Credentials updated.")},
+       {{"account", "credentials", "--json"},
+        "{\n  \"email_changed\": false,\n  \"message\": \"Credentials updated.\",\n  \"ok\": true,\n"
+        "  \"password_changed\": true\n}\n"}});
 }
 
 TEST_F(Account, SimulatedWritesShowTheRedactedPayloadAndSendNothing) {
@@ -193,15 +201,19 @@ TEST_F(Account, SimulatedWritesShowTheRedactedPayloadAndSendNothing) {
       "    \"new_email\": \"b@contoh.id\",\n    \"new_password\": \"[redacted]\"\n  }\n}\n";
   const std::vector<Case> cases = {
       {{"account", "update", "--dry-run", "--phone", "0812"}, "", update_report},
-      {{"--dry-run", "account", "credentials", "--current", "Old1pass", "--new", "New2pass"}, "",
+      {{"--dry-run", "account", "credentials", "--current", "Old1pass", "--new", "New2pass"},
+       "",
        green("[dry-run] Credentials update simulated. No changes were made.") +
            "Simulated request: POST account/password.php\n"},
       {{"account", "credentials", "--dry-run", "--json", "--current", "Old1pass", "--new", "New2pass", "--email",
         "b@contoh.id"},
-       "", credentials_json},
+       "",
+       credentials_json},
       {{"account", "credentials", "--dry-run", "--json", "--password-stdin", "--email", "b@contoh.id"},
-       "Old1pass\nNew2pass\n", credentials_json},
-      {{"account", "update", "--dry-run", "--json", "--fax", "021"}, "",
+       "Old1pass\nNew2pass\n",
+       credentials_json},
+      {{"account", "update", "--dry-run", "--json", "--fax", "021"},
+       "",
        "{\n  \"dry_run\": true,\n  \"endpoint\": \"account/update.php\",\n"
        "  \"message\": \"Profile update simulated. No changes were made.\",\n  \"method\": \"POST\",\n"
        "  \"ok\": true,\n  \"payload\": {\n    \"address\": \"\",\n    \"city\": \"\",\n    \"fax\": \"021\",\n"
@@ -231,14 +243,16 @@ TEST_F(Account, EvouchersTableJsonAndEmptyCases) {
       "      \"policy\": \"p1\",\n      \"pg\": null\n    },\n    {\n      \"nov\": \"EV-002\",\n"
       "      \"kategori\": \"P\",\n      \"kategori_label\": \"Diskon persen\",\n      \"nilai\": 10,\n"
       "      \"nilai_formatted\": \"10%\",\n      \"jumlah\": 1,\n      \"used\": 1,\n      \"remaining_usage\": 0,\n"
-      "      \"limit\": 250000.5,\n      \"start\": \"2026-01-01\",\n      \"expire\": \"\",\n      \"policy\": \"p2\",\n"
+      "      \"limit\": 250000.5,\n      \"start\": \"2026-01-01\",\n      \"expire\": \"\",\n      \"policy\": "
+      "\"p2\",\n"
       "      \"pg\": \"BCA\"\n    },\n";
   shop.reply("account/evouchers.php", 200, kVouchers);
   const std::string json_out = home.run({"evouchers", "--json"}).out;
   EXPECT_EQ(json_out.rfind(first_two, 0), 0u) << json_out;
   EXPECT_EQ(json_out.find("\"x\""), std::string::npos);
-  expectOutputs("account/evouchers.php", kVouchers,
-                {{{"account", "evouchers"}, text}, {{"evouchers"}, text}, {{"account", "evouchers", "--json"}, json_out}});
+  expectOutputs(
+      "account/evouchers.php", kVouchers,
+      {{{"account", "evouchers"}, text}, {{"evouchers"}, text}, {{"account", "evouchers", "--json"}, json_out}});
 
   // The shop's count decides, not the list it sent.
   expectOutputs("account/evouchers.php", R"({"ok":true,"count":0,"evouchers":[{"nov":"EV-9"}]})",
@@ -251,8 +265,9 @@ TEST_F(Account, EvouchersTableJsonAndEmptyCases) {
   expectOutputs("account/evouchers.php", R"({"ok":true,"count":1,"evouchers":[]})",
                 {{{"evouchers"}, kHeading + "Your E-Vouchers" + kHeadingEnd + empty_table + kVoucherHint},
                  {{"evouchers", "--json"}, "{\n  \"ok\": true,\n  \"count\": 1,\n  \"evouchers\": []\n}\n"}});
-  expectOutputs("account/evouchers.php", R"({"ok":true})",
-                {{{"account", "evouchers", "--json"}, "{\n  \"ok\": true,\n  \"count\": 0,\n  \"evouchers\": null\n}\n"}});
+  expectOutputs(
+      "account/evouchers.php", R"({"ok":true})",
+      {{{"account", "evouchers", "--json"}, "{\n  \"ok\": true,\n  \"count\": 0,\n  \"evouchers\": null\n}\n"}});
 }
 
 TEST_F(Account, BalanceTextJsonAndEmptyHistory) {
@@ -267,7 +282,8 @@ TEST_F(Account, BalanceTextJsonAndEmptyHistory) {
       "{\n  \"ok\": true,\n  \"current_balance\": 1234567.89,\n  \"history_count\": 2,\n  \"history\": [\n"
       "    {\n      \"nilai\": 150000,\n      \"action\": \"R\",\n      \"action_label\": \"Refund pesanan\",\n"
       "      \"date\": \"12 Jan 2026 10:00\",\n      \"note\": \"INV-1\"\n    },\n"
-      "    {\n      \"nilai\": -2500000,\n      \"action\": \"U\",\n      \"action_label\": \"Dipakai untuk belanja\",\n"
+      "    {\n      \"nilai\": -2500000,\n      \"action\": \"U\",\n      \"action_label\": \"Dipakai untuk "
+      "belanja\",\n"
       "      \"date\": \"03 Feb 2026 09:30\",\n      \"note\": \"\"\n    }\n  ]\n}\n";
   expectOutputs("account/balance.php", kBalance,
                 {{{"account", "balance"}, text},
@@ -282,11 +298,16 @@ TEST_F(Account, BalanceTextJsonAndEmptyHistory) {
 TEST_F(Account, SignedOutCommandsSendNothing) {
   home.pointAt(shop.baseUrl());
   const std::vector<std::vector<std::string>> cases = {
-      {"account", "show"},   {"profile", "--dry-run"},
-      {"account", "update", "--phone", "1"}, {"account", "update", "--dry-run"},
-      {"account", "credentials", "--current", "Old1pass"}, {"account", "credentials", "--dry-run", "--password-stdin"},
-      {"account", "evouchers"}, {"evouchers", "--json"},
-      {"account", "balance"}, {"balance", "--dry-run"},
+      {"account", "show"},
+      {"profile", "--dry-run"},
+      {"account", "update", "--phone", "1"},
+      {"account", "update", "--dry-run"},
+      {"account", "credentials", "--current", "Old1pass"},
+      {"account", "credentials", "--dry-run", "--password-stdin"},
+      {"account", "evouchers"},
+      {"evouchers", "--json"},
+      {"account", "balance"},
+      {"balance", "--dry-run"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -323,7 +344,8 @@ TEST_F(Account, PasswordsFromStandardInput) {
   };
   const std::vector<Case> cases = {
       {{"--password-stdin"}, "Old1pass\nNew2pass\n", body("Old1pass", "New2pass", "")},
-      {{"--password-stdin", "--email", "b@contoh.id"}, "Old1pass\r\nNew2pass\r\nthird line\n",
+      {{"--password-stdin", "--email", "b@contoh.id"},
+       "Old1pass\r\nNew2pass\r\nthird line\n",
        body("Old1pass", "New2pass", "b@contoh.id")},
       {{"--password-stdin", "--email", "b@contoh.id"}, "Old1pass", body("Old1pass", "", "b@contoh.id")},
       {{"--password-stdin", "--current", ""}, " two words \n\n", body(" two words ", "", "")},
@@ -382,8 +404,8 @@ TEST_F(Account, AliasesPrintTheSameBytesUnderTheirOwnPath) {
     EXPECT_EQ(aliased.out, original.out);
     EXPECT_EQ(jsonLines(home.dir() + "/.tarvo/logs/audit.log").back()["command"], "tarvo " + alias);
     std::vector<json> events = jsonLines(home.dir() + "/.tarvo/logs/telemetry.log");
-    auto last_start = std::find_if(events.rbegin(), events.rend(),
-                                   [](const json& e) { return e["event_name"] == "command_start"; });
+    auto last_start =
+        std::find_if(events.rbegin(), events.rend(), [](const json& e) { return e["event_name"] == "command_start"; });
     ASSERT_NE(last_start, events.rend());
     EXPECT_EQ((*last_start)["data"]["command"], "tarvo " + alias);
   }

@@ -63,8 +63,8 @@ const std::string kWriteAnswerJson =
 
 json addressBody(int64_t id, std::map<std::string, std::string> given) {
   json body = {{"id", id}};
-  for (const char* key : {"label", "recipient_name", "address", "province", "city", "postal_code", "phone", "telp",
-                          "fax"})
+  for (const char* key :
+       {"label", "recipient_name", "address", "province", "city", "postal_code", "phone", "telp", "fax"})
     body[key] = given[key];
   return body;
 }
@@ -82,9 +82,9 @@ class Addresses : public ::testing::Test {
 };
 
 TEST_F(Addresses, EveryCommandAndItsAliasSendAndPrintTheSame) {
-  const std::vector<std::string> all_flags = {"--label", "Gudang", "--recipient", "Andi", "--address", "Jl. A & B",
-                                              "--province", "32", "--city", "Bandung", "--postal-code", "40111",
-                                              "--phone", "0812", "--telp", "022", "--fax", "023"};
+  const std::vector<std::string> all_flags = {
+      "--label", "Gudang",        "--recipient", "Andi",    "--address", "Jl. A & B", "--province", "32",    "--city",
+      "Bandung", "--postal-code", "40111",       "--phone", "0812",      "--telp",    "022",        "--fax", "023"};
   const json all_fields = addressBody(0, {{"label", "Gudang"},
                                           {"recipient_name", "Andi"},
                                           {"address", "Jl. A & B"},
@@ -108,16 +108,26 @@ TEST_F(Addresses, EveryCommandAndItsAliasSendAndPrintTheSame) {
        green("Address saved.")},
       {with({"address", "add"}, all_flags), "POST account/address/add.php", all_fields, green("Address saved.")},
       {{"address", "add", "--json"}, "POST account/address/add.php", addressBody(0, {}), kWriteAnswerJson},
-      {{"account", "address", "update", "--id", "7", "--phone", "0899"}, "POST account/address/update.php",
-       addressBody(7, {{"phone", "0899"}}), green("Address saved.")},
-      {{"address", "update", "--phone", "0899", "--id=7"}, "POST account/address/update.php",
-       addressBody(7, {{"phone", "0899"}}), green("Address saved.")},
-      {{"account", "address", "delete", "--id", "3"}, "POST account/address/delete.php", {{"id", 3}},
+      {{"account", "address", "update", "--id", "7", "--phone", "0899"},
+       "POST account/address/update.php",
+       addressBody(7, {{"phone", "0899"}}),
+       green("Address saved.")},
+      {{"address", "update", "--phone", "0899", "--id=7"},
+       "POST account/address/update.php",
+       addressBody(7, {{"phone", "0899"}}),
+       green("Address saved.")},
+      {{"account", "address", "delete", "--id", "3"},
+       "POST account/address/delete.php",
+       {{"id", 3}},
        green("Address deleted.")},
       {{"address", "delete", "--id", "3"}, "POST account/address/delete.php", {{"id", 3}}, green("Address deleted.")},
-      {{"account", "address", "default", "--id", "12"}, "POST account/address/set_default.php", {{"id", 12}},
+      {{"account", "address", "default", "--id", "12"},
+       "POST account/address/set_default.php",
+       {{"id", 12}},
        green("Default address updated.")},
-      {{"address", "default", "--id", "12", "--json"}, "POST account/address/set_default.php", {{"id", 12}},
+      {{"address", "default", "--id", "12", "--json"},
+       "POST account/address/set_default.php",
+       {{"id", 12}},
        kWriteAnswerJson},
   };
   for (const CommandCase& c : cases) expectCase(shop, home, c);
@@ -135,7 +145,9 @@ TEST_F(Addresses, AnEmptyListStillPrintsTheHeaders) {
               "+----+-------+-----------+------+----------+-------+---------+\n"});
   shop.reply("account/address/list.php", 200, R"({"ok":true})");
   expectCase(shop, home,
-             {{"address", "list", "--json"}, "GET account/address/list.php", nullptr,
+             {{"address", "list", "--json"},
+              "GET account/address/list.php",
+              nullptr,
               "{\n  \"ok\": true,\n  \"addresses\": null\n}\n"});
 }
 
@@ -144,8 +156,12 @@ TEST_F(Addresses, RefusalsAndTheirOrder) {
       {{"account", "address", "update", "--phone", "1"}, "", nullptr, "", red("--id is required"), 1},
       {{"address", "default", "--id", "-1"}, "", nullptr, "", red("--id is required"), 1},
       {{"account", "address", "delete", "--id", "0"}, "", nullptr, "", red("--id is required"), 1},
-      {{"address", "delete", "--id", "99"}, "POST account/address/delete.php", {{"id", 99}}, "",
-       red("API error: address not found: 99"), 1},
+      {{"address", "delete", "--id", "99"},
+       "POST account/address/delete.php",
+       {{"id", 99}},
+       "",
+       red("API error: address not found: 99"),
+       1},
   };
   shop.reply("account/address/delete.php", 404, R"({"ok":false,"error":"address not found: 99"})");
   for (const CommandCase& c : cases) expectCase(shop, home, c);
@@ -171,19 +187,29 @@ TEST_F(Addresses, FlagsACommandDoesNotHaveAreParserErrors) {
 
 TEST_F(Addresses, DryRunReportsTheBodyAsBuiltAndSendsNothing) {
   const CommandCase cases[] = {
-      {{"address", "update", "--id", "7", "--city", "Bandung", "--dry-run"}, "", nullptr,
+      {{"address", "update", "--id", "7", "--city", "Bandung", "--dry-run"},
+       "",
+       nullptr,
        green("[dry-run] Address write simulated. No changes were made.") +
            "Simulated request: POST account/address/update.php\n"},
-      {{"account", "address", "add", "--dry-run"}, "", nullptr,
+      {{"account", "address", "add", "--dry-run"},
+       "",
+       nullptr,
        green("[dry-run] Address write simulated. No changes were made.") +
            "Simulated request: POST account/address/add.php\n"},
-      {{"account", "address", "delete", "--id", "3", "--dry-run"}, "", nullptr,
+      {{"account", "address", "delete", "--id", "3", "--dry-run"},
+       "",
+       nullptr,
        green("[dry-run] Address deletion simulated. No changes were made.") +
            "Simulated request: POST account/address/delete.php\n"},
-      {{"address", "default", "--dry-run", "--id", "3"}, "", nullptr,
+      {{"address", "default", "--dry-run", "--id", "3"},
+       "",
+       nullptr,
        green("[dry-run] Default address update simulated. No changes were made.") +
            "Simulated request: POST account/address/set_default.php\n"},
-      {{"address", "default", "--id", "3", "--dry-run", "--json"}, "", nullptr,
+      {{"address", "default", "--id", "3", "--dry-run", "--json"},
+       "",
+       nullptr,
        "{\n  \"dry_run\": true,\n  \"endpoint\": \"account/address/set_default.php\",\n  \"message\": \"Default "
        "address update simulated. No changes were made.\",\n  \"method\": \"POST\",\n  \"ok\": true,\n  "
        "\"payload\": {\n    \"id\": 3\n  }\n}\n"},
@@ -196,8 +222,8 @@ TEST_F(Addresses, DryRunReportsTheBodyAsBuiltAndSendsNothing) {
   json report = json::parse(update.out);
   EXPECT_EQ(report["payload"], addressBody(7, {{"phone", "0899"}}));
   // The shop's list is still read for real under --dry-run.
-  expectCase(shop, home, {{"address", "list", "--dry-run"}, "GET account/address/list.php", nullptr,
-                          kTwoAddressesTable});
+  expectCase(shop, home,
+             {{"address", "list", "--dry-run"}, "GET account/address/list.php", nullptr, kTwoAddressesTable});
 }
 
 std::vector<json> jsonLines(const std::string& path) {

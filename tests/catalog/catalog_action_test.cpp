@@ -81,7 +81,8 @@ TEST_F(CatalogActions, ReturnedErrorsReachTheErrorLineAndTheExitStatus) {
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "Error: API error: index offline\n");
 
-  Outcome broken_config = run({"search", "drill"}, config::Loaded{.error = Error("config.json: bad", ErrorKind::Configuration)});
+  Outcome broken_config =
+      run({"search", "drill"}, config::Loaded{.error = Error("config.json: bad", ErrorKind::Configuration)});
   EXPECT_EQ(broken_config.status, 1);
   EXPECT_EQ(broken_config.err, "Error: config.json: bad\n");
   EXPECT_EQ(shop.requests().size(), 1u) << "a broken configuration sends nothing";

@@ -111,8 +111,9 @@ TEST_F(Catalog, ProductTextWithSpecificationsSorted) {
 
 TEST_F(Catalog, ProductWithoutSpecificationsOrDescription) {
   shop.reply("product.php", 200, R"({"ok":true,"product":{"id":"A1","name":"N","status":"PO","specifications":{}}})");
-  EXPECT_EQ(home.run({"product", "A1"}).out,
-            "\33[1;36mN\33[0m\nBrand:  | Tipe:  | ID: A1\nPrice: Rp 0 | Weight: 0.00 kg\nStatus: PO\n\nDescription:\n\n");
+  EXPECT_EQ(
+      home.run({"product", "A1"}).out,
+      "\33[1;36mN\33[0m\nBrand:  | Tipe:  | ID: A1\nPrice: Rp 0 | Weight: 0.00 kg\nStatus: PO\n\nDescription:\n\n");
 }
 
 TEST_F(Catalog, ShopTextCannotSteerTheTerminal) {
@@ -130,8 +131,9 @@ TEST_F(Catalog, BrowseFooterComesFromTheResponse) {
   shop.reply("browse.php", 200, R"({"ok":true,"page":2,"per_page":2,"total":7,"has_more":true,"sort":"newest",
     "kat":"TOL","results":[{"id":"A","name":"a","brand":"b","type":"t","price":1000,"base_price":1200,"status":"24","is_new":true}]})");
   auto r = home.run({"browse", "--kat", "ignored"});
-  EXPECT_TRUE(r.out.ends_with("\nPage 2 | Showing 1 of 7 total | Category: TOL | Sort: newest\n"
-                              "Use --page to load more results.\n"))
+  EXPECT_TRUE(
+      r.out.ends_with("\nPage 2 | Showing 1 of 7 total | Category: TOL | Sort: newest\n"
+                      "Use --page to load more results.\n"))
       << r.out;
   shop.reply("browse.php", 200, R"({"ok":true,"page":1,"total":1,"has_more":false,"sort":"popular","kat":"",
     "results":[{"id":"A","name":"a","price":1}]})");

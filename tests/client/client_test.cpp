@@ -68,21 +68,24 @@ TEST_F(Client, EveryMalformedAnswerIsAnErrorNeverACrash) {
   const std::vector<BadAnswer> cases = {
       {"plain text with 200", 200, "Bad Gateway", "text/plain", "", "failed to parse response: "},
       {"plain text with 502", 502, "Bad Gateway", "text/plain", "HTTP 502: Bad Gateway", ""},
-      {"html error page", 502, "<html><body>502</body></html>", "text/html", "HTTP 502: <html><body>502</body></html>", ""},
+      {"html error page", 502, "<html><body>502</body></html>", "text/html", "HTTP 502: <html><body>502</body></html>",
+       ""},
       {"null body", 200, "null", "application/json", "API error: ", ""},
       {"empty body", 200, "", "application/json", "failed to parse response: unexpected end of JSON input", ""},
       {"truncated", 200, R"({"ok":true,"product":{"id":"TM)", "application/json", "", "failed to parse response: "},
       {"array", 200, "[1,2]", "application/json", "", "failed to parse response: json: cannot decode list"},
-      {"ok not boolean", 200, R"({"ok":"yes"})", "application/json", "", "failed to parse response: json: cannot decode string"},
+      {"ok not boolean", 200, R"({"ok":"yes"})", "application/json", "",
+       "failed to parse response: json: cannot decode string"},
       {"error not string", 404, R"({"ok":false,"error":7})", "application/json", "", "HTTP 404: "},
-      {"shop error", 200, R"({"ok":false,"error":"product not found"})", "application/json", "API error: product not found", ""},
+      {"shop error", 200, R"({"ok":false,"error":"product not found"})", "application/json",
+       "API error: product not found", ""},
       {"shop error, no text", 200, R"({"ok":false})", "application/json", "API error: ", ""},
       {"wrong member type", 200, R"({"ok":true,"product":{"price":"cheap"}})", "application/json",
        "json: cannot decode string for \"product.price\" into a value of type number", ""},
       {"number too large", 200, huge_number, "application/json", "", "failed to parse response: "},
       {"invalid utf-8", 200, "{\"ok\":true,\"product\":{\"name\":\"\xff\xfe\"}}", "application/json", "",
        "failed to parse response: "},
-      {"absurd nesting", 200, std::string(100000, '[') , "application/json", "", "failed to parse response: "},
+      {"absurd nesting", 200, std::string(100000, '['), "application/json", "", "failed to parse response: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,8 +93,10 @@ TEST_F(Client, EveryMalformedAnswerIsAnErrorNeverACrash) {
     auto r = home.run({"product", "TM279"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    if (!c.message.empty()) EXPECT_EQ(r.err, redLine(c.message));
-    else EXPECT_EQ(r.err.rfind("\33[31mError: " + c.prefix, 0), 0u) << r.err;
+    if (!c.message.empty())
+      EXPECT_EQ(r.err, redLine(c.message));
+    else
+      EXPECT_EQ(r.err.rfind("\33[31mError: " + c.prefix, 0), 0u) << r.err;
   }
 }
 
@@ -152,8 +157,8 @@ TEST_F(Client, ExpiredTokenIsRenewedSavedAndTheRequestRepeated) {
   EXPECT_FALSE(requests[1].hasHeader("Authorization"));
   EXPECT_EQ(nlohmann::json::parse(requests[1].body), nlohmann::json({{"refresh_token", "r1"}}));
   EXPECT_EQ(requests[2].header("Authorization"), "Bearer fresh");
-  EXPECT_EQ(home.readConfig(), "{\n  \"base_url\": \"" + shop.baseUrl() +
-                                   "\",\n  \"token\": \"fresh\",\n  \"refresh_token\": \"r2\"\n}");
+  EXPECT_EQ(home.readConfig(),
+            "{\n  \"base_url\": \"" + shop.baseUrl() + "\",\n  \"token\": \"fresh\",\n  \"refresh_token\": \"r2\"\n}");
   struct stat st {};
   ASSERT_EQ(::stat(home.configPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

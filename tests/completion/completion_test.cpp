@@ -103,8 +103,8 @@ class Workspace {
     for (const char* shell : {"bash", "zsh", "fish"}) {
       Result generated = run({TARVO_BINARY, "completion", shell}, home_);
       if (generated.status != 0 || generated.out.empty() || !generated.err.empty())
-        problem_ += std::string("tarvo completion ") + shell + " exited " + std::to_string(generated.status) +
-                    ": " + generated.err + "\n";
+        problem_ += std::string("tarvo completion ") + shell + " exited " + std::to_string(generated.status) + ": " +
+                    generated.err + "\n";
       std::ofstream(script(shell)) << generated.out;
     }
     fs::copy_file(script("zsh"), zshFunctionDir() + "/_tarvo");
@@ -208,8 +208,8 @@ std::vector<std::string> zshCommand(const std::string& line, bool from_fpath) {
       "}\n";
   script += "words=(";
   for (const auto& w : words) script += " " + posixQuoted(w);
-  script += " )\nCURRENT=" + std::to_string(words.size()) + "\nPREFIX=" + posixQuoted(words.back()) +
-            "\n_tarvo\nexit 0\n";
+  script +=
+      " )\nCURRENT=" + std::to_string(words.size()) + "\nPREFIX=" + posixQuoted(words.back()) + "\n_tarvo\nexit 0\n";
   return {"/usr/bin/zsh", "-f", "-c", script};
 }
 
@@ -253,12 +253,13 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
 const std::vector<std::string> kRootWords = {
-    "account", "address", "balance", "browse",  "cart",    "categories", "category", "checkout", "compare",
-    "completion", "discover", "evouchers", "help", "login", "logout", "orders", "payment", "product",
-    "profile", "pump", "refresh", "rfq", "search", "session", "tui", "whoami", "wishlist"};
+    "account",    "address",  "balance",   "browse", "cart",   "categories", "category", "checkout", "compare",
+    "completion", "discover", "evouchers", "help",   "login",  "logout",     "orders",   "payment",  "product",
+    "profile",    "pump",     "refresh",   "rfq",    "search", "session",    "tui",      "whoami",   "wishlist"};
 const std::vector<std::string> kCartWords = {"add", "estimate", "remove", "update", "view"};
-const std::vector<std::string> kCartAddFlags = {"--audit-log", "--dry-run", "--help", "--json", "--no-audit-log",
-                                                "--no-telemetry", "--qty", "--telemetry-endpoint", "-h", "-q"};
+const std::vector<std::string> kCartAddFlags = {
+    "--audit-log",          "--dry-run", "--help", "--json", "--no-audit-log", "--no-telemetry", "--qty",
+    "--telemetry-endpoint", "-h",        "-q"};
 
 const Case kCases[] = {
     {"RootOffersEveryCommandAndAlias", "tarvo ", kRootWords},
@@ -293,8 +294,8 @@ TEST_P(CompletionTest, OffersExactlyTheExpectedWords) {
   EXPECT_EQ(offered(result.out), c.expected) << "typed: \"" << c.line << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, CompletionTest, ::testing::Combine(::testing::ValuesIn(kShells),
-                                                                    ::testing::ValuesIn(kCases)),
+INSTANTIATE_TEST_SUITE_P(Shells, CompletionTest,
+                         ::testing::Combine(::testing::ValuesIn(kShells), ::testing::ValuesIn(kCases)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -319,9 +320,10 @@ TEST_P(CompletionLoadingTest, LoadsCleanlyAsDocumented) {
 INSTANTIATE_TEST_SUITE_P(
     Shells, CompletionLoadingTest,
     ::testing::Values(
-        Loading{"Bash",
-                {"/usr/bin/bash", "--norc", "--noprofile", "-c", "source <(tarvo completion bash) && complete -p tarvo"},
-                "complete -F _tarvo tarvo\n"},
+        Loading{
+            "Bash",
+            {"/usr/bin/bash", "--norc", "--noprofile", "-c", "source <(tarvo completion bash) && complete -p tarvo"},
+            "complete -F _tarvo tarvo\n"},
         Loading{"InteractiveZshWithCompinit",
                 {"/usr/bin/zsh", "-f", "-i", "-c",
                  "autoload -U compinit && compinit && source <(tarvo completion zsh) && print -r -- $_comps[tarvo]"},

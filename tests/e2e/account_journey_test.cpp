@@ -85,7 +85,8 @@ TEST_F(AccountJourney, PasswordChangeFromStandardInputLeavesNoTrace) {
 
   RunResult mixed = run({"account", "credentials", "--password-stdin", "--new", kFlagPassword}, both);
   EXPECT_EQ(mixed.status, 1);
-  RunResult weak = run({"account", "credentials", "--password-stdin"}, std::string(kGuestPassword) + "\n" + kWeakPassword + "\n");
+  RunResult weak =
+      run({"account", "credentials", "--password-stdin"}, std::string(kGuestPassword) + "\n" + kWeakPassword + "\n");
   EXPECT_EQ(weak.status, 1);
   EXPECT_EQ(weak.err.rfind("\33[31mError: API error: ", 0), 0u) << weak.err;
   EXPECT_TRUE(logIn(kGuestEmail, kGuestPassword)) << "refused changes keep the password";

@@ -39,7 +39,8 @@ class AddressWishlistJourney : public JourneyTest {
 
   // The first record whose `key` holds `value`; null when none does.
   static const json* find(const json& records, const std::string& key, const json& value) {
-    auto it = std::find_if(records.begin(), records.end(), [&](const json& r) { return r.value(key, json()) == value; });
+    auto it =
+        std::find_if(records.begin(), records.end(), [&](const json& r) { return r.value(key, json()) == value; });
     return it == records.end() ? nullptr : &*it;
   }
   static bool holds(const json& records, const std::string& key, const json& value) {
@@ -50,8 +51,7 @@ class AddressWishlistJourney : public JourneyTest {
   // printed, dry-run reports included.
   void expectNoSecretsWritten() {
     const Written written = everythingWritten();
-    for (const std::string* text : {&written.audit, &written.telemetry, &written.output})
-      EXPECT_FALSE(text->empty());
+    for (const std::string* text : {&written.audit, &written.telemetry, &written.output}) EXPECT_FALSE(text->empty());
     expectNoSecrets({shop::kDefaultDemoPassword, kNeighbour.password, demo.token, demo.refresh_token});
   }
 
@@ -67,8 +67,8 @@ TEST_F(AddressWishlistJourney, AnAddressIsAddedMadeDefaultChangedAndDeleted) {
                 .out,
             green("Address saved."));
   json listed = addresses();
-  auto fresh = std::find_if(listed.begin(), listed.end(),
-                            [&](const json& a) { return !seeded.count(a["id"].get<int64_t>()); });
+  auto fresh =
+      std::find_if(listed.begin(), listed.end(), [&](const json& a) { return !seeded.count(a["id"].get<int64_t>()); });
   ASSERT_NE(fresh, listed.end());
   const int64_t id = (*fresh)["id"];
   EXPECT_EQ((*fresh)["label"], "Gudang Timur");
@@ -137,8 +137,7 @@ TEST_F(AddressWishlistJourney, AProductIsWishedForBoughtAndRemoved) {
   const json wished = wishlistItems();
   json found = runJson({"search", "pompa"})["results"];
   ASSERT_TRUE(found.is_array());
-  auto pick = std::find_if(found.begin(), found.end(),
-                           [&](const json& p) { return !holds(wished, "kode", p["id"]); });
+  auto pick = std::find_if(found.begin(), found.end(), [&](const json& p) { return !holds(wished, "kode", p["id"]); });
   ASSERT_NE(pick, found.end());
   const std::string code = (*pick)["id"];
 

@@ -32,8 +32,8 @@ class OrdersJourney : public JourneyTest {
 
   json post(const std::string& endpoint, const json& body) {
     httplib::Headers bearer = {{"Authorization", "Bearer " + demo.token}};
-    auto answer = http().Post((std::string(shop::kApiPath) + "/" + endpoint).c_str(), bearer, body.dump(),
-                              "application/json");
+    auto answer =
+        http().Post((std::string(shop::kApiPath) + "/" + endpoint).c_str(), bearer, body.dump(), "application/json");
     EXPECT_TRUE(answer);
     return answer ? json::parse(answer->body, nullptr, false) : json();
   }
@@ -121,13 +121,15 @@ TEST_F(OrdersJourney, ATransferIsConfirmedOnceTheShopAcceptsIt) {
                       transfer + "\n  Budi Santoso \nBCA\nPT Lumendra Teknik Indonesia\nBCA\n527-031-8888\n");
   EXPECT_EQ(accepted.status, 0) << accepted.err;
   EXPECT_EQ(accepted.out.rfind(kPrompts + "\33[32mPayment confirmation received; we will verify it within 1x24 hours. "
-                               "Confirmation ID: KB-", 0), 0u)
+                                          "Confirmation ID: KB-",
+                               0),
+            0u)
       << accepted.out;
   EXPECT_NE(run({"orders", "view", noinv}).out.find("| Status: Menunggu Verifikasi Pembayaran\n"), std::string::npos);
   json awaiting = runJson({"orders", "list", "-s", "B"});
-  EXPECT_TRUE(std::any_of(awaiting["orders"].begin(), awaiting["orders"].end(),
-                          [&](const json& o) { return o["noinv"] == noinv; }))
-      << awaiting.dump();
+  EXPECT_TRUE(std::any_of(awaiting["orders"].begin(), awaiting["orders"].end(), [&](const json& o) {
+    return o["noinv"] == noinv;
+  })) << awaiting.dump();
 
   auto again = run({"payment", "confirm", noinv, "--amount", std::to_string(total)}, "a\nb\nc\nBCA\n5270318888\n");
   EXPECT_EQ(again.status, 1);

@@ -77,9 +77,12 @@ TEST_F(ShoppingJourney, SignInShopCheckOutAskForAQuoteAndSignOut) {
   const std::string drill = productCode("TOLBOR", false);
   const std::string pump = productCode("POMDKL", false);
   const int64_t drills_before = quantityInCart(drill);
-  for (const std::vector<std::string>& change : std::vector<std::vector<std::string>>{
-           {"cart", "add", drill, "-q", "2"}, {"cart", "add", pump}, {"cart", "remove", pump}, {"cart", "add", pump},
-           {"cart", "update", drill, "--qty", "3"}}) {
+  for (const std::vector<std::string>& change :
+       std::vector<std::vector<std::string>>{{"cart", "add", drill, "-q", "2"},
+                                             {"cart", "add", pump},
+                                             {"cart", "remove", pump},
+                                             {"cart", "add", pump},
+                                             {"cart", "update", drill, "--qty", "3"}}) {
     auto r = run(change);
     EXPECT_EQ(r.status, 0) << ::testing::PrintToString(change) << r.err;
     EXPECT_EQ(r.out.rfind("\33[32m", 0), 0u) << r.out;
@@ -105,8 +108,9 @@ TEST_F(ShoppingJourney, SignInShopCheckOutAskForAQuoteAndSignOut) {
 
   // Checkout: first only simulated, then for real.
   auto simulated = run({"checkout", "--kota-id", "23", "--dry-run"});
-  EXPECT_EQ(simulated.out, "\33[32m[dry-run] Checkout simulated. No order was created.\33[0m\n"
-                           "Simulated request: POST checkout/generate.php\n");
+  EXPECT_EQ(simulated.out,
+            "\33[32m[dry-run] Checkout simulated. No order was created.\33[0m\n"
+            "Simulated request: POST checkout/generate.php\n");
   EXPECT_EQ(quantityInCart(drill), 3);
   auto order = run({"checkout", "--kota-id", "23", "--courier", courier});
   ASSERT_EQ(order.status, 0) << order.err;
@@ -137,8 +141,7 @@ TEST_F(ShoppingJourney, SignInShopCheckOutAskForAQuoteAndSignOut) {
   EXPECT_EQ(out.out, "\33[32mLogged out and local token cleared\33[0m\n") << out.err;
   EXPECT_EQ(config()["token"], "");
   EXPECT_FALSE(config().contains("refresh_token")) << "signing out leaves no credential behind";
-  EXPECT_EQ(run({"refresh"}).err,
-            "\33[31mError: no refresh token found; please run 'tarvo login' first\33[0m\n");
+  EXPECT_EQ(run({"refresh"}).err, "\33[31mError: no refresh token found; please run 'tarvo login' first\33[0m\n");
   EXPECT_EQ(run({"whoami"}).err, "\33[31mError: no local token found. Run 'tarvo login' first\33[0m\n");
   EXPECT_EQ(run({"cart", "view"}).status, 1) << "the shop refuses the cart without a sign-in";
 

@@ -71,7 +71,8 @@ TEST_F(LocalFiles, AConfigurationThatIsNoRegularFileOrTooLargeIsAnError) {
   };
   const Case cases[] = {
       {"FIFO", [&] { makeFifo(config); }, "read " + config + ": not a regular file"},
-      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", config); }, "read " + config + ": not a regular file"},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", config); },
+       "read " + config + ": not a regular file"},
       {"directory", [&] { fs::create_directory(config); }, "read " + config + ": not a regular file"},
       {"over 1 MiB",
        [&] {

@@ -27,7 +27,10 @@ TEST_F(Terminal, ControlsInShopTextAreShownEscaped) {
   shop.reply("product.php", 200,
              R"({"ok":true,"product":{"id":"TM279","name":"Bor\u007f\u0085 \u202eexe.txt\u2067x\u2069"}})");
   auto json = home.run({"product", "TM279", "--json"});
-  EXPECT_NE(json.out.find(R"("name": "Bor\u007f\u0085 )" "\u202e"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"("name": "Bor\u007f\u0085 )"
+                          "\u202e"),
+            std::string::npos)
+      << json.out;
   EXPECT_FALSE(hasRawControl(json.out));
   auto text = home.run({"product", "TM279"});
   EXPECT_NE(text.out.find(R"(Bor\x7f\u0085 \u202eexe.txt\u2067x\u2069)"), std::string::npos) << text.out;
@@ -37,8 +40,8 @@ TEST_F(Terminal, ControlsInShopTextAreShownEscaped) {
 }
 
 TEST_F(Terminal, ParserErrorsShowTheUsersControlCharactersEscaped) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"\x1b]0;X\a"},
-                                               std::vector<std::string>{"search", "--\x1b[2J"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"\x1b]0;X\a"}, std::vector<std::string>{"search", "--\x1b[2J"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     auto r = home.run(args);
     EXPECT_EQ(r.status, 1);

@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kSecrets = {"ACCESS-SECRET-1", "ACCESS-SECRET-2", "ACCESS-SECRET-3",
+const std::vector<std::string> kSecrets = {"ACCESS-SECRET-1",  "ACCESS-SECRET-2",  "ACCESS-SECRET-3",
                                            "REFRESH-SECRET-1", "REFRESH-SECRET-2", "REFRESH-SECRET-3",
-                                           "PW-SECRET-OLD", "PW-SECRET-NEW"};
+                                           "PW-SECRET-OLD",    "PW-SECRET-NEW"};
 
 void scriptShop(FakeShop& shop) {
   shop.on("product.php", [](const Recorded& r, httplib::Response& res) {

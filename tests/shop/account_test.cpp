@@ -18,9 +18,16 @@ class AccountTest : public ShopFixture {
 };
 
 Json address(const std::string& label, const std::string& city) {
-  return {{"id", 0},        {"label", label},          {"recipient_name", "Siti Rahma"},
-          {"address", "Jl. Kenanga 9"}, {"province", ""}, {"city", city},
-          {"postal_code", ""}, {"phone", "081255556666"}, {"telp", ""}, {"fax", ""}};
+  return {{"id", 0},
+          {"label", label},
+          {"recipient_name", "Siti Rahma"},
+          {"address", "Jl. Kenanga 9"},
+          {"province", ""},
+          {"city", city},
+          {"postal_code", ""},
+          {"phone", "081255556666"},
+          {"telp", ""},
+          {"fax", ""}};
 }
 
 TEST_F(AccountTest, AddressesKeepExactlyOneDefault) {
@@ -63,9 +70,14 @@ TEST_F(AccountTest, AddressAndProfileValuesAreChecked) {
   expect_refused(post("account/address/update.php", {{"id", 0}}, fresh_), 400);
   expect_refused(post("account/update.php", {{"province", "99"}}, fresh_), 400);
 
-  const Json profile_update = {{"name", "Siti R."}, {"address", "Jl. Anggrek 1"}, {"province", "32"},
-                               {"city", "Bogor"},   {"postal_code", "16111"},     {"phone", ""},
-                               {"telp", ""},        {"fax", ""}};
+  const Json profile_update = {{"name", "Siti R."},
+                               {"address", "Jl. Anggrek 1"},
+                               {"province", "32"},
+                               {"city", "Bogor"},
+                               {"postal_code", "16111"},
+                               {"phone", ""},
+                               {"telp", ""},
+                               {"fax", ""}};
   ASSERT_EQ(post("account/update.php", profile_update, fresh_).status, 200);
   const Json user = get("profile.php", fresh_).body["user"];
   EXPECT_EQ(user["name"], "Siti R.");
@@ -79,8 +91,9 @@ TEST_F(AccountTest, AddressAndProfileValuesAreChecked) {
 // The client sends all eight keys, empty for every flag not given.
 TEST_F(AccountTest, EmptyProfileValuesLeaveTheStoredOnesAlone) {
   const Json before = get("profile.php", demo_).body["user"];
-  const Json only_phone = {{"name", ""},        {"address", ""}, {"province", ""}, {"city", ""},
-                           {"postal_code", ""}, {"phone", "0813 1111 2222"}, {"telp", ""}, {"fax", ""}};
+  const Json only_phone = {{"name", ""}, {"address", ""},     {"province", ""},
+                           {"city", ""}, {"postal_code", ""}, {"phone", "0813 1111 2222"},
+                           {"telp", ""}, {"fax", ""}};
   ASSERT_EQ(post("account/update.php", only_phone, demo_).status, 200);
   Json expected = before;
   expected["phone"] = "0813 1111 2222";
@@ -167,10 +180,9 @@ TEST_F(AccountTest, VouchersAndBalanceDescribeTheDemoHistory) {
   EXPECT_EQ(get("account/evouchers.php", fresh_).body["count"], 0);
 }
 
-Json answers(const char* source, const char* depth, const char* power,
-             const char* need = "rumah_2lt_2_3km") {
-  return {{"source_type", source}, {"water_depth_bucket", depth}, {"building_need", need},
-          {"head_height_bucket", "6_10m"}, {"power_capacity", power}, {"priority", "hemat_listrik"}};
+Json answers(const char* source, const char* depth, const char* power, const char* need = "rumah_2lt_2_3km") {
+  return {{"source_type", source},         {"water_depth_bucket", depth}, {"building_need", need},
+          {"head_height_bucket", "6_10m"}, {"power_capacity", power},     {"priority", "hemat_listrik"}};
 }
 
 TEST_F(AccountTest, PumpAdvisorFollowsWaterSourceAndDepth) {
@@ -180,10 +192,8 @@ TEST_F(AccountTest, PumpAdvisorFollowsWaterSourceAndDepth) {
     const char* type;
   };
   const Case cases[] = {
-      {"sumur_gali", "6_7m", "sumur_dangkal"},
-      {"sumur_bor", "13_15m", "jet_pump"},
-      {"sumur_bor", "gt_18m", "submersible"},
-      {"pdam", "gt_18m", "booster"},
+      {"sumur_gali", "6_7m", "sumur_dangkal"}, {"sumur_bor", "13_15m", "jet_pump"},
+      {"sumur_bor", "gt_18m", "submersible"},  {"pdam", "gt_18m", "booster"},
       {"tandon_atas", "16_18m", "booster"},
   };
   for (const Case& c : cases) {

@@ -18,8 +18,7 @@ TEST_F(AuthTest, SessionTokenBecomesAccessTokenAfterLogin) {
   EXPECT_EQ(pending.body["active"], false);
   expect_refused(get("cart/index.php", token), 401);
 
-  const Answer login =
-      post("login.php", {{"email", kDefaultDemoEmail}, {"password", kDefaultDemoPassword}}, token);
+  const Answer login = post("login.php", {{"email", kDefaultDemoEmail}, {"password", kDefaultDemoPassword}}, token);
   ASSERT_EQ(login.status, 200) << login.raw;
   EXPECT_EQ(login.body["user"]["email"], kDefaultDemoEmail);
   EXPECT_FALSE(login.body["user"]["address"].get<std::string>().empty());
@@ -93,26 +92,25 @@ TEST_F(AuthTest, PasswordChangeChecksCurrentPasswordAndEndsOtherSignIns) {
   const SignIn mine = sign_in();
   const SignIn elsewhere = sign_in();
   expect_refused(post("account/password.php",
-                      {{"current_password", "not-it"}, {"new_password", "baru2025x"}, {"new_email", ""}},
-                      mine.token),
+                      {{"current_password", "not-it"}, {"new_password", "baru2025x"}, {"new_email", ""}}, mine.token),
                  403);
-  const char* weak_passwords[] = {"short1", "abcdefghij", "1234567890", "baru 2025x", kDefaultDemoPassword,
-                                  "Demo2025x"};
+  const char* weak_passwords[] = {"short1",     "abcdefghij",         "1234567890",
+                                  "baru 2025x", kDefaultDemoPassword, "Demo2025x"};
   for (const char* weak : weak_passwords) {
     SCOPED_TRACE(weak);
-    const Answer refused = post(
-        "account/password.php",
-        {{"current_password", kDefaultDemoPassword}, {"new_password", weak}, {"new_email", "budi@contoh.id"}},
-        mine.token);
+    const Answer refused =
+        post("account/password.php",
+             {{"current_password", kDefaultDemoPassword}, {"new_password", weak}, {"new_email", "budi@contoh.id"}},
+             mine.token);
     expect_refused(refused, 400);
     EXPECT_NE(refused.body.value("error", "").find("new_password"), std::string::npos);
   }
   // A refused password keeps the e-mail change of the same request from happening.
   EXPECT_EQ(get("profile.php", mine.token).body["user"]["email"], kDefaultDemoEmail);
   EXPECT_EQ(get("profile.php", elsewhere.token).status, 200);
-  const Answer changed = post(
-      "account/password.php",
-      {{"current_password", kDefaultDemoPassword}, {"new_password", "baru2025x"}, {"new_email", ""}}, mine.token);
+  const Answer changed =
+      post("account/password.php",
+           {{"current_password", kDefaultDemoPassword}, {"new_password", "baru2025x"}, {"new_email", ""}}, mine.token);
   ASSERT_EQ(changed.status, 200) << changed.raw;
 
   EXPECT_EQ(get("profile.php", mine.token).status, 200);
@@ -128,9 +126,9 @@ class FileDatabaseTest : public ShopFixture {
   // A restart within the test reuses the directory of the first start.
   void adjust(ServerOptions& options) override {
     if (directory_.empty()) {
-      directory_ = std::filesystem::temp_directory_path() /
-                   ("tarvo-shop-test-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      directory_ =
+          std::filesystem::temp_directory_path() / ("tarvo-shop-test-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
       std::filesystem::remove_all(directory_);
       std::filesystem::create_directories(directory_);
     }

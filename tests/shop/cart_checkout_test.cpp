@@ -85,7 +85,8 @@ TEST_F(CartCheckoutTest, CartRefusals) {
 }
 
 TEST_F(CartCheckoutTest, EstimateFindsTheDestinationByIdNameOrDefaultAddress) {
-  ASSERT_EQ(post("cart/add.php", {{"product_id", product_with_status("POMJET", false)}, {"qty", 2}}, token_).status, 200);
+  ASSERT_EQ(post("cart/add.php", {{"product_id", product_with_status("POMJET", false)}, {"qty", 2}}, token_).status,
+            200);
   const Json by_default = post("shipping/estimate.php", Json::object(), token_).body;
   const Json jakarta = post("shipping/estimate.php", {{"kota_id", 153}}, token_).body;
   const Json papua = post("shipping/estimate.php", {{"city_name", "jayapura"}}, token_).body;
@@ -95,9 +96,9 @@ TEST_F(CartCheckoutTest, EstimateFindsTheDestinationByIdNameOrDefaultAddress) {
   EXPECT_GT(papua["cart_weight_kg"].get<double>(), 20.0);
   EXPECT_LT(papua["shipping_options"].size(), jakarta["shipping_options"].size());
   for (const Json& option : papua["shipping_options"]) {
-    EXPECT_EQ(option["total_cost_with_shipping"],
-              papua["cart_subtotal"].get<int64_t>() + option["shipping_cost"].get<int64_t>() +
-                  option["insurance_cost"].get<int64_t>());
+    EXPECT_EQ(option["total_cost_with_shipping"], papua["cart_subtotal"].get<int64_t>() +
+                                                      option["shipping_cost"].get<int64_t>() +
+                                                      option["insurance_cost"].get<int64_t>());
   }
   const auto cost_of = [](const Json& estimate, const std::string& courier) {
     for (const Json& option : estimate["shipping_options"]) {
@@ -112,13 +113,14 @@ TEST_F(CartCheckoutTest, EstimateFindsTheDestinationByIdNameOrDefaultAddress) {
 }
 
 TEST_F(CartCheckoutTest, EstimateUnderstandsCommonCityNamesAndSuggestsSomeForAnUnknownOne) {
-  ASSERT_EQ(post("cart/add.php", {{"product_id", product_with_status("POMJET", false)}, {"qty", 1}}, token_).status, 200);
+  ASSERT_EQ(post("cart/add.php", {{"product_id", product_with_status("POMJET", false)}, {"qty", 1}}, token_).status,
+            200);
   struct Case {
     const char* name;
     int kota_id;
   };
-  const Case cases[] = {{"Jakarta", 152}, {"DKI Jakarta", 152}, {"Jogja", 501}, {"Kota Yogyakarta", 501},
-                        {" solo ", 445},  {"Denpasar", 114}};
+  const Case cases[] = {{"Jakarta", 152},         {"DKI Jakarta", 152}, {"Jogja", 501},
+                        {"Kota Yogyakarta", 501}, {" solo ", 445},      {"Denpasar", 114}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Answer by_name = post("shipping/estimate.php", {{"city_name", c.name}}, token_);
@@ -203,9 +205,9 @@ TEST_F(CartCheckoutTest, CheckoutCreatesAnOrderThatIsPaidByConfirmation) {
   expect_refused(get("orders.php?noinv=INV/19990101/000999", token_), 404);
   expect_refused(get("orders.php?status=Q", token_), 400);
 
-  Json confirmation = {{"noinv", noinv},          {"amount", 1000},         {"sender_name", "Budi"},
-                       {"sender_bank", "BCA"},    {"sender_account", "123"}, {"target_name", "Lumendra"},
-                       {"target_bank", "BCA"},    {"target_account", "0000"}, {"notes", ""}};
+  Json confirmation = {{"noinv", noinv},       {"amount", 1000},           {"sender_name", "Budi"},
+                       {"sender_bank", "BCA"}, {"sender_account", "123"},  {"target_name", "Lumendra"},
+                       {"target_bank", "BCA"}, {"target_account", "0000"}, {"notes", ""}};
   const Answer refused = post("payment_confirm.php", confirmation, token_);
   ASSERT_EQ(refused.status, 200) << refused.raw;
   EXPECT_EQ(refused.body["errors"].size(), 2u) << refused.raw;  // amount too low, wrong account

@@ -63,56 +63,97 @@ TEST_F(DemoDataTest, AnswersHaveTheKeysAndTypesTheClientDecodes) {
     std::string endpoint;
     Json shape;
   };
-  const Json order_card = {{"noinv", "string"}, {"date", "string"}, {"status", "string"},
-                           {"status_label", "string"}, {"grand_total", "number"}};
+  const Json order_card = {{"noinv", "string"},
+                           {"date", "string"},
+                           {"status", "string"},
+                           {"status_label", "string"},
+                           {"grand_total", "number"}};
   const std::string noinv = get("orders.php", demo_).body["orders"][0]["noinv"];
   const Case cases[] = {
       {"profile.php",
        {{"ok", "boolean"},
-        {"user", {{"email", "string"}, {"name", "string"}, {"phone", "string"}, {"address", "string"},
-                  {"member_since", "string"}}}}},
+        {"user",
+         {{"email", "string"},
+          {"name", "string"},
+          {"phone", "string"},
+          {"address", "string"},
+          {"member_since", "string"}}}}},
       {"account/address/list.php",
        {{"ok", "boolean"},
-        {"addresses", Json::array({{{"id", "integer"}, {"label", "string"}, {"recipient_name", "string"},
-                                    {"address", "string"}, {"province_name", "string"}, {"city", "string"},
-                                    {"postal_code", "string"}, {"phone", "string"}, {"is_default", "boolean"}}})}}},
+        {"addresses", Json::array({{{"id", "integer"},
+                                    {"label", "string"},
+                                    {"recipient_name", "string"},
+                                    {"address", "string"},
+                                    {"province_name", "string"},
+                                    {"city", "string"},
+                                    {"postal_code", "string"},
+                                    {"phone", "string"},
+                                    {"is_default", "boolean"}}})}}},
       {"account/evouchers.php",
        {{"ok", "boolean"},
         {"count", "integer"},
-        {"evouchers",
-         Json::array({{{"nov", "string"}, {"kategori", "string"}, {"kategori_label", "string"}, {"nilai", "number"},
-                       {"nilai_formatted", "string"}, {"jumlah", "integer"}, {"used", "integer"},
-                       {"remaining_usage", "integer"}, {"limit", "number|null"}, {"start", "string|null"},
-                       {"expire", "string|null"}, {"policy", "string"}, {"pg", "string|null"}}})}}},
+        {"evouchers", Json::array({{{"nov", "string"},
+                                    {"kategori", "string"},
+                                    {"kategori_label", "string"},
+                                    {"nilai", "number"},
+                                    {"nilai_formatted", "string"},
+                                    {"jumlah", "integer"},
+                                    {"used", "integer"},
+                                    {"remaining_usage", "integer"},
+                                    {"limit", "number|null"},
+                                    {"start", "string|null"},
+                                    {"expire", "string|null"},
+                                    {"policy", "string"},
+                                    {"pg", "string|null"}}})}}},
       {"account/balance.php",
        {{"ok", "boolean"},
         {"current_balance", "number"},
         {"history_count", "integer"},
-        {"history", Json::array({{{"nilai", "number"}, {"action", "string"}, {"action_label", "string"},
-                                  {"date", "string"}, {"note", "string"}}})}}},
+        {"history", Json::array({{{"nilai", "number"},
+                                  {"action", "string"},
+                                  {"action_label", "string"},
+                                  {"date", "string"},
+                                  {"note", "string"}}})}}},
       {"account/wishlist/list.php?page=1&limit=20",
        {{"ok", "boolean"},
         {"page", "integer"},
         {"limit", "integer"},
         {"count", "integer"},
-        {"items", Json::array({{{"kode", "string"}, {"nama", "string"}, {"merk", "string"}, {"tipe", "string"},
-                                {"status", "string"}, {"is_new", "boolean"}, {"is_promo", "boolean"},
-                                {"harga", "number"}, {"harga_promo", "number|null"}, {"harga_final", "number"},
+        {"items", Json::array({{{"kode", "string"},
+                                {"nama", "string"},
+                                {"merk", "string"},
+                                {"tipe", "string"},
+                                {"status", "string"},
+                                {"is_new", "boolean"},
+                                {"is_promo", "boolean"},
+                                {"harga", "number"},
+                                {"harga_promo", "number|null"},
+                                {"harga_final", "number"},
                                 {"created_at", "string|null"}}})}}},
       {"cart/index.php",
        {{"ok", "boolean"},
-        {"items", Json::array({{{"id", "string"}, {"product_id", "string"}, {"name", "string"}, {"price", "number"},
-                                {"qty", "integer"}, {"subtotal", "number"}}})},
+        {"items", Json::array({{{"id", "string"},
+                                {"product_id", "string"},
+                                {"name", "string"},
+                                {"price", "number"},
+                                {"qty", "integer"},
+                                {"subtotal", "number"}}})},
         {"total", "number"}}},
       {"orders.php", {{"ok", "boolean"}, {"orders", Json::array({order_card})}}},
       {"orders.php?noinv=" + noinv,
        {{"ok", "boolean"},
-        {"order", {{"noinv", "string"}, {"date", "string"}, {"status_label", "string"}, {"grand_total", "number"},
-                   {"shipping_cost", "number"}, {"insurance_cost", "number"}, {"voucher_discount", "number"},
-                   {"saldo_used", "number"},
-                   {"items", Json::array({{{"name", "string"}, {"qty", "integer"}, {"subtotal", "number"}}})},
-                   {"shipping_address", {{"name", "string"}, {"address", "string"}, {"city", "string"}}},
-                   {"tracking_no", "string"}}}}},
+        {"order",
+         {{"noinv", "string"},
+          {"date", "string"},
+          {"status_label", "string"},
+          {"grand_total", "number"},
+          {"shipping_cost", "number"},
+          {"insurance_cost", "number"},
+          {"voucher_discount", "number"},
+          {"saldo_used", "number"},
+          {"items", Json::array({{{"name", "string"}, {"qty", "integer"}, {"subtotal", "number"}}})},
+          {"shipping_address", {{"name", "string"}, {"address", "string"}, {"city", "string"}}},
+          {"tracking_no", "string"}}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.endpoint);
@@ -142,8 +183,8 @@ TEST_F(DemoDataTest, OrdersCoverEveryStatusAndAgreeWithVouchersAndBalance) {
     saldo_spent += amount("saldo_used");
     voucher_orders += amount("voucher_discount") > 0;
     const bool tracked = !detail["tracking_no"].get<std::string>().empty();
-    const int extras = tracked + (amount("insurance_cost") > 0) + (amount("voucher_discount") > 0) +
-                       (amount("saldo_used") > 0);
+    const int extras =
+        tracked + (amount("insurance_cost") > 0) + (amount("voucher_discount") > 0) + (amount("saldo_used") > 0);
     every_line = every_line || extras == 4;
     no_extra_line = no_extra_line || extras == 0;
   }
@@ -195,9 +236,9 @@ TEST_F(DemoDataTest, VouchersAndWishlistShowEveryKindOfEntry) {
     plain = plain || item["is_promo"] == false;
     // The client prints name, brand and type side by side.
     const std::string product = get("product.php?id=" + item["kode"].get<std::string>()).body["product"]["name"];
-    EXPECT_EQ(item["nama"].get<std::string>() + " " + item["merk"].get<std::string>() + " " +
-                  item["tipe"].get<std::string>(),
-              product);
+    EXPECT_EQ(
+        item["nama"].get<std::string>() + " " + item["merk"].get<std::string>() + " " + item["tipe"].get<std::string>(),
+        product);
   }
   EXPECT_TRUE(undated && dated && promo && plain);
 }

@@ -94,8 +94,9 @@ TEST_F(FaultTest, StoppingReleasesAHangingRequest) {
 }
 
 TEST_F(FaultTest, CollectorStoresEveryEvent) {
-  const Json events = {{{"schema_version", "v1"}, {"event_name", "command_start"}, {"data", {{"command", "tarvo search"}}}},
-                       {{"schema_version", "v1"}, {"event_name", "api_request"}, {"data", {{"status_code", 200}}}}};
+  const Json events = {
+      {{"schema_version", "v1"}, {"event_name", "command_start"}, {"data", {{"command", "tarvo search"}}}},
+      {{"schema_version", "v1"}, {"event_name", "api_request"}, {"data", {{"status_code", 200}}}}};
   EXPECT_EQ(post("telemetry.php", {{"events", Json::array({events[0]})}}).status, 200);
   EXPECT_EQ(post("telemetry.php", {{"events", Json::array({events[1]})}}).status, 200);
   expect_refused(post("telemetry.php", {{"events", "not a list"}}), 400);

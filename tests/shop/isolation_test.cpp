@@ -20,16 +20,18 @@ std::string query_escaped(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (std::isalnum(c)) out.push_back(static_cast<char>(c));
-    else out += std::string("%") + kHex[c >> 4] + kHex[c & 15];
+    if (std::isalnum(c))
+      out.push_back(static_cast<char>(c));
+    else
+      out += std::string("%") + kHex[c >> 4] + kHex[c & 15];
   }
   return out;
 }
 
 Json address_body(int64_t id, const std::string& label) {
-  return {{"id", id},         {"label", label},     {"recipient_name", "Siti Rahma"},
-          {"address", "Jl. Melati 3"}, {"province", ""}, {"city", "Depok"},
-          {"postal_code", "16412"},    {"phone", "0812 7777 8888"}, {"telp", ""}, {"fax", ""}};
+  return {{"id", id},       {"label", label},  {"recipient_name", "Siti Rahma"}, {"address", "Jl. Melati 3"},
+          {"province", ""}, {"city", "Depok"}, {"postal_code", "16412"},         {"phone", "0812 7777 8888"},
+          {"telp", ""},     {"fax", ""}};
 }
 
 TEST_F(IsolationTest, AnotherAccountsAddressIsRefusedAndUntouched) {
@@ -60,11 +62,8 @@ TEST_F(IsolationTest, CartsOrdersAndWishlistsStayWithTheirAccount) {
 TEST_F(IsolationTest, InjectionLookingInputIsOnlyEverData) {
   const Json before = get("browse.php?per_page=1").body;
   const std::string attacks[] = {
-      "' OR '1'='1",
-      "\"; DROP TABLE products; --",
-      "TM279' UNION SELECT email, password_hash FROM accounts --",
-      "%' OR 1=1 --",
-      "\\'; DELETE FROM cart_lines; --",
+      "' OR '1'='1",  "\"; DROP TABLE products; --",     "TM279' UNION SELECT email, password_hash FROM accounts --",
+      "%' OR 1=1 --", "\\'; DELETE FROM cart_lines; --",
   };
   for (const std::string& attack : attacks) {
     SCOPED_TRACE(attack);

@@ -52,8 +52,8 @@ Answer ShopFixture::post(const std::string& endpoint, const Json& body, const st
 
 Answer ShopFixture::post_raw(const std::string& endpoint, const std::string& body, const std::string& token) {
   httplib::Client client = client_for(server_->port());
-  return to_answer(client.Post((std::string(kApiPath) + "/" + endpoint).c_str(), headers_for(token), body,
-                               "application/json"));
+  return to_answer(
+      client.Post((std::string(kApiPath) + "/" + endpoint).c_str(), headers_for(token), body, "application/json"));
 }
 
 Answer ShopFixture::post_path(const std::string& path, const Json& body) {

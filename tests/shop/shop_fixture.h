@@ -46,8 +46,7 @@ class ShopFixture : public ::testing::Test {
   Answer post_path(const std::string& path, const Json& body);
   Answer get_path(const std::string& path);
 
-  SignIn sign_in(const std::string& email = kDefaultDemoEmail,
-                 const std::string& password = kDefaultDemoPassword);
+  SignIn sign_in(const std::string& email = kDefaultDemoEmail, const std::string& password = kDefaultDemoPassword);
   void advance_clock(int64_t seconds) { now_ += seconds; }
 
   std::unique_ptr<Server> server_;

@@ -34,8 +34,9 @@ TEST_F(Auth, LoginSignsTheSessionTokenInAndStoresIt) {
   auto r = home.run({"login", "--password-stdin"}, "  demo@x.test \n  pass word \nnext line\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, kPrompts + "\33[32mSuccessfully logged in as Demo (demo@x.test)\33[0m\n"
-                              "Shipping Address: Jl. Sudirman 1\n");
+  EXPECT_EQ(r.out, kPrompts +
+                       "\33[32mSuccessfully logged in as Demo (demo@x.test)\33[0m\n"
+                       "Shipping Address: Jl. Sudirman 1\n");
   auto session = sent("session.php");
   ASSERT_EQ(session.size(), 1u);
   EXPECT_EQ(session[0].method, "GET");
@@ -69,24 +70,57 @@ TEST_F(Auth, LoginOutcomes) {
     std::string token, refresh_token;  // the configuration afterwards
   };
   const Case cases[] = {
-      {"json leaves the refresh token out", {"login", "--json"}, "", "",
+      {"json leaves the refresh token out",
+       {"login", "--json"},
+       "",
+       "",
        kPrompts + "{\n  \"ok\": true,\n  \"message\": \"Welcome\",\n  \"user\": {\n    \"email\": \"demo@x.test\",\n"
                   "    \"name\": \"Demo\",\n    \"phone\": \"0812\",\n    \"address\": \"Jl. Sudirman 1\"\n  },\n"
                   "  \"refresh_expires_at\": \"2026-12-31\"\n}\n",
-       "", "cli-1", "new-refresh"},
-      {"an answer without refresh token keeps the stored one", {"login"}, "",
+       "",
+       "cli-1",
+       "new-refresh"},
+      {"an answer without refresh token keeps the stored one",
+       {"login"},
+       "",
        R"({"ok":true,"message":"m","user":{"email":"e@x.test","name":"N"}})",
-       kPrompts + "\33[32mSuccessfully logged in as N (e@x.test)\33[0m\n", "", "cli-1", "old-refresh"},
-      {"refused with --json: no hint", {"login", "--json"}, "", R"({"ok":false,"error":"wrong password"})", kPrompts,
-       "\33[31mError: API error: wrong password\33[0m\n", "old-token", "old-refresh"},
-      {"no session token", {"login"}, R"({"ok":false,"error":"busy"})", "", "",
-       "\33[31mError: failed to get CLI session token: API error: busy\33[0m\n", "old-token", "old-refresh"},
-      {"empty session token", {"login"}, R"({"ok":true,"token":""})", "", "",
-       "\33[31mError: failed to get CLI session token: empty token returned\33[0m\n", "old-token", "old-refresh"},
-      {"dry run", {"login", "--dry-run"}, "", "",
+       kPrompts + "\33[32mSuccessfully logged in as N (e@x.test)\33[0m\n",
+       "",
+       "cli-1",
+       "old-refresh"},
+      {"refused with --json: no hint",
+       {"login", "--json"},
+       "",
+       R"({"ok":false,"error":"wrong password"})",
+       kPrompts,
+       "\33[31mError: API error: wrong password\33[0m\n",
+       "old-token",
+       "old-refresh"},
+      {"no session token",
+       {"login"},
+       R"({"ok":false,"error":"busy"})",
+       "",
+       "",
+       "\33[31mError: failed to get CLI session token: API error: busy\33[0m\n",
+       "old-token",
+       "old-refresh"},
+      {"empty session token",
+       {"login"},
+       R"({"ok":true,"token":""})",
+       "",
+       "",
+       "\33[31mError: failed to get CLI session token: empty token returned\33[0m\n",
+       "old-token",
+       "old-refresh"},
+      {"dry run",
+       {"login", "--dry-run"},
+       "",
+       "",
        kPrompts + "\33[32m[dry-run] Login simulated. No session was saved locally.\33[0m\n"
                   "Simulated request: POST login.php\n",
-       "", "old-token", "old-refresh"},
+       "",
+       "old-token",
+       "old-refresh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,10 +149,11 @@ TEST_F(Auth, HelpDocumentsThePasswordFromStandardInput) {
 
 TEST_F(Auth, DryRunLoginShowsThePasswordRedacted) {
   auto r = home.run({"login", "--dry-run", "--json", "--password-stdin"}, "demo@x.test\nhunter2\n");
-  EXPECT_EQ(r.out, kPrompts + "{\n  \"dry_run\": true,\n  \"endpoint\": \"login.php\",\n"
-                              "  \"message\": \"Login simulated. No session was saved locally.\",\n"
-                              "  \"method\": \"POST\",\n  \"ok\": true,\n  \"payload\": {\n"
-                              "    \"email\": \"demo@x.test\",\n    \"password\": \"[redacted]\"\n  }\n}\n");
+  EXPECT_EQ(r.out, kPrompts +
+                       "{\n  \"dry_run\": true,\n  \"endpoint\": \"login.php\",\n"
+                       "  \"message\": \"Login simulated. No session was saved locally.\",\n"
+                       "  \"method\": \"POST\",\n  \"ok\": true,\n  \"payload\": {\n"
+                       "    \"email\": \"demo@x.test\",\n    \"password\": \"[redacted]\"\n  }\n}\n");
   EXPECT_EQ(r.out.find("hunter2"), std::string::npos);
 }
 
@@ -147,8 +182,9 @@ TEST_F(Auth, LogoutKeepsTheTokensWhenRevocationFailsOrIsSimulated) {
   EXPECT_EQ(home.run({"logout"}).err, "\33[31mError: failed to revoke token: API error: down\33[0m\n");
   auto dry = home.run({"logout", "--dry-run"});
   EXPECT_EQ(dry.status, 0);
-  EXPECT_EQ(dry.out, "\33[32m[dry-run] Logout simulated. Local credentials were kept unchanged.\33[0m\n"
-                     "Simulated request: POST revoke.php\n");
+  EXPECT_EQ(dry.out,
+            "\33[32m[dry-run] Logout simulated. Local credentials were kept unchanged.\33[0m\n"
+            "Simulated request: POST revoke.php\n");
   EXPECT_EQ(config()["token"], "old-token");
   EXPECT_EQ(config()["refresh_token"], "old-refresh");
   shop.reply("revoke.php", 200, R"({"ok":true})");
@@ -163,12 +199,24 @@ TEST_F(Auth, RefreshTradesTheStoredRefreshToken) {
     std::string out, token, refresh_token;
   };
   const Case cases[] = {
-      {"both new", R"({"ok":true,"token":"t2","refresh_token":"r2"})", {"refresh"},
-       "\33[32mRefreshed token and saved to config\33[0m\n", "t2", "r2"},
-      {"json shows ok alone", R"({"ok":true,"token":"t2","refresh_token":"r2"})", {"refresh", "--json"},
-       "{\n  \"ok\": true\n}\n", "t2", "r2"},
-      {"empty answers keep both", R"({"ok":true,"token":"","refresh_token":""})", {"refresh"},
-       "\33[32mRefreshed token and saved to config\33[0m\n", "old-token", "old-refresh"},
+      {"both new",
+       R"({"ok":true,"token":"t2","refresh_token":"r2"})",
+       {"refresh"},
+       "\33[32mRefreshed token and saved to config\33[0m\n",
+       "t2",
+       "r2"},
+      {"json shows ok alone",
+       R"({"ok":true,"token":"t2","refresh_token":"r2"})",
+       {"refresh", "--json"},
+       "{\n  \"ok\": true\n}\n",
+       "t2",
+       "r2"},
+      {"empty answers keep both",
+       R"({"ok":true,"token":"","refresh_token":""})",
+       {"refresh"},
+       "\33[32mRefreshed token and saved to config\33[0m\n",
+       "old-token",
+       "old-refresh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,8 +239,9 @@ TEST_F(Auth, RefreshFailuresChangeNothing) {
   EXPECT_EQ(r.err, "\33[31mError: API error: refresh token expired\33[0m\n");
   EXPECT_EQ(sent("refresh.php").size(), 1u) << "a refused refresh is not itself renewed";
   auto dry = home.run({"refresh", "--dry-run"});
-  EXPECT_EQ(dry.out, "\33[32m[dry-run] Token refresh simulated. Local credentials were kept unchanged.\33[0m\n"
-                     "Simulated request: POST refresh.php\n");
+  EXPECT_EQ(dry.out,
+            "\33[32m[dry-run] Token refresh simulated. Local credentials were kept unchanged.\33[0m\n"
+            "Simulated request: POST refresh.php\n");
   EXPECT_EQ(sent("refresh.php").size(), 1u);
   EXPECT_EQ(config()["token"], "old-token");
   EXPECT_EQ(config()["refresh_token"], "old-refresh");

@@ -53,7 +53,8 @@ TEST_F(Shopping, RequestsAsTyped) {
       {{"checkout", "--courier", "JNE"}, "checkout/generate.php", json{{"courier_id", "JNE"}}},
       {{"checkout", "--kota-id", "0", "--city", "Bandung"}, "checkout/generate.php", json{{"city_name", "Bandung"}}},
       {{"checkout", "--kota-id", "-5"}, "checkout/generate.php", json{{"kota_id", -5}}},
-      {{"checkout", "--kota-id", "23", "--city", " Bandung ", "--courier", "GTS"}, "checkout/generate.php",
+      {{"checkout", "--kota-id", "23", "--city", " Bandung ", "--courier", "GTS"},
+       "checkout/generate.php",
        json{{"kota_id", 23}, {"city_name", " Bandung "}, {"courier_id", "GTS"}}},
       {{"rfq", "extra", "words"}, "rfq/submit.php", std::nullopt},
   };
@@ -137,8 +138,7 @@ TEST_F(Shopping, WritesAreSimulatedUnderDryRun) {
       {{"cart", "add", "TM279"}, "Cart add simulated. No changes were made.", "POST cart/add.php"},
       {{"cart", "update", "TM279"}, "Cart update simulated. No changes were made.", "POST cart/update.php"},
       {{"cart", "remove", "TM279"}, "Cart removal simulated. No changes were made.", "POST cart/remove.php"},
-      {{"checkout", "--city", "Bandung"}, "Checkout simulated. No order was created.",
-       "POST checkout/generate.php"},
+      {{"checkout", "--city", "Bandung"}, "Checkout simulated. No order was created.", "POST checkout/generate.php"},
       {{"rfq"}, "RFQ submission simulated. No RFQ was created.", "POST rfq/submit.php"},
   };
   for (const Case& c : cases) {
@@ -214,8 +214,8 @@ TEST_F(Shopping, CheckoutAndRfqText) {
 
 TEST_F(Shopping, RefusalsGoToStandardErrorOnly) {
   const std::string refusal = R"({"ok":false,"error":"Cart is empty"})";
-  for (const char* endpoint : {"cart/index.php", "cart/add.php", "shipping/estimate.php", "checkout/generate.php",
-                               "rfq/submit.php"})
+  for (const char* endpoint :
+       {"cart/index.php", "cart/add.php", "shipping/estimate.php", "checkout/generate.php", "rfq/submit.php"})
     shop.reply(endpoint, 400, refusal);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"cart", "view"}, {"cart", "add", "X"}, {"cart", "estimate"}, {"checkout"}, {"rfq", "--json"}}) {

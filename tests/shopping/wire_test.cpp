@@ -23,9 +23,9 @@ class ShoppingWire : public ::testing::Test {
 };
 
 TEST_F(ShoppingWire, EachFunctionSendsItsRequest) {
-  for (const char* endpoint : {"session.php", "login.php", "revoke.php", "refresh.php", "introspect.php",
-                               "cart/index.php", "cart/add.php", "cart/update.php", "cart/remove.php",
-                               "shipping/estimate.php", "checkout/generate.php", "rfq/submit.php"})
+  for (const char* endpoint :
+       {"session.php", "login.php", "revoke.php", "refresh.php", "introspect.php", "cart/index.php", "cart/add.php",
+        "cart/update.php", "cart/remove.php", "shipping/estimate.php", "checkout/generate.php", "rfq/submit.php"})
     shop.reply(endpoint, 200, R"({"ok":true})");
   struct Case {
     const char* name;

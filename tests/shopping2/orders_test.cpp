@@ -169,8 +169,8 @@ TEST_F(Orders, PaymentPromptsEachReadOneLine) {
     std::string amount_line;
     int64_t amount;
   };
-  const Case cases[] = {{"150000\n", 150000}, {"150.000\n", 150},    {"abc\n", 0},
-                        {"  -20 rupiah\n", -20}, {"+7\n", 7},        {"\n", 0},
+  const Case cases[] = {{"150000\n", 150000},         {"150.000\n", 150}, {"abc\n", 0},
+                        {"  -20 rupiah\n", -20},      {"+7\n", 7},        {"\n", 0},
                         {"99999999999999999999\n", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount_line);
@@ -219,8 +219,7 @@ TEST_F(Orders, ShopObjectionsAreErrorLinesOneEach) {
 }
 
 TEST_F(Orders, PaymentJsonIsTheDecodedRecord) {
-  shop.reply("payment_confirm.php", 200,
-             R"({"ok":true,"confirmation_id":"KB-1","message":"ok <b>","unknown":true})");
+  shop.reply("payment_confirm.php", 200, R"({"ok":true,"confirmation_id":"KB-1","message":"ok <b>","unknown":true})");
   auto r = home.run({"payment", "confirm", "INV-5", "--json"}, "1\n2\n3\n4\n5\n6\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kPromptLine +

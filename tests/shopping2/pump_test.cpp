@@ -48,7 +48,7 @@ const std::string kRecommendation = R"({"ok":true,
 
 json answersOf(const std::string& source, const std::string& depth, const std::string& need, const std::string& head,
                const std::string& power, const std::string& priority) {
-  return {{"source_type", source},       {"water_depth_bucket", depth}, {"building_need", need},
+  return {{"source_type", source},      {"water_depth_bucket", depth}, {"building_need", need},
           {"head_height_bucket", head}, {"power_capacity", power},     {"priority", priority}};
 }
 
@@ -178,8 +178,10 @@ TEST_F(PumpAdvisor, FailuresAreErrorsWithoutAdvice) {
   const Case cases[] = {
       {{"pump", "advisor", "--dry-run"}, kRecommendation, "dry-run: POST pump/recommend.php", 0},
       {{"pump", "advisor", "--json", "--dry-run"}, kRecommendation, "dry-run: POST pump/recommend.php", 0},
-      {{"pump", "advisor"}, R"({"ok":true,"matched_products":[{"kode":"K","harga":1250000.5}]})",
-       "json: cannot decode number 1250000.5 for \"matched_products[0].harga\" into a value of type integer", 1},
+      {{"pump", "advisor"},
+       R"({"ok":true,"matched_products":[{"kode":"K","harga":1250000.5}]})",
+       "json: cannot decode number 1250000.5 for \"matched_products[0].harga\" into a value of type integer",
+       1},
       {{"pump", "advisor"}, R"({"ok":false,"error":"invalid source_type"})", "API error: invalid source_type", 1},
   };
   for (const Case& c : cases) {

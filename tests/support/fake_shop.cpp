@@ -24,8 +24,10 @@ FakeShop::FakeShop() {
     Handler handler;
     {
       std::lock_guard lock(mu_);
-      if (r.path == "telemetry.php") telemetry_bodies_.push_back(r.body);
-      else requests_.push_back(r);
+      if (r.path == "telemetry.php")
+        telemetry_bodies_.push_back(r.body);
+      else
+        requests_.push_back(r);
       auto it = handlers_.find(r.path);
       if (it != handlers_.end()) handler = it->second;
     }

@@ -36,8 +36,7 @@ class FakeShop {
 
   // Answers requests for `endpoint` (relative to the API base, no query).
   void on(const std::string& endpoint, Handler handler);
-  void reply(const std::string& endpoint, int status, std::string body,
-             std::string content_type = "application/json");
+  void reply(const std::string& endpoint, int status, std::string body, std::string content_type = "application/json");
 
   std::string baseUrl() const;
   // Requests so far, telemetry posts left out.

@@ -95,8 +95,8 @@ RunResult TarvoHome::run(const std::vector<std::string>& args, const std::string
                          const std::map<std::string, std::string>& env) const {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC)) return {};
-  std::map<std::string, std::string> vars{{"HOME", dir_}, {"TARVO_TELEMETRY", "0"}, {"PATH", "/usr/bin:/bin"},
-                                          {"LANG", "C.UTF-8"}};
+  std::map<std::string, std::string> vars{
+      {"HOME", dir_}, {"TARVO_TELEMETRY", "0"}, {"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}};
   for (const auto& [k, v] : env) vars[k] = v;
   // Everything the child needs is built before fork: other threads of this
   // process (the fake shop) may hold the allocator's lock at that moment.

@@ -28,8 +28,7 @@ class TarvoHome {
   // Writes .tarvo/config.json with exactly `text`.
   void writeConfig(const std::string& text) const;
   // A signed-out configuration pointing at `base_url`.
-  void pointAt(const std::string& base_url, const std::string& token = "",
-               const std::string& refresh_token = "") const;
+  void pointAt(const std::string& base_url, const std::string& token = "", const std::string& refresh_token = "") const;
   std::string readConfig() const;
 
   // Runs tarvo with HOME set here and telemetry off unless `env` says otherwise.

@@ -43,8 +43,7 @@ TEST(Entry, JsonFormKeepsFieldOrderAndOmitsEmptyMembers) {
             R"("error":"API error: \u003cb\u003e"})");
 
   Entry bare;
-  EXPECT_EQ(json::toJson(bare, json::Layout::Compact),
-            R"({"timestamp":"","method":"","endpoint":"","success":false})");
+  EXPECT_EQ(json::toJson(bare, json::Layout::Compact), R"({"timestamp":"","method":"","endpoint":"","success":false})");
 }
 
 class AuditLogTest : public ::testing::Test {
@@ -194,8 +193,7 @@ std::vector<PassCase> passCases() {
         R"("response":{"ok":true,"saldo":1500}})");
   }
   add("refreshed", pass(PassOutcome::Refreshed, "GET", "cart.php", 401, std::nullopt), "");
-  add("encoding failure", pass(PassOutcome::EncodingFailure, "POST", "cart/add.php", 0, "json: unsupported value"),
-      "");
+  add("encoding failure", pass(PassOutcome::EncodingFailure, "POST", "cart/add.php", 0, "json: unsupported value"), "");
   return cases;
 }
 

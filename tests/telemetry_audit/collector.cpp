@@ -6,8 +6,7 @@ Collector::Collector(Answer answer) : answer_(answer) {
   server_.set_keep_alive_timeout(1);
   server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
     std::unique_lock lock(m_);
-    received_.push_back({request.path, request.body, request.headers,
-                         std::chrono::steady_clock::now()});
+    received_.push_back({request.path, request.body, request.headers, std::chrono::steady_clock::now()});
     changed_.notify_all();
     if (answer_ == Answer::Hang) changed_.wait(lock, [&] { return released_; });
     response.status = answer_ == Answer::ServerError ? 500 : 200;

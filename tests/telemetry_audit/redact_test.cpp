@@ -61,7 +61,8 @@ TEST(SanitizeValue, RedactsGenericValues) {
       {R"({"access_token":"kept","items":[{"new_password":"p"}," x ","Bearer q",7,true,null]})",
        R"({"access_token":"kept","items":[{"new_password":"[redacted]"},"x","[redacted]",7,true,null]})"},
       // Numbers pass through double precision.
-      {R"({"big":9007199254740993,"price":5000.0,"tiny":1e-7})", R"({"big":9007199254740992,"price":5000,"tiny":1e-7})"},
+      {R"({"big":9007199254740993,"price":5000.0,"tiny":1e-7})",
+       R"({"big":9007199254740992,"price":5000,"tiny":1e-7})"},
       {R"("  plain string ")", R"("plain string")"},
       {"null", "null"},
   };

@@ -44,10 +44,11 @@ TEST(Event, JsonFormKeepsFieldOrderSortsDataAndOmitsEmptyMembers) {
   full.OS = "linux";
   full.Arch = "amd64";
   full.Data = {{"status_code", 200}, {"route", "orders/:id"}, {"action", "compare"}, {"interactive", false}};
-  EXPECT_EQ(json::toJson(full, json::Layout::Compact),
-            R"({"schema_version":"v1","event_name":"api_request","timestamp":"2025-03-01T14:05:09.5+07:00",)"
-            R"("run_id":"1740812709500000000","subject_hash":"ab12","app_version":"tarvo-dev","os":"linux",)"
-            R"("arch":"amd64","data":{"action":"compare","interactive":false,"route":"orders/:id","status_code":200}})");
+  EXPECT_EQ(
+      json::toJson(full, json::Layout::Compact),
+      R"({"schema_version":"v1","event_name":"api_request","timestamp":"2025-03-01T14:05:09.5+07:00",)"
+      R"("run_id":"1740812709500000000","subject_hash":"ab12","app_version":"tarvo-dev","os":"linux",)"
+      R"("arch":"amd64","data":{"action":"compare","interactive":false,"route":"orders/:id","status_code":200}})");
 
   Event bare;
   bare.EventName = "error";
@@ -103,12 +104,13 @@ TEST_F(TelemetryTest, SuccessfulRunRecordsStartRequestAndSuccess) {
   TrackAPIRequest(pass("get", "product.php?id=TM279", 200, std::nullopt));
   EndCommand();
   std::string interactive = isTTY() ? "true" : "false";
-  EXPECT_EQ(stableLines(),
-            (std::vector<std::string>{
-                head("command_start") + R"({"arg_count":1,"command":"tarvo product","interactive":)" + interactive + "}}",
-                head("api_request") + R"({"action":"product_view","channel":"cli","command":"tarvo product",)"
-                                      R"("duration_ms":D,"method":"GET","route":"product.php","status_code":200}})",
-                head("command_success") + R"({"command":"tarvo product","duration_ms":D}})"}));
+  EXPECT_EQ(
+      stableLines(),
+      (std::vector<std::string>{
+          head("command_start") + R"({"arg_count":1,"command":"tarvo product","interactive":)" + interactive + "}}",
+          head("api_request") + R"({"action":"product_view","channel":"cli","command":"tarvo product",)"
+                                R"("duration_ms":D,"method":"GET","route":"product.php","status_code":200}})",
+          head("command_success") + R"({"command":"tarvo product","duration_ms":D}})"}));
 
   std::vector<std::string> lines = readLines(path_);
   ASSERT_EQ(lines.size(), 3u);

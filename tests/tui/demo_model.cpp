@@ -44,8 +44,10 @@ MaybeCmd<DemoModel::Message> DemoModel::onKey(const KeyMsg& key) {
     });
   if (key.name == "s")
     return Cmd<Message>::run([stuck = stuck_] {
-      if (stuck.valid()) stuck.wait_for(std::chrono::seconds(30));
-      else std::this_thread::sleep_for(std::chrono::seconds(30));
+      if (stuck.valid())
+        stuck.wait_for(std::chrono::seconds(30));
+      else
+        std::this_thread::sleep_for(std::chrono::seconds(30));
       return Message(FetchedMsg{"stuck answered"});
     });
   if (key.name == "x") throw std::runtime_error("demo failure");
@@ -57,8 +59,9 @@ MaybeCmd<DemoModel::Message> DemoModel::onKey(const KeyMsg& key) {
 }
 
 std::string DemoModel::View() const {
-  std::string status = "count=" + std::to_string(count_) + " fetched=" + fetched_ + " size=" +
-                       std::to_string(size_.width) + "x" + std::to_string(size_.height) + " key=" + last_key_;
+  std::string status = "count=" + std::to_string(count_) + " fetched=" + fetched_ +
+                       " size=" + std::to_string(size_.width) + "x" + std::to_string(size_.height) +
+                       " key=" + last_key_;
   return "tarvo demo\n" + status + "\n\n" + list_.view();
 }
 

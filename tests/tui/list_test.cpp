@@ -36,18 +36,18 @@ TEST(ListTest, KeysMoveCursorAndPages) {
   // Height 9 leaves 6 rows: two items per page.
   const Case cases[] = {
       {10, {"down"}, 1},
-      {10, {"down", "down"}, 2},               // past the page's last row: next page, first row
+      {10, {"down", "down"}, 2},  // past the page's last row: next page, first row
       {10, {"j", "j", "k"}, 1},
-      {10, {"up"}, 0},                         // stays on the first item
-      {10, {"end", "down"}, 9},                // stays on the last item
-      {10, {"down", "right"}, 3},              // a page key keeps the row
+      {10, {"up"}, 0},             // stays on the first item
+      {10, {"end", "down"}, 9},    // stays on the last item
+      {10, {"down", "right"}, 3},  // a page key keeps the row
       {10, {"end", "left"}, 7},
-      {5, {"down", "pgdown", "pgdown"}, 4},    // row clamped to the short last page
+      {5, {"down", "pgdown", "pgdown"}, 4},  // row clamped to the short last page
       {10, {"G", "g"}, 0},
       {10, {"l", "f", "d"}, 6},
-      {10, {"h", "b", "u", "pgup"}, 0},        // no page before the first
-      {2, {"right", "down", "left"}, 1},       // one page: page keys do nothing
-      {0, {"down", "end", "pgdown"}, 0},       // no items: nothing moves
+      {10, {"h", "b", "u", "pgup"}, 0},   // no page before the first
+      {2, {"right", "down", "left"}, 1},  // one page: page keys do nothing
+      {0, {"down", "end", "pgdown"}, 0},  // no items: nothing moves
   };
   for (const auto& c : cases) {
     List<Item> list = listOf(c.count, 9);
@@ -97,8 +97,8 @@ TEST(ListTest, EmptyListAndNarrowWidths) {
   list.setItems({{"日本語日本語", "a\nb\x1b[2Jc"}});
   list.setSize(8, 9);
   auto lines = strings::splitLines(list.view());
-  EXPECT_EQ(lines[2], "│ 日本… ");           // cut at a character, with the tail
-  EXPECT_EQ(lines[3], "│ a b\\x…");          // shop text cannot break the layout
+  EXPECT_EQ(lines[2], "│ 日本… ");                                           // cut at a character, with the tail
+  EXPECT_EQ(lines[3], "│ a b\\x…");                                          // shop text cannot break the layout
   EXPECT_EQ(strings::splitLines(listOf(30, 9, 6).view()).back(), "  1/15");  // dots too wide
 }
 

@@ -13,10 +13,10 @@ TEST(RenderTest, RewritesOnlyChangedLines) {
   LineRenderer renderer;
   renderer.resize(10, 5);
   EXPECT_EQ(renderer.render("a\nb\nc"), "\x1b[Ha\x1b[K\r\nb\x1b[K\r\nc\x1b[K\x1b[4;1H\x1b[J");
-  EXPECT_EQ(renderer.render("a\nb\nc"), "");                          // unchanged: nothing at all
-  EXPECT_EQ(renderer.render("a\nX\nc"), "\x1b[H\nX\x1b[K\r\n");       // one line feed per kept line
-  EXPECT_EQ(renderer.render("a\nX"), "\x1b[H\n\x1b[3;1H\x1b[J");     // shrinking clears below
-  renderer.resize(10, 5);                                           // a resize redraws everything
+  EXPECT_EQ(renderer.render("a\nb\nc"), "");                      // unchanged: nothing at all
+  EXPECT_EQ(renderer.render("a\nX\nc"), "\x1b[H\nX\x1b[K\r\n");   // one line feed per kept line
+  EXPECT_EQ(renderer.render("a\nX"), "\x1b[H\n\x1b[3;1H\x1b[J");  // shrinking clears below
+  renderer.resize(10, 5);                                         // a resize redraws everything
   EXPECT_EQ(renderer.render("a\nX"), "\x1b[Ha\x1b[K\r\nX\x1b[K\x1b[3;1H\x1b[J");
 }
 

@@ -110,11 +110,14 @@ class PtyTest : public testing::Test {
 
   void start(DemoModel& model) {
     result_ = outcome_.get_future();
-    runner_ = std::thread([this, &model] { outcome_.set_value(tui::Run(model, {.input_fd = slave_, .output_fd = slave_})); });
+    runner_ =
+        std::thread([this, &model] { outcome_.set_value(tui::Run(model, {.input_fd = slave_, .output_fd = slave_})); });
   }
   // To the UI thread, as a terminal's signals may reach any thread.
   void signal(int signal_number) { pthread_kill(runner_.native_handle(), signal_number); }
-  void type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   bool seen(const std::string& text, milliseconds limit = milliseconds(3000)) {
     auto end = steady_clock::now() + limit;
     while (steady_clock::now() < end) {

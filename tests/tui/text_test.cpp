@@ -18,10 +18,10 @@ TEST(TextTest, CutsAtGraphemeBoundariesAndKeepsEscapes) {
   const CutCase cases[] = {
       {"hello", 10, "hello", "hello"},
       {"hello world", 5, "hello", "hell…"},
-      {"日本語", 3, "日", "日…"},   // a wide character never crosses the edge
+      {"日本語", 3, "日", "日…"},  // a wide character never crosses the edge
       {"日本語", 4, "日本", "日…"},
-      {"e\u0301e\u0301e", 2, "e\u0301e\u0301", "e\u0301…"},  // combining accents stay with their base
-      {"👍🏽👍🏽", 3, "👍🏽", "👍🏽…"},                           // emoji with modifier: one 2-cell cluster
+      {"e\u0301e\u0301e", 2, "e\u0301e\u0301", "e\u0301…"},               // combining accents stay with their base
+      {"👍🏽👍🏽", 3, "👍🏽", "👍🏽…"},                 // emoji with modifier: one 2-cell cluster
       {"\x1b[1mbold\x1b[0m", 2, "\x1b[1mbo\x1b[0m", "\x1b[1mb\x1b[0m…"},  // the reset survives the cut
       {"abc", 0, "", ""},
   };
@@ -38,9 +38,7 @@ TEST(TextTest, WidthIgnoresEscapesAndFitPads) {
   EXPECT_EQ(fitToWidth("日本", 3), "日 ");
 }
 
-TEST(TextTest, SingleLineNeutralisesShopText) {
-  EXPECT_EQ(singleLine("a\nb\tc\x1b[2J"), "a b c\\x1b[2J");
-}
+TEST(TextTest, SingleLineNeutralisesShopText) { EXPECT_EQ(singleLine("a\nb\tc\x1b[2J"), "a b c\\x1b[2J"); }
 
 }  // namespace
 }  // namespace tarvo::tui

@@ -19,9 +19,15 @@ TEST(ViewportTest, ScrollKeys) {
   };
   // 10 lines, 4 rows: the offset runs from 0 to 6.
   const Case cases[] = {
-      {{"down"}, 1},          {{"j", "j", "k"}, 1},      {{"up"}, 0},
-      {{"pgdown"}, 4},        {{" ", "f"}, 6},           {{"pgdown", "pgup"}, 0},
-      {{"d"}, 2},             {{"ctrl+d", "ctrl+u"}, 0}, {{"pgdown", "b", "u"}, 0},
+      {{"down"}, 1},
+      {{"j", "j", "k"}, 1},
+      {{"up"}, 0},
+      {{"pgdown"}, 4},
+      {{" ", "f"}, 6},
+      {{"pgdown", "pgup"}, 0},
+      {{"d"}, 2},
+      {{"ctrl+d", "ctrl+u"}, 0},
+      {{"pgdown", "b", "u"}, 0},
       {{"pgdown", "pgdown", "down"}, 6},
   };
   for (const auto& c : cases) {

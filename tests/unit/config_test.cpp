@@ -84,8 +84,10 @@ TEST_F(ConfigTest, PathsComeFromHome) {
 TEST(ConfigPathsDeathTest, WithoutHomeTheDirectoryIsRelative) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto exitWithPaths = [](const char* home) {
-    if (home) ::setenv("HOME", home, 1);
-    else ::unsetenv("HOME");
+    if (home)
+      ::setenv("HOME", home, 1);
+    else
+      ::unsetenv("HOME");
     bool relative = ConfigDir() == ".tarvo" && ConfigFile() == ".tarvo/config.json";
     fs::remove_all(ScratchHome::dir());  // the child's own; _Exit skips the tear-down
     std::_Exit(relative ? 0 : 1);
@@ -260,18 +262,32 @@ TEST_F(ConfigTest, TelemetrySwitch) {
     bool enabled;
   };
   const Case cases[] = {
-      {nullptr, std::nullopt, true}, {nullptr, true, true},       {nullptr, false, false},
-      {"", std::nullopt, true},      {"", false, false},          {" \t", false, false},
-      {"1", false, true},            {"true", false, true},       {"YES", false, true},
-      {" On ", false, true},         {"yes", std::nullopt, true}, {"0", true, false},
-      {"false", true, false},        {"off", std::nullopt, false}, {"no", true, false},
-      {"2", true, false},            {"enabled", true, false},    {"y", std::nullopt, false},
+      {nullptr, std::nullopt, true},
+      {nullptr, true, true},
+      {nullptr, false, false},
+      {"", std::nullopt, true},
+      {"", false, false},
+      {" \t", false, false},
+      {"1", false, true},
+      {"true", false, true},
+      {"YES", false, true},
+      {" On ", false, true},
+      {"yes", std::nullopt, true},
+      {"0", true, false},
+      {"false", true, false},
+      {"off", std::nullopt, false},
+      {"no", true, false},
+      {"2", true, false},
+      {"enabled", true, false},
+      {"y", std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("TARVO_TELEMETRY=") + (c.env ? "\"" + std::string(c.env) + "\"" : "(unset)") +
                  " stored=" + (c.stored ? (*c.stored ? "true" : "false") : "absent"));
-    if (c.env) ::setenv("TARVO_TELEMETRY", c.env, 1);
-    else ::unsetenv("TARVO_TELEMETRY");
+    if (c.env)
+      ::setenv("TARVO_TELEMETRY", c.env, 1);
+    else
+      ::unsetenv("TARVO_TELEMETRY");
     Config config;
     config.TelemetryEnabled = c.stored;
     EXPECT_EQ(IsTelemetryEnabled(config), c.enabled);
@@ -288,7 +304,7 @@ TEST_F(ConfigTest, TelemetryEndpoint) {
       {"https://shop.test/api/v1/cli", "", "https://shop.test/api/v1/cli/telemetry.php"},
       {"https://shop.test/api/v1/cli/", "", "https://shop.test/api/v1/cli/telemetry.php"},
       {"https://shop.test/api//", "", "https://shop.test/api//telemetry.php"},  // one slash only
-      {" https://shop.test ", "", " https://shop.test /telemetry.php"},        // base is not trimmed
+      {" https://shop.test ", "", " https://shop.test /telemetry.php"},         // base is not trimmed
       {"", "", "/telemetry.php"},
       {"https://shop.test", " \thttps://c.test/collect \n", "https://c.test/collect"},
       {"https://shop.test", "   ", "https://shop.test/telemetry.php"},

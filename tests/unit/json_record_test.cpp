@@ -36,10 +36,14 @@ struct Order {
   std::string note;
   int64_t points = 0;
   static constexpr auto fields() {
-    return std::tuple{field("noinv", &Order::noinv),       field("paid", &Order::paid),
-                      field("first", &Order::first),       field("lines", &Order::lines),
-                      field("specs", &Order::specs),       field("discount", &Order::discount),
-                      field("extra", &Order::extra),       field("note", &Order::note, Omit::WhenEmpty),
+    return std::tuple{field("noinv", &Order::noinv),
+                      field("paid", &Order::paid),
+                      field("first", &Order::first),
+                      field("lines", &Order::lines),
+                      field("specs", &Order::specs),
+                      field("discount", &Order::discount),
+                      field("extra", &Order::extra),
+                      field("note", &Order::note, Omit::WhenEmpty),
                       field("points", &Order::points, Omit::WhenEmpty)};
   }
 };
@@ -218,12 +222,7 @@ TEST(Record, RefusesValuesOfTheWrongType) {
 
 TEST(Parse, ReportsBrokenDocumentsWithoutThrowing) {
   const std::string cases[] = {
-      "{",
-      "{} x",
-      R"({"a": 1,})",
-      "\"\xff\"",
-      R"({"harga": 1e400})",
-      std::string(100000, '['),
+      "{", "{} x", R"({"a": 1,})", "\"\xff\"", R"({"harga": 1e400})", std::string(100000, '['),
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text.substr(0, 20));

@@ -112,12 +112,12 @@ TEST(DisplayWidth, CountsTerminalColumns) {
       {"abc", 3},
       {"日本", 4},
       {"한국", 4},
-      {"Ｒｐ", 4},          // full-width forms
-      {"ｱ", 1},             // half-width katakana
-      {"e\u0301", 1},       // combining acute
-      {"a\u200bb", 2},      // zero width space
+      {"Ｒｐ", 4},      // full-width forms
+      {"ｱ", 1},         // half-width katakana
+      {"e\u0301", 1},   // combining acute
+      {"a\u200bb", 2},  // zero width space
       {"👍", 2},
-      {"👍🏽", 2},            // skin tone modifier joins the cluster
+      {"👍🏽", 2},         // skin tone modifier joins the cluster
       {"👨\u200d👩\u200d👧", 2},  // one family, joined by ZWJ
       {"x👍🏽y", 4},
   };

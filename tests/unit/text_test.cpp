@@ -76,14 +76,14 @@ TEST(Printers, WriteTheirLinesWithShopTextMadeSafeAndColourOnlyWhenWanted) {
   struct Case {
     const char* name;
     void (*print)(ui::Printer&);
-    std::string out, err;  // coloured
+    std::string out, err;              // coloured
     std::string plain_out, plain_err;  // with colour turned off
   };
   const Case cases[] = {
       {"section", [](ui::Printer& p) { p.PrintSection("Cart\x1b]0;owned\a"); },
        "\n\33[1;36m=== Cart\\x1b]0;owned\\x07 ===\33[0m\n", "", "\n=== Cart\\x1b]0;owned\\x07 ===\n", ""},
-      {"success", [](ui::Printer& p) { p.PrintSuccess("Added\x9b"); }, "\33[32mAdded\\x9b\33[0m\n", "",
-       "Added\\x9b\n", ""},
+      {"success", [](ui::Printer& p) { p.PrintSuccess("Added\x9b"); }, "\33[32mAdded\\x9b\33[0m\n", "", "Added\\x9b\n",
+       ""},
       {"error with an address",
        [](ui::Printer& p) { p.PrintError(Error("Post \"https://shop.test/api/v1/cli/cart/add.php\": EOF")); }, "",
        "\33[31mError: Post \"[redacted-url]\": EOF\33[0m\n", "", "Error: Post \"[redacted-url]\": EOF\n"},
@@ -111,13 +111,15 @@ TEST(Style, FollowsTheColourOptOutsOfTheEnvironment) {
     bool color;
   };
   const Case cases[] = {
-      {nullptr, "xterm-256color", true}, {"", "xterm", true},     {"1", "xterm", false},
+      {nullptr, "xterm-256color", true}, {"", "xterm", true},      {"1", "xterm", false},
       {nullptr, "dumb", false},          {nullptr, nullptr, true}, {"yes", "dumb", false},
   };
   for (const Case& c : cases) {
     auto set = [](const char* name, const char* value) {
-      if (value == nullptr) ::unsetenv(name);
-      else ::setenv(name, value, 1);
+      if (value == nullptr)
+        ::unsetenv(name);
+      else
+        ::setenv(name, value, 1);
     };
     set("NO_COLOR", c.no_color);
     set("TERM", c.term);
@@ -160,8 +162,8 @@ TEST(Rupiah, WholeRupiahWithoutGrouping) {
     const char* text;
   };
   // Halves go to the even neighbour.
-  const Case cases[] = {{0, "Rp 0"},       {2500000, "Rp 2500000"}, {0.5, "Rp 0"},   {1.5, "Rp 2"},
-                        {2.5, "Rp 2"},     {1234.56, "Rp 1235"},    {-5000, "Rp -5000"}};
+  const Case cases[] = {{0, "Rp 0"},   {2500000, "Rp 2500000"}, {0.5, "Rp 0"},      {1.5, "Rp 2"},
+                        {2.5, "Rp 2"}, {1234.56, "Rp 1235"},    {-5000, "Rp -5000"}};
   for (const Case& c : cases) EXPECT_EQ(cmd::rupiah(c.amount), c.text) << c.text;
 }
 

@@ -76,13 +76,13 @@ void addAddressCommands(cli::Command& parent, bool alias) {
   auto& group = parent.addCommand({.use = "address", .short_help = help("", "Manage shipping addresses")});
   group.addCommand({.use = "list", .short_help = help(" list", "List shipping addresses")}, runAddressList);
   for (const AddressWrite& write : kAddressWrites) {
-    auto [command, options] = group.addCommand<AddressOptions>(
-        {.use = write.use,
-         .short_help = help(std::string(" ") + write.use, write.own_help),
-         .dry_run_message = write.dry_run_message},
-        [&write](const AddressOptions& options, const cli::Args&, Context& context) {
-          return runAddressWrite(write, options, context);
-        });
+    auto [command, options] =
+        group.addCommand<AddressOptions>({.use = write.use,
+                                          .short_help = help(std::string(" ") + write.use, write.own_help),
+                                          .dry_run_message = write.dry_run_message},
+                                         [&write](const AddressOptions& options, const cli::Args&, Context& context) {
+                                           return runAddressWrite(write, options, context);
+                                         });
     if (write.needs_id) command.intFlag(options.input.id, "id", 0, "address id");
     if (write.takes_fields) addressFields(command, options.input);
   }

@@ -38,7 +38,8 @@ std::string renderEvouchers(const api::evouchersResponse& response, const ui::St
   if (response.count == 0) return "No active e-vouchers.\n";
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& v : response.evouchers.value_or(std::vector<api::Evoucher>{}))
-    rows.push_back({v.nov, v.kategori_label, v.nilai_formatted, remainingUses(v.remaining_usage), validUntil(v.expire)});
+    rows.push_back(
+        {v.nov, v.kategori_label, v.nilai_formatted, remainingUses(v.remaining_usage), validUntil(v.expire)});
   return style.sectionLine("Your E-Vouchers") +
          ui::renderTable({"Voucher No.", "Type", "Value", "Remaining Uses", "Valid Until"}, rows) +
          "\nUse 'tarvo account evouchers --json' to see full details with policy information.\n";
@@ -64,8 +65,7 @@ Status readPasswords(std::istream& input, api::CredentialsChange& change) {
   if (!change.current_password.empty() || !change.new_password.empty())
     return Error("--password-stdin cannot be combined with --current or --new", ErrorKind::Usage);
   std::optional<std::string> current = readLine(input);
-  if (!current)
-    return Error("--password-stdin: no current password on standard input", ErrorKind::Usage);
+  if (!current) return Error("--password-stdin: no current password on standard input", ErrorKind::Usage);
   change.current_password = std::move(*current);
   change.new_password = readLine(input).value_or("");
   return ok();
@@ -99,11 +99,11 @@ Status runAccountBalance(const cli::Args&, Context& context) {
 
 void addProfileCommands(cli::Command& accountCmd) {
   accountCmd.addCommand({.use = "show", .short_help = "Show account profile"}, runAccountShow);
-  auto [accountUpdateCmd, profile] = accountCmd.addCommand<api::ProfileChange>(
-      {.use = "update",
-       .short_help = "Update account profile details",
-       .dry_run_message = "Profile update simulated. No changes were made."},
-      runAccountUpdate);
+  auto [accountUpdateCmd, profile] =
+      accountCmd.addCommand<api::ProfileChange>({.use = "update",
+                                                 .short_help = "Update account profile details",
+                                                 .dry_run_message = "Profile update simulated. No changes were made."},
+                                                runAccountUpdate);
   accountUpdateCmd.textFlags({{&profile.name, "name", "full name"},
                               {&profile.address, "address", "primary address"},
                               {&profile.province, "province", "province id"},
@@ -134,7 +134,8 @@ std::string aliasOrOwnHelp(bool alias, const std::string& target, const std::str
 }
 
 void addAccountCommands(cli::Command& root) {
-  auto& accountCmd = root.addCommand({.use = "account", .short_help = "Manage your account profile and shipping addresses"});
+  auto& accountCmd =
+      root.addCommand({.use = "account", .short_help = "Manage your account profile and shipping addresses"});
   addProfileCommands(accountCmd);
   addAddressCommands(accountCmd, false);
   accountCmd.addCommand({.use = "evouchers", .short_help = "View your e-vouchers"}, runAccountEvouchers);

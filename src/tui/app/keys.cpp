@@ -22,24 +22,15 @@ MaybeCommand Model::handleKey(const KeyMsg& key) {
   // "q" is a letter like any other while an input takes text.
   if (key.name == "ctrl+c" || (key.name == "q" && !typingIntoInput())) return Command::quit();
   switch (screen) {
-    case screenLanding:
-      return handleLandingKey(key);
-    case screenHome:
-      return handleHomeKey(key);
-    case screenProduct:
-      return handleProductKey(key);
-    case screenCompare:
-      return handleCompareKey(key);
-    case screenCart:
-      return handleCartKey(key);
-    case screenCheckout:
-      return handleCheckoutKey(key);
-    case screenOrders:
-      return handleOrdersKey(key);
-    case screenOrderDetail:
-      return handleOrderDetailKey(key);
-    default:
-      return std::nullopt;
+    case screenLanding: return handleLandingKey(key);
+    case screenHome: return handleHomeKey(key);
+    case screenProduct: return handleProductKey(key);
+    case screenCompare: return handleCompareKey(key);
+    case screenCart: return handleCartKey(key);
+    case screenCheckout: return handleCheckoutKey(key);
+    case screenOrders: return handleOrdersKey(key);
+    case screenOrderDetail: return handleOrderDetailKey(key);
+    default: return std::nullopt;
   }
 }
 

@@ -71,25 +71,20 @@ void Model::resize(int columns, int rows) {
 
 MaybeCommand Model::passToWidget(const KeyMsg& key) {
   switch (screen) {
-    case screenLanding:
-      return fromWidget<Message>(landingList.update(key));
+    case screenLanding: return fromWidget<Message>(landingList.update(key));
     case screenHome:
       if (focusIndex == 0) return fromWidget<Message>(queryInput.update(key));
       if (focusIndex == 1) return fromWidget<Message>(categoryInput.update(key));
       return fromWidget<Message>(results.update(key));
     case screenProduct:
     case screenCompare:
-    case screenOrderDetail:
-      return fromWidget<Message>(detailViewport.update(key));
-    case screenCart:
-      return fromWidget<Message>(cartList.update(key));
+    case screenOrderDetail: return fromWidget<Message>(detailViewport.update(key));
+    case screenCart: return fromWidget<Message>(cartList.update(key));
     case screenCheckout:
       if (checkoutFocus != 0) return fromWidget<Message>(checkoutList.update(key));
       return fromWidget<Message>(checkoutInput.update(key));
-    case screenOrders:
-      return fromWidget<Message>(ordersList.update(key));
-    default:
-      return std::nullopt;
+    case screenOrders: return fromWidget<Message>(ordersList.update(key));
+    default: return std::nullopt;
   }
 }
 

@@ -241,24 +241,19 @@ std::string Model::helpLine() const {
     case screenProduct:
       return "ctrl+a add cart | ctrl+x compare toggle | ctrl+p compare view | ctrl+g cart | esc back | q quit";
     case screenCompare:
-    case screenOrderDetail:
-      return "esc back | q quit";
-    case screenCart:
-      return "+/- qty | d remove | ctrl+p checkout | ctrl+r reload | esc back | q quit";
+    case screenOrderDetail: return "esc back | q quit";
+    case screenCart: return "+/- qty | d remove | ctrl+p checkout | ctrl+r reload | esc back | q quit";
     case screenCheckout:
       return "tab switch focus | enter estimate/confirm | ctrl+e estimate shipping | ctrl+o orders | esc back | q quit";
-    case screenOrders:
-      return "enter open order | ctrl+r reload | esc back | q quit";
-    default:
-      return "q quit";
+    case screenOrders: return "enter open order | ctrl+r reload | esc back | q quit";
+    default: return "q quit";
   }
 }
 
 std::string Model::screenView() const {
   const Style& active = theme.activeLabelStyle;
   switch (screen) {
-    case screenLanding:
-      return panel(theme, renderLandingIntro(theme), width) + "\n\n" + landingList.view();
+    case screenLanding: return panel(theme, renderLandingIntro(theme), width) + "\n\n" + landingList.view();
     case screenHome: {
       std::string lines = joinLines(
           {labelled(active, focusIndex == 0, "Query", queryInput.view()),
@@ -270,8 +265,7 @@ std::string Model::screenView() const {
     }
     case screenProduct:
     case screenCompare:
-    case screenOrderDetail:
-      return panel(theme, detailViewport.view(), width);
+    case screenOrderDetail: return panel(theme, detailViewport.view(), width);
     case screenCart:
       return panel(theme, "Cart total: " + formatRupiah(cartTotal(cart)), width) + "\n\n" + cartList.view();
     case screenCheckout: {
@@ -289,10 +283,8 @@ std::string Model::screenView() const {
                      renderCartSummary(cart)});
       return panel(theme, lines, width) + "\n\n" + checkoutList.view();
     }
-    case screenOrders:
-      return ordersList.view();
-    default:
-      return "";
+    case screenOrders: return ordersList.view();
+    default: return "";
   }
 }
 
