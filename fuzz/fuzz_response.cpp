@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "audit/redact.h"
 #include "json/parse.h"
 #include "json/record.h"
+#include "redact/redact.h"
 
 namespace {
 
@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   nlohmann::json document;
   if (tarvo::json::parse(text, document)) return 0;
-  (void)tarvo::audit::SanitizeValue(document);
+  (void)tarvo::redact::SanitizeValue(document);
   Answer answer;
   if (tarvo::json::decode(document, answer)) return 0;
   (void)tarvo::json::toJson(answer);
-  (void)tarvo::audit::SanitizeValue(answer);
+  (void)tarvo::redact::SanitizeValue(answer);
   return 0;
 }

@@ -46,7 +46,8 @@ std::vector<service::ProductCard> fakeProducts(size_t count) {
 // message a finished search delivers. The facade points at loopback and is
 // never called: "down" on the list starts no load.
 tui::app::Model homeWith(size_t count) {
-  auto svc = std::make_shared<service::Service>(config::Config{.BaseURL = "http://127.0.0.1:9/api/v1/cli"}, false);
+  auto svc = std::make_shared<service::Service>(
+      api::NewClient(config::Config{.BaseURL = "http://127.0.0.1:9/api/v1/cli"}, false));
   tui::app::Model model(svc, tui::ColorMode::palette256);
   model.Update(tui::ResizeMsg{kWidth, kHeight});
   model.screen = tui::app::screenHome;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "api/curl_loader.h"
+#include "http/curl_loader.h"
 #include "service/service.h"
 
 int main(int argc, char** argv) {
@@ -19,11 +19,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  if (api::loadCurl(&error) == nullptr) {
+  if (http::loadCurl(&error) == nullptr) {
     std::fprintf(stderr, "libcurl: %s\n", error.c_str());
     return 1;
   }
-  service::Service svc(config::Config{.BaseURL = argv[1]}, false);
+  service::Service svc(api::NewClient(config::Config{.BaseURL = argv[1]}, false));
   auto start = std::chrono::steady_clock::now();
   Result<service::HomePageData> home = svc.GetHomePageData();
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

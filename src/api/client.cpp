@@ -3,12 +3,10 @@
 #include <chrono>
 
 #include "api/dry_run.h"
-#include "api/http.h"
-#include "audit/audit_log.h"
-#include "audit/redact.h"
 #include "common/strings.h"
+#include "http/http.h"
 #include "json/parse.h"
-#include "telemetry/telemetry.h"
+#include "redact/redact.h"
 
 namespace tarvo::api {
 
@@ -45,6 +43,16 @@ std::vector<std::string> headersFor(const std::string& token) {
   return headers;
 }
 
+// A transfer to the shop under the client's time limit, telling the
+// observers when the request is out.
+http::Request transfer(const Observers& observers, std::string method, std::string url, const std::string& token) {
+  return {.method = std::move(method),
+          .url = std::move(url),
+          .headers = headersFor(token),
+          .time_limit = kTimeLimit,
+          .on_request_out = observers.request_out};
+}
+
 // The refresh exchange's answer.
 struct RefreshResponse {
   bool ok = false;
@@ -65,11 +73,11 @@ Error DryRunError(DryRunDetails details) {
 
 const DryRunDetails* AsDryRunError(const Error& error) { return error.dryRun().get(); }
 
-Client::Client(config::Config config, bool dry_run)
-    : BaseURL(config.BaseURL), DryRun(dry_run), config_(std::move(config)) {}
+Client::Client(config::Config config, bool dry_run, Observers observers)
+    : BaseURL(config.BaseURL), DryRun(dry_run), observers_(std::move(observers)), config_(std::move(config)) {}
 
-std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run) {
-  return std::make_unique<Client>(config, dry_run);
+std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers) {
+  return std::make_unique<Client>(config, dry_run, std::move(observers));
 }
 
 std::string Client::Token() const {
@@ -120,8 +128,7 @@ Status Client::pass(std::string_view method, std::string_view endpoint, const st
   Status result = attempt(record, body, sink, refreshes_left);
   // A refreshed pass is not where the call failed; the repeated one reports that.
   if (record.outcome != PassOutcome::Refreshed) record.error = result;
-  audit::LogRequestPass(record);
-  telemetry::TrackAPIRequest(record);
+  if (observers_.pass_ended) observers_.pass_ended(record);
   return result;
 }
 
@@ -133,14 +140,13 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   };
   if (shouldDryRun(record.method, record.endpoint))
     return end(PassOutcome::Simulated, DryRunError({trimmedUpper(record.method), record.endpoint,
-                                                    body ? audit::SanitizeValue(*body) : nlohmann::json(nullptr)}));
+                                                    body ? redact::SanitizeValue(*body) : nlohmann::json(nullptr)}));
 
-  HttpRequest http{.method = record.method, .url = BaseURL + "/" + record.endpoint};
-  http.time_limit = kTimeLimit;
+  std::optional<std::string> encoded_body;
   if (body) {
-    std::string encoded = json::toJson(*body, json::Layout::Compact);
-    if (encoded.empty()) return end(PassOutcome::EncodingFailure, Error("json: unsupported value in request body"));
-    http.body = std::move(encoded);
+    encoded_body = json::toJson(*body, json::Layout::Compact);
+    if (encoded_body->empty())
+      return end(PassOutcome::EncodingFailure, Error("json: unsupported value in request body"));
   }
   uint64_t generation;
   std::string sent_token;
@@ -153,10 +159,10 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     return end(PassOutcome::EncodingFailure,
                Error("the saved access token holds control characters or spaces; run 'tarvo login' again",
                      ErrorKind::Configuration));
-  http.headers = headersFor(sent_token);
-
-  HttpResponse response;
-  if (auto err = send(http, response)) return end(PassOutcome::TransportError, err);
+  http::Request http = transfer(observers_, record.method, BaseURL + "/" + record.endpoint, sent_token);
+  http.body = std::move(encoded_body);
+  http::Response response;
+  if (auto err = http::send(http, response)) return end(PassOutcome::TransportError, err);
   record.status_code = static_cast<int>(response.status);
   record.response_body = std::move(response.body);
 
@@ -217,11 +223,10 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
   }
   if (refresh_token.empty()) return false;
 
-  HttpRequest http{.method = "POST", .url = BaseURL + "/refresh.php", .headers = headersFor("")};
-  http.time_limit = kTimeLimit;
+  http::Request http = transfer(observers_, "POST", BaseURL + "/refresh.php", "");
   http.body = json::toJson(nlohmann::json{{"refresh_token", refresh_token}}, json::Layout::Compact);
-  HttpResponse response;
-  if (send(http, response)) return false;
+  http::Response response;
+  if (http::send(http, response)) return false;
 
   nlohmann::json document;
   RefreshResponse refreshed;

@@ -1,5 +1,7 @@
 // The one request operation behind every shop call: envelope, error
-// texts, bearer token and its renewal.
+// texts, bearer token and its renewal. The client records nothing itself:
+// whoever builds it passes the observers of its requests (the audit log and
+// telemetry subscribe there).
 #pragma once
 
 #include <cstdint>
@@ -12,14 +14,30 @@
 
 #include <nlohmann/json.hpp>
 
-#include "audit/audit_log.h"
-#include "audit/redact.h"
 #include "common/error.h"
 #include "common/request_pass.h"
 #include "config/config.h"
 #include "json/record.h"
+#include "redact/redact.h"
 
 namespace tarvo::api {
+
+// Who watches a client's requests. Every member may be empty. They are
+// called on the thread that sends the request, so a client shared between
+// threads needs observers that are safe to call from several at once.
+struct Observers {
+  // One call per pass of a request, when the pass has ended.
+  std::function<void(const RequestPass&)> pass_ended;
+  // Whether `pass_ended` reads RequestPass::result; without it the client
+  // skips building that redacted copy of the decoded record.
+  bool wants_result = false;
+  // Once per transfer, when the request has gone out and the answer is
+  // awaited: for work that can hide behind the shop's time.
+  std::function<void()> request_out;
+  // What went wrong without failing the call, such as a renewed sign-in
+  // that could not be saved.
+  std::function<void(const Error&)> warn;
+};
 
 // Safe to share between threads: the tokens live in the client's own copy
 // of the configuration, read and replaced under its lock, and the file is
@@ -30,7 +48,7 @@ class Client {
   // back that record as a redacted generic value for the audit log.
   using ResultSink = std::function<Status(const nlohmann::json&, nlohmann::json& filled)>;
 
-  Client(config::Config config, bool dry_run);
+  Client(config::Config config, bool dry_run, Observers observers = {});
 
   const std::string BaseURL;
   const bool DryRun;
@@ -42,10 +60,6 @@ class Client {
   // A token that could not travel in a header safely is refused unsaved.
   Status StoreTokens(std::string token, std::string refresh_token);
 
-  // Where the client reports what went wrong without failing the call, such
-  // as a renewed sign-in it could not save. Set before the client is shared.
-  void SetWarningSink(std::function<void(const Error&)> sink) { warn_ = std::move(sink); }
-
   // Sends one request; on success the record has been filled from the
   // response. `body` empty: the request has none.
   template <class Result>
@@ -53,10 +67,9 @@ class Client {
                  Result* result) {
     ResultSink sink;
     if (result != nullptr)
-      sink = [result](const nlohmann::json& doc, nlohmann::json& filled) {
+      sink = [result, wanted = observers_.wants_result](const nlohmann::json& doc, nlohmann::json& filled) {
         Status status = decodeResult(doc, *result);
-        // Only the audit log reads the generic copy; skip building it otherwise.
-        if (!status && audit::Enabled()) filled = audit::SanitizeValue(*result);
+        if (!status && wanted) filled = redact::SanitizeValue(*result);
         return status;
       };
     return request(method, endpoint, body, sink);
@@ -80,8 +93,8 @@ class Client {
 
   Status request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
                  const ResultSink& sink);
-  // One pass: sends, renews the token once on 401, decodes; records the
-  // pass in the audit log and telemetry.
+  // One pass: sends, renews the token once on 401, decodes; tells the
+  // observers how it ended.
   Status pass(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
               const ResultSink& sink, int refreshes_left);
   Status attempt(RequestPass& record, const std::optional<nlohmann::json>& body, const ResultSink& sink,
@@ -96,17 +109,16 @@ class Client {
   // `rejected_token` was refused; true when it did. Needs refresh_mu_.
   bool adoptRenewalOfAnotherProcess(const config::Config& saved, const std::string& rejected_token);
   void warn(const Error& error) const {
-    if (warn_) warn_(error);
+    if (observers_.warn) observers_.warn(error);
   }
-
-  std::function<void(const Error&)> warn_;
+  const Observers observers_;
   mutable std::mutex token_mu_;
   config::Config config_;  // guarded by token_mu_
   uint64_t token_generation_ = 0;
   std::mutex refresh_mu_;
 };
 
-std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run);
+std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers = {});
 
 // Whether `token` may travel in an Authorization header: no control
 // characters and no spaces, which could end the header and start another.

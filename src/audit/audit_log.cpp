@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "audit/redact.h"
 #include "common/log_file.h"
 #include "common/strings.h"
 #include "config/config.h"
+#include "redact/redact.h"
 
 namespace tarvo::audit {
 
@@ -44,7 +44,7 @@ nlohmann::json responseOf(const RequestPass& pass) {
   switch (pass.outcome) {
     case PassOutcome::Simulated: return simulatedResponse();
     // Not an envelope, but it may still be JSON that names a token.
-    case PassOutcome::BadEnvelope: return redactRawBody(pass.response_body);
+    case PassOutcome::BadEnvelope: return redact::redactRawBody(pass.response_body);
     case PassOutcome::ShopError:
     case PassOutcome::ResultError:
     case PassOutcome::SuccessWithoutResult: return pass.response_value;
@@ -78,9 +78,9 @@ void Log(Entry entry) {
   if (!current.enabled || current.path.empty()) return;
   entry.Timestamp = logfile::formatTimestamp(std::chrono::system_clock::now());
   if (entry.Command.empty()) entry.Command = current.command;
-  entry.RequestBody = SanitizeValue(entry.RequestBody);
-  entry.Response = SanitizeValue(entry.Response);
-  entry.Error = sanitizeString(maskUserInfo(entry.Error));
+  entry.RequestBody = redact::SanitizeValue(entry.RequestBody);
+  entry.Response = redact::SanitizeValue(entry.Response);
+  entry.Error = redact::sanitizeString(redact::maskUserInfo(entry.Error));
   std::string line = json::toJson(entry, json::Layout::Compact);
   if (line.empty()) return;
   logfile::appendLine(current.path, line, config::MakeConfigDirFor);

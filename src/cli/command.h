@@ -2,6 +2,8 @@
 // completion scripts. Commands are nodes with texts, flags, an argument
 // rule and an action; the parser walks the words, fills the flags and
 // checks the argument rule, and hands the chosen command to the runner.
+// The tree knows nothing of what its actions work on: whoever builds it
+// binds that into each action.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +11,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "common/error.h"
 
-namespace tarvo::cmd {
-class Context;
+namespace tarvo::ui {
+class Printer;
 }
 
 namespace tarvo::cli {
@@ -57,10 +60,6 @@ struct CommandSpec {
   // For a write: what the dry-run report says when the write was simulated.
   // Without one, a simulated write is reported as an error.
   std::string dry_run_message;
-  // An error of the action is reported like a parser error (with the usage
-  // text, the message repeated on standard output) and skips the post-run
-  // step: for commands whose failure means they could not start at all.
-  bool fails_as_usage = false;
 };
 
 // A string flag without shorthand, for declaring several in one table.
@@ -73,7 +72,7 @@ struct TextFlag {
 class Command {
  public:
   // An action returns its error; the runner reports it.
-  using Action = std::function<Status(const Args&, cmd::Context&)>;
+  using Action = std::function<Status(const Args&)>;
 
   // A command and the options value its flags bind into.
   template <class Options>
@@ -88,13 +87,12 @@ class Command {
   Command& addCommand(CommandSpec spec, Action action = nullptr);
 
   // A command that owns a fresh `Options` value for its flags to bind
-  // into; `run(options, args, context)` receives it once parsed.
+  // into; `run(options, args)` receives it once parsed.
   template <class Options, class Run>
   WithOptions<Options> addCommand(CommandSpec spec, Run run) {
     auto options = std::make_shared<Options>();
-    Command& child = addCommand(std::move(spec), [options, run](const Args& args, cmd::Context& context) {
-      return run(*options, args, context);
-    });
+    Command& child =
+        addCommand(std::move(spec), [options, run](const Args& args) { return run(std::as_const(*options), args); });
     child.options_ = options;
     return {child, *options};
   }
@@ -105,7 +103,7 @@ class Command {
   void textFlags(std::initializer_list<TextFlag> flags);
 
   void setAction(Action action) { action_ = std::move(action); }
-  Status run(const Args& args, cmd::Context& context) const { return action_(args, context); }
+  Status run(const Args& args) const { return action_(args); }
 
   const CommandSpec& spec() const { return spec_; }
   std::string name() const;
@@ -139,22 +137,21 @@ class Command {
   bool help_ = false;
 };
 
-// A command chosen by the parser, with its positional words.
+// A command chosen by the parser, with its positional words; or, with
+// `wants_help`, the command whose help was asked for.
 struct Invocation {
   Command* command;
   Args args;
+  bool wants_help = false;
 };
 
-// Parses `words` (without the program name). Help, and errors of the
-// command line, are printed here and give the exit status instead.
-std::variant<Invocation, int> parse(Command& root, const Args& words);
+// Parses `words` (without the program name) and prints nothing. An error
+// of the command line is a Usage error whose hint is what to show after it:
+// the usage of the command or where to find it.
+Result<Invocation> parse(Command& root, const Args& words);
 
-// "Error: " and the message, then the command's usage, on standard error;
-// the message again on standard output. Returns the exit status 1.
-int reportUsageError(const Command& command, const std::string& message);
-
-// The built-in `help` and `completion` commands.
-void addHelpCommand(Command& root);
-void addCompletionCommand(Command& root);
+// The built-in `help` and `completion` commands, printing to `out`.
+void addHelpCommand(Command& root, ui::Printer& out);
+void addCompletionCommand(Command& root, ui::Printer& out);
 
 }  // namespace tarvo::cli

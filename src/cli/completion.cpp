@@ -1,10 +1,10 @@
 // Completion scripts for bash, zsh and fish, generated from the command
 // tree, so they always offer exactly the commands, aliases and flags the
 // parser accepts.
-#include <iostream>
 #include <map>
 
 #include "cli/command.h"
+#include "ui/output.h"
 
 namespace tarvo::cli {
 
@@ -255,7 +255,7 @@ std::string fishScript(const Command& root) {
 
 }  // namespace
 
-void addCompletionCommand(Command& root) {
+void addCompletionCommand(Command& root, ui::Printer& out) {
   auto& completion = root.addCommand(
       {.use = "completion",
        .short_help = "Generate the autocompletion script for the specified shell",
@@ -280,8 +280,8 @@ void addCompletionCommand(Command& root) {
          .short_help = std::string("Generate the autocompletion script for ") + shell.name,
          .long_help = std::string("Generate the autocompletion script for the ") + shell.name + " shell.\n\n" + how,
          .args = exactArgs(0)},
-        [&root, &shell](const Args&, cmd::Context&) {
-          std::cout << shell.script(root);
+        [&root, &shell, &out](const Args&) {
+          out.Print(shell.script(root));
           return ok();
         });
   }

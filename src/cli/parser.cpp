@@ -1,8 +1,6 @@
-// Walks the words of one invocation: finds the command, fills the flags,
-// checks the argument rule and runs the action between the root's hooks.
+// Walks the words of one invocation: finds the command, fills the flags
+// and checks the argument rule; the runner does the rest.
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
 
 #include "cli/command.h"
 #include "common/strings.h"
@@ -137,59 +135,48 @@ struct Parser {
     return std::nullopt;
   }
 
-  int usageError(const std::string& message) { return reportUsageError(*command, message); }
-
-  int unknownCommand() {
-    std::string message = ui::safe(std::string("unknown command ") + strings::quoted(unknown_word) + " for " +
-                                   strings::quoted(command->path()) + suggestions(*command, unknown_word));
-    std::cerr << "Error: " << message << "\nRun '" << command->path() << " --help' for usage.\n";
-    std::cout << message << "\n";
-    return 1;
+  Error usageError(const std::string& message) const {
+    return Error(message, ErrorKind::Usage).withHint(command->usageText() + "\n");
   }
 
-  std::variant<Invocation, int> run() {
+  Error unknownCommand() const {
+    std::string message = std::string("unknown command ") + strings::quoted(unknown_word) + " for " +
+                          strings::quoted(command->path()) + suggestions(*command, unknown_word);
+    return Error(message, ErrorKind::Usage).withHint("Run '" + command->path() + " --help' for usage.\n");
+  }
+
+  Result<Invocation> run() {
     findCommand();
     if (unknown_found && !command->runnable()) return unknownCommand();
     if (auto err = parseFlags()) return usageError(*err);
-    if (command->help_ || !command->runnable()) {
-      std::cout << command->helpText();
-      return 0;
-    }
+    if (command->help_ || !command->runnable()) return Invocation{command, {}, true};
     if (command->spec().args)
       if (auto err = command->spec().args(positional)) return usageError(*err);
     return Invocation{command, std::move(positional)};
   }
 };
 
-std::variant<Invocation, int> parse(Command& root, const Args& words) { return Parser{root, words}.run(); }
-
-int reportUsageError(const Command& command, const std::string& raw_message) {
-  // The message may quote the user's words: shown terminal-safe, like shop text.
-  const std::string message = ui::safe(raw_message);
-  std::cerr << "Error: " << message << "\n" << command.usageText() << "\n";
-  std::cout << message << "\n";
-  return 1;
-}
+Result<Invocation> parse(Command& root, const Args& words) { return Parser{root, words}.run(); }
 
 // ------------------------------------------------------------ help command
 
-void addHelpCommand(Command& root) {
+void addHelpCommand(Command& root, ui::Printer& out) {
   root.addCommand({.use = "help [command]",
                    .short_help = "Help about any command",
                    .long_help = "Help provides help for any command in the application.\nSimply type " + root.name() +
                                 " help [path to command] for full details."},
-                  [&root](const Args& args, cmd::Context&) -> Status {
+                  [&root, &out](const Args& args) -> Status {
                     const Command* target = &root;
                     for (const auto& word : args) {
                       target = target->child(word);
                       if (target == nullptr) {
                         std::string topic;
                         for (const auto& a : args) topic += (topic.empty() ? "" : " ") + a;
-                        std::cout << "Unknown help topic [" << topic << "]\n" << root.usageText();
+                        out.Print("Unknown help topic [" + topic + "]\n" + root.usageText());
                         return ok();
                       }
                     }
-                    std::cout << target->helpText();
+                    out.Print(target->helpText());
                     return ok();
                   });
 }

@@ -1,18 +1,8 @@
 // Sign-in and session commands: the tokens they obtain or end live in the
 // configuration, saved only through the client's StoreTokens.
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <iostream>
-#include <iterator>
-
 #include "api/auth.h"
-#include "api/dry_run.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
-#include "cmd/input.h"
 #include "common/strings.h"
 
 namespace tarvo::cmd {
@@ -34,86 +24,26 @@ std::string registrationHint() {
   return std::string("\nDon't have an account yet? Register at: https://") + TARVO_SHOP_HOST + "/daftar\n";
 }
 
-// One line of standard input; empty at the end of input.
-std::string readLine() { return cmd::readLine(std::cin).value_or(""); }
-
-// The terminal settings a signal handler puts back before the signal ends
-// the process, so an interrupted password prompt never leaves echo off.
-termios saved_terminal;
-
-void restoreTerminalAndReraise(int signo) {
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-  ::raise(signo);  // the handler was reset on entry: this ends the process as the signal would have
-}
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-
-// Echo of the standard-input terminal off for its lifetime, back on at
-// every way out: the end of the scope or a terminating signal.
-class EchoOff {
- public:
-  EchoOff() {
-    active_ = ::tcgetattr(STDIN_FILENO, &saved_) == 0;
-    if (!active_) return;
-    saved_terminal = saved_;
-    struct sigaction restore {};
-    restore.sa_handler = restoreTerminalAndReraise;
-    restore.sa_flags = SA_RESETHAND;
-    sigemptyset(&restore.sa_mask);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &restore, &previous_[i]);
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ICANON | ISIG;
-    quiet.c_iflag |= ICRNL;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  ~EchoOff() {
-    if (!active_) return;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
-  }
-  EchoOff(const EchoOff&) = delete;
-  EchoOff& operator=(const EchoOff&) = delete;
-
- private:
-  bool active_ = false;
-  termios saved_{};
-  struct sigaction previous_[std::size(kEndingSignals)]{};
-};
-
-// The password typed at the terminal, not shown. Without a terminal on
-// standard input it cannot be read unseen, so it is empty and the shop
-// refuses it; the rest of standard input stays unread.
-std::string readHiddenPassword() {
-  if (::isatty(STDIN_FILENO) != 1) return "";
-  EchoOff echo_off;
-  return readLine();
-}
-
-Credentials promptCredentials(bool password_from_stdin, ui::Printer& out) {
+// The e-mail address from a line of input, the password from the next line
+// (--password-stdin) or from the terminal unseen. Without a terminal a
+// password cannot be read unseen, so it is empty and the shop refuses it;
+// the rest of the input stays unread.
+Credentials promptCredentials(bool password_from_stdin, Context& context) {
   Credentials credentials;
-  out.Print("Email: ");
-  std::fflush(nullptr);  // the prompt must be visible before the read blocks
-  credentials.email = strings::trimSpace(readLine());
-  out.Print("Password: ");
-  std::fflush(nullptr);
-  credentials.password = password_from_stdin ? readLine() : readHiddenPassword();
-  out.Print("\n");  // the typed line end was not echoed
+  credentials.email = strings::trimSpace(context.ask("Email: ").value_or(""));
+  auto password = password_from_stdin ? context.ask("Password: ") : context.askHidden("Password: ");
+  credentials.password = password.value_or("");
+  context.out.Print("\n");  // the typed line end was not echoed
   return credentials;
 }
 
 // A copy of this run's configuration holding `token` and no refresh token,
 // so that a refusal cannot start a renewal that rewrites the stored tokens.
-std::unique_ptr<api::Client> clientWithToken(const Context& context, std::string token) {
+std::unique_ptr<api::Client> clientWithToken(Context& context, std::string token) {
   config::Config copy = context.config();
   copy.Token = std::move(token);
   copy.RefreshToken.clear();
-  return api::NewClient(copy, context.global.dry_run);
-}
-
-// A simulated write must reach the runner as it is, to be reported as one.
-Error unlessSimulated(const Error& error, const std::string& prefix) {
-  return api::AsDryRunError(error) != nullptr ? error : error.wrapped(prefix);
+  return context.newClient(copy);
 }
 
 std::string renderLogin(const api::loginResponse& response, const ui::Style& style) {
@@ -130,24 +60,17 @@ Status runLogin(const LoginOptions& options, const cli::Args&, Context& context)
   if (session->token.empty())
     return Error("failed to get CLI session token: empty token returned", ErrorKind::BadResponse);
 
-  Credentials credentials = promptCredentials(options.password_stdin, context.out);
+  Credentials credentials = promptCredentials(options.password_stdin, context);
   auto client = clientWithToken(context, session->token);
   auto answer = api::login(*client, credentials.email, credentials.password);
-  if (!answer) {
-    if (api::AsDryRunError(answer.error()) == nullptr && !context.global.json) context.error_hint = registrationHint();
-    return answer.error();
-  }
+  if (!answer) return context.global.json ? answer.error() : answer.error().withHint(registrationHint());
   // An answer without a refresh token keeps the one stored before.
   std::string refresh_token = answer->refresh_token.empty() ? context.config().RefreshToken : answer->refresh_token;
   if (auto error = client->StoreTokens(session->token, refresh_token))
     return error->wrapped("login succeeded but failed to save token: ");
 
   answer->refresh_token.clear();  // written to the configuration, never to the output
-  if (context.global.json)
-    context.printJson(*answer);
-  else
-    context.out.Print(renderLogin(*answer, context.out.style()));
-  return ok();
+  return present(context, *answer, renderLogin);
 }
 
 Status runLogout(const cli::Args&, Context& context) {
@@ -156,15 +79,11 @@ Status runLogout(const cli::Args&, Context& context) {
   auto client = context.client();
   if (!client) return client.error();
   auto answer = api::revoke(**client);
-  if (!answer) return unlessSimulated(answer.error(), "failed to revoke token: ");
+  if (!answer) return answer.error().wrapped("failed to revoke token: ");
   // Signing out leaves no credential behind: the refresh token could sign
   // this machine straight back in.
   if (auto error = (*client)->StoreTokens("", "")) return error->wrapped("revoked but failed to clear local token: ");
-  if (context.global.json)
-    context.printJson(*answer);
-  else
-    context.out.PrintSuccess("Logged out and local token cleared");
-  return ok();
+  return present(context, *answer, confirmation("Logged out and local token cleared"));
 }
 
 // What `refresh --json` shows: the tokens stay out of the output.
@@ -186,11 +105,7 @@ Status runRefresh(const cli::Args&, Context& context) {
   std::string token = answer->token.empty() ? shop.Token() : answer->token;
   std::string refresh_token = answer->refresh_token.empty() ? shop.RefreshToken() : answer->refresh_token;
   if (auto error = shop.StoreTokens(token, refresh_token)) return error->wrapped("failed to save refreshed token: ");
-  if (context.global.json)
-    context.printJson(RefreshOutcome{.ok = answer->ok});
-  else
-    context.out.PrintSuccess("Refreshed token and saved to config");
-  return ok();
+  return present(context, RefreshOutcome{.ok = answer->ok}, confirmation("Refreshed token and saved to config"));
 }
 
 std::string renderSession(const api::introspectResponse& session, const ui::Style& style) {
@@ -213,24 +128,24 @@ Status runSession(const cli::Args&, Context& context) {
 
 }  // namespace
 
-void addAuthCommands(cli::Command& root) {
+void addAuthCommands(cli::Command& root, Context& context) {
   auto [loginCmd, login] =
       root.addCommand<LoginOptions>({.use = "login",
                                      .short_help = "Authenticate CLI with your Lumendra account",
                                      .dry_run_message = "Login simulated. No session was saved locally."},
-                                    runLogin);
+                                    boundTo(context, runLogin));
   loginCmd.boolFlag(login.password_stdin, "password-stdin", 0,
                     "read the password from the next line of standard input instead of the terminal");
   root.addCommand({.use = "logout",
                    .short_help = "Revoke CLI token and remove local session",
                    .dry_run_message = "Logout simulated. Local credentials were kept unchanged."},
-                  runLogout);
+                  boundTo(context, runLogout));
   root.addCommand({.use = "refresh",
                    .short_help = "Refresh CLI access token using stored refresh token",
                    .dry_run_message = "Token refresh simulated. Local credentials were kept unchanged."},
-                  runRefresh);
+                  boundTo(context, runRefresh));
   root.addCommand({.use = "session", .short_help = "Show current CLI session (whoami)", .aliases = {"whoami"}},
-                  runSession);
+                  boundTo(context, runSession));
 }
 
 }  // namespace tarvo::cmd

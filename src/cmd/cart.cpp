@@ -6,7 +6,7 @@
 #include "api/cart.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
-#include "cmd/format.h"
+#include "ui/format.h"
 
 namespace tarvo::cmd {
 
@@ -20,9 +20,9 @@ std::string renderCart(const api::cartResponse& cart, const ui::Style& style) {
   if (!cart.items || cart.items->empty()) return "Your cart is empty.\n";
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& line : *cart.items)
-    rows.push_back({line.qty, line.product_id, line.name, rupiah(line.price), rupiah(line.subtotal)});
+    rows.push_back({line.qty, line.product_id, line.name, ui::rupiah(line.price), ui::rupiah(line.subtotal)});
   return ui::renderTable({"Qty", "ID", "Product Name", "Price", "Subtotal"}, rows) +
-         "\nTotal: " + style.paint("\33[1;32m", rupiah(cart.total)) + "\n";
+         "\nTotal: " + style.paint("\33[1;32m", ui::rupiah(cart.total)) + "\n";
 }
 
 std::string renderMessage(const api::messageResponse& answer, const ui::Style& style) {
@@ -30,14 +30,14 @@ std::string renderMessage(const api::messageResponse& answer, const ui::Style& s
 }
 
 std::string renderEstimate(const api::shippingEstimateResponse& estimate, const ui::Style&) {
-  std::string out = "Cart Subtotal: " + rupiah(estimate.cart_subtotal) + "\n" +
-                    "Cart Weight:   " + fixedDecimals(estimate.cart_weight_kg, 2) + " kg\n\n";
+  std::string out = "Cart Subtotal: " + ui::rupiah(estimate.cart_subtotal) + "\n" +
+                    "Cart Weight:   " + ui::fixedDecimals(estimate.cart_weight_kg, 2) + " kg\n\n";
   if (!estimate.shipping_options || estimate.shipping_options->empty())
     return out + "No shipping options available for this destination.\n";
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& option : *estimate.shipping_options)
-    rows.push_back({option.courier_name, option.estimated_days, rupiah(option.shipping_cost),
-                    rupiah(option.insurance_cost), rupiah(option.total_cost_with_shipping)});
+    rows.push_back({option.courier_name, option.estimated_days, ui::rupiah(option.shipping_cost),
+                    ui::rupiah(option.insurance_cost), ui::rupiah(option.total_cost_with_shipping)});
   return out + ui::renderTable({"Courier", "Est. Days", "Shipping", "Insurance", "Total"}, rows);
 }
 
@@ -60,29 +60,29 @@ Status runCartView(const cli::Args&, Context& context) {
   return showResult(context, Access::Public, api::viewCart, renderCart);
 }
 
-// A cart change: one request, answered by the shop's confirmation.
-template <class Send>
-Status showCartChange(Context& context, Send send) {
-  return showResult(context, Access::Public, send, renderMessage);
-}
-
 Status runCartAdd(const QuantityOptions& options, const cli::Args& args, Context& context) {
-  return showCartChange(context, [&](api::Client& client) { return api::addToCart(client, args[0], options.qty); });
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::addToCart(client, args[0], options.qty); },
+      renderMessage);
 }
 
 Status runCartUpdate(const QuantityOptions& options, const cli::Args& args, Context& context) {
-  return showCartChange(context, [&](api::Client& client) { return api::updateCart(client, args[0], options.qty); });
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::updateCart(client, args[0], options.qty); },
+      renderMessage);
 }
 
 Status runCartRemove(const cli::Args& args, Context& context) {
-  return showCartChange(context, [&](api::Client& client) { return api::removeFromCart(client, args[0]); });
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::removeFromCart(client, args[0]); },
+      renderMessage);
 }
 
 Status runEstimate(const cli::Args& args, Context& context) {
   int64_t kota_id = 0;  // the default address of the signed-in account
   if (!args.empty()) {
     auto parsed = parseKotaId(args[0]);
-    if (!parsed) return Error("invalid kota_id: must be an integer", ErrorKind::Usage);
+    if (!parsed) return Error("invalid kota_id: must be an integer", ErrorKind::BadInput);
     kota_id = *parsed;
   }
   return showResult(
@@ -92,33 +92,33 @@ Status runEstimate(const cli::Args& args, Context& context) {
 
 }  // namespace
 
-void addCartCommands(cli::Command& root) {
+void addCartCommands(cli::Command& root, Context& context) {
   auto& cartCmd = root.addCommand({.use = "cart", .short_help = "Manage your shopping cart"});
   auto [cartAddCmd, add] =
       cartCmd.addCommand<QuantityOptions>({.use = "add [product_id]",
                                            .short_help = "Add an item to your cart",
                                            .args = cli::exactArgs(1),
                                            .dry_run_message = "Cart add simulated. No changes were made."},
-                                          runCartAdd);
+                                          boundTo(context, runCartAdd));
   cartAddCmd.intFlag(add.qty, "qty", 'q', "quantity to add");
   cartCmd.addCommand({.use = "estimate [kota_id]",
                       .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
                                     "use default address.",
                       .args = cli::maximumArgs(1)},
-                     runEstimate);
+                     boundTo(context, runEstimate));
   cartCmd.addCommand({.use = "remove [product_id]",
                       .short_help = "Remove an item from your cart",
                       .args = cli::exactArgs(1),
                       .dry_run_message = "Cart removal simulated. No changes were made."},
-                     runCartRemove);
+                     boundTo(context, runCartRemove));
   auto [cartUpdateCmd, update] =
       cartCmd.addCommand<QuantityOptions>({.use = "update [product_id]",
                                            .short_help = "Update item quantity in cart",
                                            .args = cli::exactArgs(1),
                                            .dry_run_message = "Cart update simulated. No changes were made."},
-                                          runCartUpdate);
+                                          boundTo(context, runCartUpdate));
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
-  cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"}, runCartView);
+  cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"}, boundTo(context, runCartView));
 }
 
 }  // namespace tarvo::cmd

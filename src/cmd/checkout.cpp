@@ -3,7 +3,7 @@
 #include "api/checkout.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
-#include "cmd/format.h"
+#include "ui/format.h"
 
 namespace tarvo::cmd {
 
@@ -17,10 +17,10 @@ std::string renderCheckout(const api::checkoutResponse& order, const ui::Style& 
   const api::CheckoutSummary& summary = order.summary;
   std::string out = style.successLine(order.message + " Invoice: " + order.invoice_number);
   out += "Courier: " + ui::safe(summary.courier) + "\n";
-  out += "Subtotal:  " + rupiah(summary.subtotal) + "\n";
-  out += "Shipping:  " + rupiah(summary.shipping_cost) + "\n";
-  out += "Insurance: " + rupiah(summary.insurance_cost) + "\n";
-  out += "Grand Total: " + rupiah(summary.grand_total) + "\n";
+  out += "Subtotal:  " + ui::rupiah(summary.subtotal) + "\n";
+  out += "Shipping:  " + ui::rupiah(summary.shipping_cost) + "\n";
+  out += "Insurance: " + ui::rupiah(summary.insurance_cost) + "\n";
+  out += "Grand Total: " + ui::rupiah(summary.grand_total) + "\n";
   if (!order.payment_instructions.empty()) out += ui::safe(order.payment_instructions) + "\n";
   return out;
 }
@@ -30,18 +30,24 @@ std::string renderRfq(const api::rfqResponse& rfq, const ui::Style& style) {
          "Our team will review your request and send a quotation to your email.\n";
 }
 
+Status runCheckout(const CheckoutOptions& options, const cli::Args&, Context& context) {
+  return showResult(
+      context, Access::Public, [&](api::Client& client) { return api::checkout(client, options.destination); },
+      renderCheckout);
+}
+
+Status runRfq(const cli::Args&, Context& context) {
+  return showResult(context, Access::Public, api::submitRfq, renderRfq);
+}
+
 }  // namespace
 
-void addCheckoutCommands(cli::Command& root) {
-  auto [checkoutCmd, checkout] = root.addCommand<CheckoutOptions>(
-      {.use = "checkout",
-       .short_help = "Proceed to checkout and create an order",
-       .dry_run_message = "Checkout simulated. No order was created."},
-      [](const CheckoutOptions& options, const cli::Args&, Context& context) {
-        return showResult(
-            context, Access::Public, [&](api::Client& client) { return api::checkout(client, options.destination); },
-            renderCheckout);
-      });
+void addCheckoutCommands(cli::Command& root, Context& context) {
+  auto [checkoutCmd, checkout] =
+      root.addCommand<CheckoutOptions>({.use = "checkout",
+                                        .short_help = "Proceed to checkout and create an order",
+                                        .dry_run_message = "Checkout simulated. No order was created."},
+                                       boundTo(context, runCheckout));
   checkoutCmd.intFlag(checkout.destination.kota_id, "kota-id", 0,
                       "City ID for shipping destination (overrides auto-detected city from profile)");
   checkoutCmd.stringFlag(checkout.destination.city_name, "city", 0,
@@ -51,9 +57,7 @@ void addCheckoutCommands(cli::Command& root) {
   root.addCommand({.use = "rfq",
                    .short_help = "Request for Quotation for items in your cart",
                    .dry_run_message = "RFQ submission simulated. No RFQ was created."},
-                  [](const cli::Args&, Context& context) {
-                    return showResult(context, Access::Public, api::submitRfq, renderRfq);
-                  });
+                  boundTo(context, runRfq));
 }
 
 }  // namespace tarvo::cmd

@@ -3,8 +3,8 @@
 #include "api/compare.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
-#include "cmd/format.h"
 #include "common/strings.h"
+#include "ui/format.h"
 
 namespace tarvo::cmd {
 
@@ -23,7 +23,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 std::string overviewTable(const std::vector<api::ComparedProduct>& products) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& p : products)
-    rows.push_back({p.id, p.name, p.brand, p.type, rupiah(p.price), p.status_text,
+    rows.push_back({p.id, p.name, p.brand, p.type, ui::rupiah(p.price), p.status_text,
                     joined(p.specs_summary.value_or(std::vector<std::string>{}), " | ")});
   return ui::renderTable({"ID", "Name", "Brand", "Type", "Price", "Status", "Top Specs"}, rows);
 }
@@ -69,12 +69,12 @@ Status runCompare(const CompareOptions& options, const cli::Args& args, Context&
 
 }  // namespace
 
-void addCompareCommand(cli::Command& root) {
+void addCompareCommand(cli::Command& root, Context& context) {
   auto [compareCmd, compare] =
       root.addCommand<CompareOptions>({.use = "compare [product_id ...]",
                                        .short_help = "Compare 2 to 4 products side-by-side",
                                        .args = cli::countBetween(2, 4, "please provide 2 to 4 product IDs")},
-                                      runCompare);
+                                      boundTo(context, runCompare));
   compareCmd.boolFlag(compare.ai_prompt, "ai-prompt", 0, "print AI explanation prompt for downstream agents");
 }
 

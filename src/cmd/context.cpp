@@ -1,22 +1,36 @@
 #include "cmd/context.h"
 
+#include "audit/audit_log.h"
+#include "telemetry/telemetry.h"
+
 namespace tarvo::cmd {
 
-Context::Context(const GlobalOptions& global, ui::Printer& out, config::Loaded loaded, std::string command_path)
-    : global(global), out(out), command_path(std::move(command_path)), config_error_(std::move(loaded.error)) {
+Context::Context(ui::Printer& out, ui::Input& in, std::function<config::Loaded()> load)
+    : out(out), in_(in), load_(std::move(load)) {}
+
+void Context::open(std::string command_path) {
+  command_path_ = std::move(command_path);
+  config::Loaded loaded = load_();
+  config_error_ = std::move(loaded.error);
   // A record that failed to load may be half-filled; nothing may act on it.
   if (!config_error_) config_ = std::move(loaded.config);
 }
 
+std::unique_ptr<api::Client> Context::newClient(const config::Config& config) {
+  api::Observers observers{.pass_ended =
+                               [](const RequestPass& pass) {
+                                 audit::LogRequestPass(pass);
+                                 telemetry::TrackAPIRequest(pass);
+                               },
+                           .wants_result = audit::Enabled(),
+                           .warn = [this](const Error& warning) { warn(warning); }};
+  if (telemetry_on_) observers.request_out = telemetry::RequestIsOut;
+  return api::NewClient(config, global.dry_run, std::move(observers));
+}
+
 Result<api::Client*> Context::client() {
   if (config_error_) return *config_error_;
-  if (!client_) {
-    client_ = api::NewClient(config_, global.dry_run);
-    client_->SetWarningSink([this](const Error& warning) {
-      out.PrintToErr(out.style().paint("\33[33m", "Warning: " + ui::safe(ui::sanitizeErrorMessage(warning.text()))) +
-                     "\n");
-    });
-  }
+  if (!client_) client_ = newClient(config_);
   return client_.get();
 }
 
@@ -24,6 +38,52 @@ Result<api::Client*> Context::signedInClient() {
   if (config_error_) return *config_error_;
   if (config_.Token.empty()) return Error("not logged in. Please run 'tarvo login' first", ErrorKind::Unauthorized);
   return client();
+}
+
+void Context::beforeWaiting() {
+  telemetry::WriteHeldEvents();
+  out.Flush();
+}
+
+std::optional<std::string> Context::ask(std::string_view prompt) {
+  out.Print(prompt);
+  beforeWaiting();
+  return in_.readLine();
+}
+
+std::optional<std::string> Context::askHidden(std::string_view prompt) {
+  out.Print(prompt);
+  beforeWaiting();
+  return in_.readHiddenLine();
+}
+
+std::optional<std::string> Context::readLine() {
+  beforeWaiting();
+  return in_.readLine();
+}
+
+void Context::warn(const Error& warning) {
+  std::lock_guard lock(warnings_mu_);
+  if (holding_warnings_) {
+    held_warnings_.push_back(warning);
+    return;
+  }
+  out.PrintToErr(out.style().paint("\33[33m", "Warning: " + ui::safe(ui::sanitizeErrorMessage(warning.text()))) + "\n");
+}
+
+void Context::holdWarnings() {
+  std::lock_guard lock(warnings_mu_);
+  holding_warnings_ = true;
+}
+
+void Context::printHeldWarnings() {
+  std::vector<Error> held;
+  {
+    std::lock_guard lock(warnings_mu_);
+    holding_warnings_ = false;
+    held.swap(held_warnings_);
+  }
+  for (const Error& warning : held) warn(warning);
 }
 
 }  // namespace tarvo::cmd

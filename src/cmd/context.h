@@ -1,14 +1,21 @@
-// What every command action receives: the global options, where output
-// goes, the configuration loaded once for the run, and the API client built
-// on it.
+// What every command action receives: the global options, the streams it
+// reads and writes, the configuration loaded once for the run, and the one
+// factory of API clients, so that every client of a run (the full-screen
+// UI's included) reports to the same observers and honours --dry-run alike.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "api/client.h"
 #include "config/config.h"
 #include "json/record.h"
+#include "ui/input.h"
 #include "ui/output.h"
 
 namespace tarvo::cmd {
@@ -23,28 +30,54 @@ struct GlobalOptions {
   bool no_audit_log = false;
 };
 
+// Made before the command line is parsed (the tree binds its flags and
+// actions to it); the run is opened once the parser has chosen a command.
 class Context {
  public:
-  Context(const GlobalOptions& global, ui::Printer& out, config::Loaded loaded, std::string command_path);
+  Context(ui::Printer& out, ui::Input& in, std::function<config::Loaded()> load);
 
-  const GlobalOptions& global;
+  GlobalOptions global;
   ui::Printer& out;
-  const std::string command_path;  // "tarvo cart add": names, not aliases
-  // Written to standard output after the runner's error line when the action
-  // fails: a next step for the user, such as where to register.
-  std::string error_hint;
+
+  // Loads the configuration and names the run after the chosen command
+  // ("tarvo cart add": names, not aliases).
+  void open(std::string command_path);
+  const std::string& commandPath() const { return command_path_; }
 
   // The configuration of this run: defaults where the file had nothing,
   // an empty record when it could not be loaded (configError() says why).
   const config::Config& config() const { return config_; }
   const Status& configError() const { return config_error_; }
 
+  // Whether the requests of this run are observed by telemetry, decided by
+  // the runner before the action runs.
+  void observeWithTelemetry(bool on) { telemetry_on_ = on; }
+
+  // A client on `config` with this run's observers, warnings and dry-run
+  // setting: every client of the run comes from here.
+  std::unique_ptr<api::Client> newClient(const config::Config& config);
   // The client on this run's configuration, built on first use; the
   // configuration's error when it could not be loaded.
   Result<api::Client*> client();
   // As client(), for commands that need a signed-in user: no access token
   // is an error before anything is sent.
   Result<api::Client*> signedInClient();
+
+  // Shows `prompt` and reads the answer line; none at the end of input.
+  std::optional<std::string> ask(std::string_view prompt);
+  // As ask, with the answer not echoed; none without a terminal.
+  std::optional<std::string> askHidden(std::string_view prompt);
+  // One line of input without a prompt (--password-stdin).
+  std::optional<std::string> readLine();
+  // Whether the last read found the end of input, even after a partial line.
+  bool inputEnded() const { return in_.atEnd(); }
+  // Whether a person types the answers at a terminal.
+  bool inputIsTerminal() const { return in_.isTerminal(); }
+
+  // While the full-screen UI owns the terminal, warnings are kept and
+  // printed once it has handed the terminal back (printHeldWarnings).
+  void holdWarnings();
+  void printHeldWarnings();
 
   // The record as indented JSON and a newline.
   template <class T>
@@ -53,28 +86,66 @@ class Context {
   }
 
  private:
+  void warn(const Error& warning);
+  // The program is about to wait on a person: nothing held back may wait too.
+  void beforeWaiting();
+
+  ui::Input& in_;
+  std::function<config::Loaded()> load_;
+  std::string command_path_;
   config::Config config_;
   Status config_error_;
+  bool telemetry_on_ = false;
   std::unique_ptr<api::Client> client_;
+  std::mutex warnings_mu_;  // warnings may come from the UI's loader threads
+  bool holding_warnings_ = false;
+  std::vector<Error> held_warnings_;
 };
 
 // Whether a command needs a signed-in user before it may send anything.
 enum class Access { Public, SignedIn };
 
+// The client a command's access rule allows.
+inline Result<api::Client*> clientFor(Context& context, Access access) {
+  return access == Access::SignedIn ? context.signedInClient() : context.client();
+}
+
+// How every command shows a record: indented JSON with --json, otherwise
+// the text `render(record, style)` writes.
+template <class Record, class Render>
+Status present(Context& context, const Record& record, Render render) {
+  if (context.global.json)
+    context.printJson(record);
+  else
+    context.out.Print(render(record, context.out.style()));
+  return ok();
+}
+
 // The frame of a command that sends one request and shows its answer:
-// `call(client)` returns the decoded record, printed as JSON with --json
-// and otherwise as `render(record, style)` writes it.
+// `call(client)` returns the decoded record, shown by `present`. A write's
+// simulation under --dry-run reaches the runner as its error, which reports
+// it.
 template <class Call, class Render>
 Status showResult(Context& context, Access access, Call call, Render render) {
-  auto client = access == Access::SignedIn ? context.signedInClient() : context.client();
+  auto client = clientFor(context, access);
   if (!client) return client.error();
   auto response = call(**client);
   if (!response) return response.error();
-  if (context.global.json)
-    context.printJson(*response);
-  else
-    context.out.Print(render(*response, context.out.style()));
-  return ok();
+  return present(context, *response, render);
+}
+
+// A renderer confirming a write with a fixed green line, whatever the shop
+// answered (--json still shows the answer).
+inline auto confirmation(std::string text) {
+  return [text = std::move(text)](const auto&, const ui::Style& style) { return style.successLine(text); };
+}
+
+// Binds an action to the run's context for the command tree, whose actions
+// know nothing of it: `run(options..., args, context)` becomes a callable of
+// `(options..., args)`.
+template <class Run>
+auto boundTo(Context& context, Run run) {
+  return [&context, run](const auto&... words) { return run(words..., context); };
 }
 
 }  // namespace tarvo::cmd

@@ -1,21 +1,27 @@
-// Each command family attaches its commands to the root.
+// Each command family attaches its commands to the root, with their
+// actions bound to the run's context.
 #pragma once
-
-#include <string>
 
 #include "cli/command.h"
 #include "cmd/context.h"
 
 namespace tarvo::cmd {
 
-void addAuthCommands(cli::Command& root);
-void addCatalogCommands(cli::Command& root);
-void addCompareCommand(cli::Command& root);
-void addCartCommands(cli::Command& root);
-void addCheckoutCommands(cli::Command& root);
-void addOrderCommands(cli::Command& root);
-void addAccountCommands(cli::Command& root);
-void addPumpCommands(cli::Command& root);
-void addTuiCommand(cli::Command& root);
+using AddFamily = void (*)(cli::Command& root, Context& context);
+
+void addAuthCommands(cli::Command& root, Context& context);
+void addCatalogCommands(cli::Command& root, Context& context);
+void addCompareCommand(cli::Command& root, Context& context);
+void addCartCommands(cli::Command& root, Context& context);
+void addCheckoutCommands(cli::Command& root, Context& context);
+void addOrderCommands(cli::Command& root, Context& context);
+void addAccountCommands(cli::Command& root, Context& context);
+void addPumpCommands(cli::Command& root, Context& context);
+void addTuiCommand(cli::Command& root, Context& context);
+
+// In the order they are attached (help lists them sorted by name anyway).
+inline constexpr AddFamily kFamilies[] = {addAuthCommands,    addCatalogCommands,  addCompareCommand,
+                                          addCartCommands,    addCheckoutCommands, addOrderCommands,
+                                          addAccountCommands, addPumpCommands,     addTuiCommand};
 
 }  // namespace tarvo::cmd

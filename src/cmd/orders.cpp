@@ -1,15 +1,12 @@
 // Orders and payment confirmation. None of these commands checks the
 // sign-in itself: the shop's refusal is reported like any other error.
 #include <charconv>
-#include <iostream>
-#include <istream>
 
 #include "api/orders.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
-#include "cmd/format.h"
-#include "cmd/input.h"
 #include "common/strings.h"
+#include "ui/format.h"
 
 namespace tarvo::cmd {
 
@@ -29,14 +26,14 @@ struct PaymentOptions {
 std::string renderOrders(const api::ordersResponse& response, const ui::Style&) {
   if (!response.orders || response.orders->empty()) return "No orders found.\n";
   std::vector<std::vector<ui::Cell>> rows;
-  for (const auto& o : *response.orders) rows.push_back({o.noinv, o.date, o.status_label, rupiah(o.grand_total)});
+  for (const auto& o : *response.orders) rows.push_back({o.noinv, o.date, o.status_label, ui::rupiah(o.grand_total)});
   return ui::renderTable({"Invoice No", "Date", "Status", "Total"}, rows);
 }
 
 std::string renderOrderItems(const std::optional<std::vector<api::OrderItem>>& items) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& item : items.value_or(std::vector<api::OrderItem>{}))
-    rows.push_back({item.qty, item.name, rupiah(item.subtotal)});
+    rows.push_back({item.qty, item.name, ui::rupiah(item.subtotal)});
   return ui::renderTable({"Qty", "Product Name", "Subtotal"}, rows);
 }
 
@@ -54,7 +51,7 @@ std::string renderOrderSummary(const api::OrderDetail& o) {
                         {"Saldo:    -", o.saldo_used, false}};
   std::string out = "\nSummary:\n";
   for (const Line& line : lines)
-    if (line.always || line.amount > 0) out += line.label + rupiah(line.amount) + "\n";
+    if (line.always || line.amount > 0) out += line.label + ui::rupiah(line.amount) + "\n";
   return out;
 }
 
@@ -67,17 +64,7 @@ std::string renderOrder(const api::orderResponse& response, const ui::Style& sty
   out += "\nShipping to:\n" + ui::safe(to.name) + "\n" + ui::safe(to.address) + ", " + ui::safe(to.city) + "\n";
   out += "\nItems:\n" + renderOrderItems(o.items);
   out += renderOrderSummary(o);
-  return out + style.paint("\33[1;32m", "Grand Total: " + rupiah(o.grand_total)) + "\n";
-}
-
-// One answer line; the end of the input gives an empty line. Reading
-// std::cin flushes standard output first (it is tied to it), so the prompt
-// is on screen before the program waits.
-std::string answerTo(const std::string& prompt, std::istream& in, ui::Printer& out) {
-  out.Print(prompt);
-  std::string line;
-  awaitLine(in, line);
-  return line;
+  return out + style.paint("\33[1;32m", "Grand Total: " + ui::rupiah(o.grand_total)) + "\n";
 }
 
 // The decimal integer at the start of `line` (after blanks, with an
@@ -96,9 +83,10 @@ int64_t leadingInteger(const std::string& line, int64_t current) {
   return error == std::errc() ? value : current;
 }
 
-// The confirmation from the flags, asking on `in` for what they leave out.
-api::PaymentConfirmation collectPayment(const PaymentOptions& options, const std::string& noinv, std::istream& in,
-                                        ui::Printer& out) {
+// The confirmation from the flags, asking for what they leave out; the end
+// of the input answers with an empty line.
+api::PaymentConfirmation collectPayment(const PaymentOptions& options, const std::string& noinv, Context& context) {
+  auto answerTo = [&context](const char* prompt) { return context.ask(prompt).value_or(""); };
   api::PaymentConfirmation c{.noinv = noinv,
                              .amount = options.amount,
                              .sender_name = options.sender_name,
@@ -108,14 +96,14 @@ api::PaymentConfirmation collectPayment(const PaymentOptions& options, const std
                              .target_bank = options.target_bank,
                              .target_account = options.target_account,
                              .notes = options.notes};
-  if (c.amount <= 0) c.amount = leadingInteger(answerTo("Amount Transferred: ", in, out), c.amount);
+  if (c.amount <= 0) c.amount = leadingInteger(answerTo("Amount Transferred: "), c.amount);
   const std::pair<std::string*, const char*> asked[] = {{&c.sender_name, "Sender Name: "},
                                                         {&c.sender_bank, "Sender Bank: "},
                                                         {&c.target_name, "Target Account Name: "},
                                                         {&c.target_bank, "Target Bank Name: "},
                                                         {&c.target_account, "Target Account Number: "}};
   for (const auto& [value, prompt] : asked)
-    if (value->empty()) *value = strings::trimSpace(answerTo(prompt, in, out));
+    if (value->empty()) *value = strings::trimSpace(answerTo(prompt));
   return c;
 }
 
@@ -130,8 +118,12 @@ Status runOrdersView(const cli::Args& args, Context& context) {
       context, Access::Public, [&](api::Client& client) { return api::viewOrder(client, args[0]); }, renderOrder);
 }
 
+std::string renderConfirmation(const api::paymentConfirmResponse& response, const ui::Style& style) {
+  return style.successLine(response.message + " Confirmation ID: " + response.confirmation_id);
+}
+
 Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, Context& context) {
-  api::PaymentConfirmation confirmation = collectPayment(options, args[0], std::cin, context.out);
+  api::PaymentConfirmation confirmation = collectPayment(options, args[0], context);
   auto client = context.client();
   if (!client) return client.error();
   auto response = api::confirmPayment(**client, confirmation);
@@ -143,24 +135,20 @@ Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, C
     for (size_t i = 0; i + 1 < problems.size(); ++i) context.out.PrintError(Error(problems[i], ErrorKind::Shop));
     return Error(problems.back(), ErrorKind::Shop);
   }
-  if (context.global.json)
-    context.printJson(*response);
-  else
-    context.out.PrintSuccess(response->message + " Confirmation ID: " + response->confirmation_id);
-  return ok();
+  return present(context, *response, renderConfirmation);
 }
 
 }  // namespace
 
-void addOrderCommands(cli::Command& root) {
+void addOrderCommands(cli::Command& root, Context& context) {
   auto& ordersCmd = root.addCommand({.use = "orders", .short_help = "Track and manage your orders"});
-  auto [ordersListCmd, list] =
-      ordersCmd.addCommand<OrdersListOptions>({.use = "list", .short_help = "List your recent orders"}, runOrdersList);
+  auto [ordersListCmd, list] = ordersCmd.addCommand<OrdersListOptions>(
+      {.use = "list", .short_help = "List your recent orders"}, boundTo(context, runOrdersList));
   ordersListCmd.stringFlag(list.status, "status", 's', "filter by status (O, B, C, P, K, D, T)");
   ordersCmd.addCommand({.use = "view [noinv]",
                         .short_help = "View detailed information about a specific order",
                         .args = cli::exactArgs(1)},
-                       runOrdersView);
+                       boundTo(context, runOrdersView));
 
   auto& paymentCmd = root.addCommand({.use = "payment", .short_help = "Manage payments and confirmations"});
   auto [paymentConfirmCmd, payment] = paymentCmd.addCommand<PaymentOptions>(
@@ -168,7 +156,7 @@ void addOrderCommands(cli::Command& root) {
        .short_help = "Confirm payment for an invoice",
        .args = cli::exactArgs(1),
        .dry_run_message = "Payment confirmation simulated. No confirmation was submitted."},
-      runPaymentConfirm);
+      boundTo(context, runPaymentConfirm));
   paymentConfirmCmd.intFlag(payment.amount, "amount", 0, "Amount transferred");
   paymentConfirmCmd.textFlags({{&payment.sender_name, "sender-name", "Name of the sender"},
                                {&payment.sender_bank, "sender-bank", "Bank name of the sender"},

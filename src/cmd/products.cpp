@@ -3,7 +3,7 @@
 #include "api/catalog.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
-#include "cmd/format.h"
+#include "ui/format.h"
 
 namespace tarvo::cmd {
 
@@ -25,7 +25,7 @@ template <class CardList>
 std::string productTable(const CardList& cards) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& c : cards)
-    rows.push_back({c.id, c.name, c.brand, c.type, rupiah(c.price), mapProductStatus(c.status)});
+    rows.push_back({c.id, c.name, c.brand, c.type, ui::rupiah(c.price), ui::mapProductStatus(c.status)});
   return ui::renderTable({"ID", "Name", "Brand", "Type", "Price", "Status"}, rows);
 }
 
@@ -38,8 +38,8 @@ std::string renderProduct(const api::productResponse& response, const ui::Style&
   api::ProductDetail p = response.product.value_or(api::ProductDetail{});
   std::string out = style.heading(p.name) + "\n";
   out += "Brand: " + ui::safe(p.brand) + " | Tipe: " + ui::safe(p.type) + " | ID: " + ui::safe(p.id) + "\n";
-  out += "Price: " + rupiah(p.price) + " | Weight: " + fixedDecimals(p.weight_kg, 2) + " kg\n";
-  out += "Status: " + ui::safe(mapProductStatus(p.status)) + "\n";
+  out += "Price: " + ui::rupiah(p.price) + " | Weight: " + ui::fixedDecimals(p.weight_kg, 2) + " kg\n";
+  out += "Status: " + ui::safe(ui::mapProductStatus(p.status)) + "\n";
   out += "\nDescription:\n" + ui::safe(p.description) + "\n";
   if (!p.specifications || p.specifications->empty()) return out;
   std::vector<std::vector<ui::Cell>> rows;
@@ -96,21 +96,21 @@ Status showCategories(const std::string& parent, Context& context) {
 
 }  // namespace
 
-void addCatalogCommands(cli::Command& root) {
+void addCatalogCommands(cli::Command& root, Context& context) {
   auto [searchCmd, search] = root.addCommand<SearchOptions>(
       {.use = "search [query]",
        .short_help = "Search products by keyword",
        .long_help = "Search products by keyword, brand, or model name.",
        .example = "  tarvo search drill\n  tarvo search \"bosch gsb 600\" --page 2\n  tarvo search makita --json",
        .args = cli::minimumArgs(1)},
-      runSearch);
+      boundTo(context, runSearch));
   searchCmd.intFlag(search.page, "page", 'p', "page number");
 
   root.addCommand({.use = "product [id]",
                    .short_help = "View product details by product code",
                    .example = "  tarvo product TM279\n  tarvo product TM279 --json",
                    .args = cli::exactArgs(1)},
-                  runProduct);
+                  boundTo(context, runProduct));
 
   auto [browseCmd, browse] = root.addCommand<BrowseOptions>(
       {.use = "browse",
@@ -120,7 +120,7 @@ void addCatalogCommands(cli::Command& root) {
        .example = "  tarvo browse\n  tarvo browse --kat TOL\n  tarvo browse --sort newest --per-page 10\n  tarvo "
                   "browse --kat PNE --page 2 --json",
        .aliases = {"discover"}},
-      runBrowse);
+      boundTo(context, runBrowse));
   browseCmd.intFlag(browse.query.page, "page", 'p', "page number");
   browseCmd.intFlag(browse.query.per_page, "per-page", 0, "results per page (max 50)");
   browseCmd.stringFlag(browse.query.sort, "sort", 0, "sort mode: popular, newest, price_asc, or price_desc");
@@ -133,16 +133,17 @@ void addCatalogCommands(cli::Command& root) {
        .example = "  tarvo categories\n  tarvo categories --parent TOL\n  tarvo categories show TOL\n  tarvo category "
                   "show PNE --json",
        .aliases = {"category"}},
-      [](const CategoriesOptions& options, const cli::Args&, Context& context) {
+      boundTo(context, [](const CategoriesOptions& options, const cli::Args&, Context& context) {
         return showCategories(options.parent, context);
-      });
+      }));
   categoriesCmd.stringFlag(categories.parent, "parent", 0, "parent category code");
-  categoriesCmd.addCommand({.use = "show [kat]",
-                            .short_help = "Show child categories for a category code",
-                            .example = "  tarvo categories show TOL\n  tarvo category children PNE",
-                            .aliases = {"children"},
-                            .args = cli::exactArgs(1)},
-                           [](const cli::Args& args, Context& context) { return showCategories(args[0], context); });
+  categoriesCmd.addCommand(
+      {.use = "show [kat]",
+       .short_help = "Show child categories for a category code",
+       .example = "  tarvo categories show TOL\n  tarvo category children PNE",
+       .aliases = {"children"},
+       .args = cli::exactArgs(1)},
+      boundTo(context, [](const cli::Args& args, Context& context) { return showCategories(args[0], context); }));
 }
 
 }  // namespace tarvo::cmd

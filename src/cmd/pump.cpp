@@ -2,14 +2,11 @@
 // answers' value keys to the shop, its recommendation back. Which second
 // question to ask is the only decision taken here.
 #include <charconv>
-#include <iostream>
-#include <istream>
 #include <span>
 
 #include "api/pump.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
-#include "cmd/input.h"
 #include "common/strings.h"
 
 namespace tarvo::cmd {
@@ -84,40 +81,39 @@ size_t optionNumber(const std::string& text, size_t option_count) {
 // Lists the options and reads answers until one names an option or is
 // empty (the default). Only a line with its line feed counts as an
 // answer: the end of the input, even after a partial line, is an error.
-Result<Choice> askChoice(std::istream& in, ui::Printer& out, const Question& question) {
+Result<Choice> askChoice(Context& context, const Question& question) {
   // Appended piece by piece: g++ 12 misreads a literal + string here.
   std::string listing = "\n";
   listing.append(question.text).append("\n");
   for (size_t i = 0; i < question.options.size(); ++i)
     listing += "  " + std::to_string(i + 1) + ") " + question.options[i].label + "\n";
-  out.Print(listing + "Pilih nomor [" + std::to_string(question.default_index + 1) + "]: ");
+  std::string prompt = listing + "Pilih nomor [" + std::to_string(question.default_index + 1) + "]: ";
   for (;;) {
-    std::string line;
-    // Reading std::cin flushes standard output first: the prompt is shown.
-    if (!awaitLine(in, line) || in.eof()) return Error("EOF");
-    std::string answer = strings::trimSpace(line);
+    std::optional<std::string> line = context.ask(prompt);
+    if (!line || context.inputEnded()) return Error("EOF");
+    std::string answer = strings::trimSpace(*line);
     if (answer.empty()) return question.options[question.default_index];
     if (size_t number = optionNumber(answer, question.options.size())) return question.options[number - 1];
-    out.Print("Input tidak valid. Pilih 1-" + std::to_string(question.options.size()) + ": ");
+    prompt = "Input tidak valid. Pilih 1-" + std::to_string(question.options.size()) + ": ";
   }
 }
 
-Status ask(std::istream& in, ui::Printer& out, const Question& question, PumpAnswers& answers) {
-  auto choice = askChoice(in, out, question);
+Status ask(Context& context, const Question& question, PumpAnswers& answers) {
+  auto choice = askChoice(context, question);
   if (!choice) return choice.error();
   answers.*question.answer = choice->value;
   return ok();
 }
 
-Result<PumpAnswers> askPumpQuestions(std::istream& in, ui::Printer& out) {
+Result<PumpAnswers> askPumpQuestions(Context& context) {
   PumpAnswers answers{.water_depth_bucket = kDepthWhenNotAsked};
-  if (auto err = ask(in, out, kSourceQuestion, answers)) return *err;
+  if (auto err = ask(context, kSourceQuestion, answers)) return *err;
   if (answers.source_type != kSourceWithoutDepth) {
     const Question& depth = answers.source_type == "tandon_bawah" ? kLowerTankDepthQuestion : kDepthQuestion;
-    if (auto err = ask(in, out, depth, answers)) return *err;
+    if (auto err = ask(context, depth, answers)) return *err;
   }
   for (const Question& question : kLaterQuestions)
-    if (auto err = ask(in, out, question, answers)) return *err;
+    if (auto err = ask(context, question, answers)) return *err;
   return answers;
 }
 
@@ -153,20 +149,16 @@ Status runPumpAdvisor(const cli::Args&, Context& context) {
   if (!client) return client.error();
   context.out.Print(
       "Pilih Pompa Air Rumah Tangga (CLI)\nJawab pertanyaan berikut, lalu sistem akan memberi rekomendasi.\n");
-  auto answers = askPumpQuestions(std::cin, context.out);
+  auto answers = askPumpQuestions(context);
   if (!answers) return answers.error();
   auto response = api::recommendPump(**client, *answers);
   if (!response) return response.error();
-  if (context.global.json)
-    context.printJson(*response);
-  else
-    context.out.Print(renderPumpAdvice(*response, context.out.style()));
-  return ok();
+  return present(context, *response, renderPumpAdvice);
 }
 
 }  // namespace
 
-void addPumpCommands(cli::Command& root) {
+void addPumpCommands(cli::Command& root, Context& context) {
   auto& pumpCmd = root.addCommand(
       {.use = "pump",
        .short_help = "Pump utilities and advisor",
@@ -181,7 +173,7 @@ void addPumpCommands(cli::Command& root) {
        .long_help = "Ask 6 guided questions about your water source, depth/head, building usage,\ninstalled power, and "
                     "priority, then return a pump recommendation based on the\nsame logic used by the website advisor.",
        .example = "  tarvo pump advisor\n  tarvo pump advisor --json"},
-      runPumpAdvisor);
+      boundTo(context, runPumpAdvisor));
 }
 
 }  // namespace tarvo::cmd

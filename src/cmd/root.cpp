@@ -1,8 +1,11 @@
 // The root command, its global flags, and the runner: the one place that
-// turns an action's returned error into the error line, the dry-run report,
-// telemetry and the exit status.
+// turns what an action returned into the report, telemetry and the exit
+// status, deciding by the error's kind.
 #include "cmd/root.h"
 
+#include <unistd.h>
+
+#include <iostream>
 #include <vector>
 
 #include "audit/audit_log.h"
@@ -20,7 +23,7 @@ constexpr const char* kVersion = "tarvo-dev";
 
 // Turns the global flags and the configuration into the settings of
 // telemetry and the audit log, then opens the run.
-void preRun(const cli::Command& command, const cli::Args& args, const Context& context) {
+void preRun(const cli::Command& command, const cli::Args& args, Context& context) {
   const config::Config& cfg = context.config();  // empty when it failed to load: the action reports that
   bool telemetry_on = config::IsTelemetryEnabled(cfg) && !context.global.no_telemetry;
   const std::string& override_endpoint = context.global.telemetry_endpoint;
@@ -29,31 +32,54 @@ void preRun(const cli::Command& command, const cli::Args& args, const Context& c
   std::string token = api::validToken(cfg.Token) ? cfg.Token : std::string();
   telemetry::Configure(telemetry_on, collector, token, kVersion, "", token);
   audit::Configure(!context.global.no_audit_log, context.global.audit_log, command.path());
+  context.observeWithTelemetry(telemetry_on);
   telemetry::StartCommand(command.path(), args);
 }
 
 void postRun() { telemetry::EndCommand(); }
 
+// A command line that cannot run: "Error: " and the message on standard
+// error, then the error's hint (the usage, or where to find it); the
+// message again on standard output.
+int reportUsage(const Error& error, ui::Printer& out) {
+  // The message may quote the user's words: shown terminal-safe, like shop text.
+  const std::string message = ui::safe(error.text());
+  out.PrintToErr("Error: " + message + "\n" + error.hint());
+  out.Print(message + "\n");
+  return 1;
+}
+
 // Reports what the action returned and picks the exit status.
 int finish(const cli::Command& command, const Status& status, Context& context) {
+  context.printHeldWarnings();
   if (!status) {
     postRun();
     return 0;
   }
-  const std::string& simulated_message = command.spec().dry_run_message;
-  if (!simulated_message.empty() && handleDryRun(*status, simulated_message, context)) {
-    postRun();
-    return 0;
+  switch (status->kind()) {
+    case ErrorKind::Usage:
+      // The command could not start at all: reported like a command-line
+      // error, and its run is not closed.
+      return reportUsage(status->hint().empty() ? status->withHint(command.usageText() + "\n") : *status, context.out);
+    case ErrorKind::SimulatedWrite:
+      // Only a write that declares what its simulation means reports one;
+      // for any other command it is an error like the rest.
+      if (const std::string& message = command.spec().dry_run_message;
+          !message.empty() && handleDryRun(*status, message, context)) {
+        postRun();
+        return 0;
+      }
+      break;
+    default: break;
   }
-  if (command.spec().fails_as_usage) return cli::reportUsageError(command, status->text());
   context.out.PrintError(*status);
-  context.out.Print(context.error_hint);
+  context.out.Print(status->hint());
   telemetry::MarkCommandError(*status);
   postRun();
   return 1;
 }
 
-std::unique_ptr<cli::Command> buildTree(GlobalOptions& global) {
+std::unique_ptr<cli::Command> buildTree(Context& context, ui::Printer& out) {
   auto rootCmd = std::make_unique<cli::Command>(cli::CommandSpec{
       .use = "tarvo",
       .short_help = "Tarvo is a CLI client for Lumendra",
@@ -61,6 +87,7 @@ std::unique_ptr<cli::Command> buildTree(GlobalOptions& global) {
                    "searching products, \nmanaging cart, and checking out.",
       .args = cli::exactArgs(0)});
   auto& root = *rootCmd;
+  GlobalOptions& global = context.global;
   root.boolFlag(global.json, "json", 0, "output in JSON format", true);
   root.boolFlag(global.dry_run, "dry-run", 0, "simulate write operations without making changes", true);
   root.boolFlag(global.no_telemetry, "no-telemetry", 0, "disable CLI telemetry for this command", true);
@@ -69,32 +96,29 @@ std::unique_ptr<cli::Command> buildTree(GlobalOptions& global) {
                   true);
   root.boolFlag(global.no_audit_log, "no-audit-log", 0, "disable local audit logging for this command", true);
 
-  addAuthCommands(root);
-  addCatalogCommands(root);
-  addCompareCommand(root);
-  addCartCommands(root);
-  addCheckoutCommands(root);
-  addOrderCommands(root);
-  addAccountCommands(root);
-  addPumpCommands(root);
-  addTuiCommand(root);
-  cli::addHelpCommand(root);
-  cli::addCompletionCommand(root);
+  for (auto addFamily : kFamilies) addFamily(root, context);
+  cli::addHelpCommand(root, out);
+  cli::addCompletionCommand(root, out);
   return rootCmd;
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& words, ui::Printer& out, const std::function<config::Loaded()>& load) {
-  GlobalOptions global;
-  auto root = buildTree(global);
+int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
+        const std::function<config::Loaded()>& load) {
+  Context context(out, in, load);
+  auto root = buildTree(context, out);
   auto parsed = cli::parse(*root, words);
-  if (auto* exit_status = std::get_if<int>(&parsed)) return *exit_status;
-  auto& [command, args] = std::get<cli::Invocation>(parsed);
+  if (!parsed) return reportUsage(parsed.error(), out);
+  cli::Command& command = *parsed->command;
+  if (parsed->wants_help) {
+    out.Print(command.helpText());
+    return 0;
+  }
 
-  Context context(global, out, load(), command->path());
-  preRun(*command, args, context);
-  int exit_status = finish(*command, command->run(args, context), context);
+  context.open(command.path());
+  preRun(command, parsed->args, context);
+  int exit_status = finish(command, command.run(parsed->args), context);
   // After a run that skipped the post-run hook.
   telemetry::WriteHeldEvents();
   return exit_status;
@@ -102,7 +126,8 @@ int Run(const std::vector<std::string>& words, ui::Printer& out, const std::func
 
 int Execute(int argc, char** argv) {
   ui::Printer out(stdout, stderr, ui::Style::FromEnvironment());
-  return Run(std::vector<std::string>(argv + 1, argv + argc), out, config::Load);
+  ui::Input in(std::cin, STDIN_FILENO);
+  return Run(std::vector<std::string>(argv + 1, argv + argc), out, in, config::Load);
 }
 
 }  // namespace tarvo::cmd

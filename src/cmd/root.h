@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "config/config.h"
+#include "ui/input.h"
 #include "ui/output.h"
 
 namespace tarvo::cmd {
 
-// Runs one command line (words without the program name) with its output
-// going to `out`; `load` gives the run's configuration once the command
-// line has been accepted. Returns the exit status. Execute is this with the
-// process's streams and configuration file.
-int Run(const std::vector<std::string>& words, ui::Printer& out, const std::function<config::Loaded()>& load);
+// Runs one command line (words without the program name): its output goes
+// to `out`, its prompts read `in`, and `load` gives the run's configuration
+// once the command line has been accepted. Returns the exit status.
+// Execute is this with the process's streams and configuration file.
+int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
+        const std::function<config::Loaded()>& load);
 
 // Parses the process arguments, runs the command and returns the exit status.
 int Execute(int argc, char** argv);

@@ -2,8 +2,6 @@
 // shop screens' model, and the runtime that owns the terminal until the
 // user quits. Its requests are recorded under this command's path, so the
 // audit log and telemetry see them as the UI's.
-#include <unistd.h>
-
 #include "cmd/families.h"
 #include "service/service.h"
 #include "tui/app/model.h"
@@ -13,23 +11,26 @@ namespace tarvo::cmd {
 
 namespace {
 
+// Every failure means the UI never started or could not go on: each is a
+// usage error, reported like a command-line error with no post-run step.
 Status runTui(const cli::Args&, Context& context) {
-  auto svc = service::Service::New(config::Loaded{context.config(), context.configError()}, context.global.dry_run);
-  if (!svc) return svc.error();
+  if (const Status& error = context.configError()) return error->as(ErrorKind::Usage);
   // Checked before anything is sent to the terminal, so a pipe or a file
   // is never left in a changed mode.
-  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1)
-    return Error("tarvo tui needs a terminal: standard input and output must both be terminals");
-  tui::app::Model model(*svc, tui::colorModeFromEnvironment());
-  return tui::Run(model);
+  if (!context.inputIsTerminal() || !context.out.outIsTerminal())
+    return Error("tarvo tui needs a terminal: standard input and output must both be terminals", ErrorKind::Usage);
+  auto svc = std::make_shared<service::Service>(context.newClient(context.config()));
+  tui::app::Model model(svc, tui::colorModeFromEnvironment());
+  // The UI owns the terminal until it returns: a warning would tear its frame.
+  context.holdWarnings();
+  if (Status ended = tui::Run(model)) return ended->as(ErrorKind::Usage);
+  return ok();
 }
 
 }  // namespace
 
-void addTuiCommand(cli::Command& root) {
-  // Its failure means the UI never started: reported like a command-line
-  // error, with exit status 1 and no post-run step.
-  root.addCommand({.use = "tui", .short_help = "Launch the full-screen terminal UI", .fails_as_usage = true}, runTui);
+void addTuiCommand(cli::Command& root, Context& context) {
+  root.addCommand({.use = "tui", .short_help = "Launch the full-screen terminal UI"}, boundTo(context, runTui));
 }
 
 }  // namespace tarvo::cmd

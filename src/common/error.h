@@ -14,19 +14,20 @@ namespace tarvo {
 // command layer can recognise it without string matching.
 struct DryRunDetails;
 
-// What went wrong, for the program's own decisions (the dry-run report,
-// the full-screen UI). The text stays what the user reads; nothing decides
-// on it.
+// What went wrong, for the program's own decisions: the runner picks the
+// report and the exit status from it, the full-screen UI its banner. The
+// text stays what the user reads; nothing decides on it.
 enum class ErrorKind {
   Local,           // a file, the terminal or the machine
   Transport,       // the request could not be sent or its answer not read
   Timeout,         // the time limit of a request ran out
-  Unauthorized,    // the shop refused the sign-in
+  Unauthorized,    // the shop refused the sign-in, or there is none to send
   Shop,            // the shop answered with ok false
   BadResponse,     // the answer is no valid envelope or does not fit its record
   SimulatedWrite,  // --dry-run: the write was simulated, nothing was sent
   Configuration,   // the configuration file could not be read or used
-  Usage,           // the user's input to a command is not acceptable
+  BadInput,        // a value the user gave was refused before anything was sent
+  Usage,           // the command cannot run as given: reported with its usage
 };
 
 class Error {
@@ -38,21 +39,34 @@ class Error {
   const std::string& text() const { return text_; }
   ErrorKind kind() const { return kind_; }
   const std::shared_ptr<const DryRunDetails>& dryRun() const { return dry_run_; }
+  // What the user may do next, shown after the error (where to register,
+  // how to get the usage); empty when there is nothing to add.
+  const std::string& hint() const { return hint_; }
+
+  // The same error with `hint` to show after it.
+  Error withHint(std::string hint) const {
+    Error hinted = *this;
+    hinted.hint_ = std::move(hint);
+    return hinted;
+  }
 
   // The same error seen as another kind, where a lower layer's error means
   // something else to its caller (a parse error in the configuration file).
-  Error as(ErrorKind kind) const { return Error(text_, kind); }
+  Error as(ErrorKind kind) const { return Error(text_, kind).withHint(hint_); }
 
-  // A new error whose text starts with `prefix`; keeps the kind but drops
-  // any dry-run identity, because a wrapped simulation is not a simulation.
+  // The error told in the caller's words: its text after `prefix`, its kind
+  // kept. A simulation is returned as it is: what was simulated is what the
+  // dry-run report shows, not how the caller would have failed.
   Error wrapped(const std::string& prefix) const {
-    return Error(prefix + text_, kind_ == ErrorKind::SimulatedWrite ? ErrorKind::Local : kind_);
+    if (kind_ == ErrorKind::SimulatedWrite) return *this;
+    return Error(prefix + text_, kind_).withHint(hint_);
   }
 
  private:
   std::string text_;
   ErrorKind kind_;
   std::shared_ptr<const DryRunDetails> dry_run_;
+  std::string hint_;
 };
 
 // The result of an operation that yields nothing but may fail.

@@ -40,7 +40,7 @@ struct RequestPass {
   // ResultError and SuccessWithoutResult.
   nlohmann::json response_value;
   // For SuccessWithResult: the filled record as a generic value, only the
-  // members it declares (audit::SanitizeValue(record) gives it).
+  // members it declares (redact::SanitizeValue(record) gives it).
   nlohmann::json result;
   // The error the pass returns; none for the two successes and Refreshed.
   Status error;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "api/dry_run.h"
-#include "cmd/format.h"
 
 namespace tarvo::service {
 
@@ -22,13 +21,7 @@ Result<MessageResult> orSimulatedMessage(Result<MessageResult> result, std::stri
 
 }  // namespace
 
-Result<std::shared_ptr<Service>> Service::New(const config::Loaded& loaded, bool dry_run) {
-  if (loaded.error) return *loaded.error;
-  return std::make_shared<Service>(loaded.config, dry_run);
-}
-
-Service::Service(const config::Config& config, bool dry_run)
-    : Config(config), client_(api::NewClient(config, dry_run)) {}
+Service::Service(std::unique_ptr<api::Client> client) : client_(std::move(client)) {}
 
 Result<SearchResult> Service::SearchProducts(std::string_view query, int64_t page) const {
   return api::call<SearchResult>(*client_, api::searchRequest(query, page));
@@ -93,8 +86,5 @@ Result<OrdersResult> Service::ListOrders(std::string_view status) const { return
 Result<OrderDetailResult> Service::GetOrder(std::string_view invoice) const {
   return api::viewOrder(*client_, invoice);
 }
-
-// The commands word stock codes by the same rule.
-std::string NormalizeProductStatus(const std::string& code) { return cmd::mapProductStatus(code); }
 
 }  // namespace tarvo::service

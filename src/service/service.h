@@ -2,6 +2,7 @@
 // an endpoint or a body itself. Each operation sends one request through
 // the one client the service owns (two threads may call at once: the
 // client guards its tokens) and returns its record or the client's error.
+// The client comes from the run's factory, with the run's observers.
 // Simulated cart changes and checkout come back as ordinary results with
 // fixed messages.
 #pragma once
@@ -23,7 +24,6 @@
 #include "api/compare.h"
 #include "api/orders.h"
 #include "common/error.h"
-#include "config/config.h"
 #include "json/record.h"
 
 namespace tarvo::service {
@@ -142,13 +142,8 @@ inline constexpr std::string_view kCheckoutSimulated = "Checkout simulated. No o
 
 class Service {
  public:
-  // The service on the loaded configuration, or the load's error unchanged.
-  static Result<std::shared_ptr<Service>> New(const config::Loaded& loaded, bool dry_run);
-  Service(const config::Config& config, bool dry_run);
-
-  // As loaded when the service was made; a token refresh changes only the
-  // client's own copy.
-  const config::Config Config;
+  // The service over `client`, which it owns for the life of the UI.
+  explicit Service(std::unique_ptr<api::Client> client);
 
   Result<SearchResult> SearchProducts(std::string_view query, int64_t page) const;
   Result<BrowseResult> BrowseProducts(int64_t page, int64_t per_page, std::string_view sort,
@@ -175,9 +170,5 @@ class Service {
  private:
   std::unique_ptr<api::Client> client_;
 };
-
-// Stock status code in words: "24" and "R1" in stock, "KS" out of stock,
-// anything else as it comes.
-std::string NormalizeProductStatus(const std::string& code);
 
 }  // namespace tarvo::service

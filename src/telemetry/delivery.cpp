@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/http.h"
+#include "http/http.h"
 
 namespace tarvo::telemetry {
 
@@ -43,13 +43,13 @@ namespace {
 
 void post(const DeliveryTarget& target, std::string body, std::chrono::milliseconds limit,
           const std::atomic<bool>& stopping) {
-  api::HttpRequest request{.method = "POST", .url = target.url, .headers = {"Content-Type: application/json"}};
+  http::Request request{.method = "POST", .url = target.url, .headers = {"Content-Type: application/json"}};
   if (!target.token.empty()) request.headers.push_back("Authorization: Bearer " + target.token);
   request.body = std::move(body);
   request.time_limit = limit;
   request.abort = &stopping;
-  api::HttpResponse ignored;
-  (void)api::send(request, ignored);  // every failure just loses the event
+  http::Response ignored;
+  (void)http::send(request, ignored);  // every failure just loses the event
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "api/http.h"
 #include "common/log_file.h"
 #include "common/strings.h"
 #include "config/config.h"
@@ -123,13 +122,6 @@ void emit(std::string_view name, std::string runID, EventData data) {
   if (std::optional<Pending> pending = build(name, std::move(runID), std::move(data))) deliver(std::move(*pending));
 }
 
-// The command waits: its request is out and the shop has yet to answer.
-// The held events are written and the sender starts in that time.
-void whileARequestIsOut() {
-  WriteHeldEvents();
-  global().delivery.start();
-}
-
 }  // namespace
 
 std::string DefaultLocalPath() {
@@ -152,7 +144,6 @@ void Configure(bool enabled, std::string_view collector_url, std::string_view to
     s.localLogPath = std::move(path);
     s.subjectHash = hashSubject(subject);
   }
-  api::onEachRequestOut(enabled ? whileARequestIsOut : nullptr);
 }
 
 void StartCommand(std::string_view command, const std::vector<std::string>& args) {
@@ -226,6 +217,12 @@ void WriteHeldEvents() {
   State& s = global();
   std::lock_guard lock(s.heldMu);
   for (Pending& pending : std::exchange(s.held, {})) deliver(std::move(pending));
+}
+
+void RequestIsOut() {
+  if (!isEnabled()) return;
+  WriteHeldEvents();
+  global().delivery.start();
 }
 
 void StopDelivery() { global().delivery.stop(); }

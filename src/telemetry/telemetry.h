@@ -44,6 +44,11 @@ void MarkCommandError(const Error& error);
 // Emits "api_request" for one pass of an API request.
 void TrackAPIRequest(const RequestPass& pass);
 
+// A request of the command is out and its answer awaited: the events held
+// back so far are written and the sender starts in that time, instead of
+// adding to the command's own. Does nothing while telemetry is off.
+void RequestIsOut();
+
 // Ends a collector request in flight and stops delivery for good; queued
 // events are dropped. For an orderly return from main while telemetry is
 // on; a process that ends with _Exit does not need it.

@@ -165,6 +165,11 @@ void Printer::Print(std::string_view text) { write(out_, text); }
 
 void Printer::PrintToErr(std::string_view text) { write(err_, text); }
 
+void Printer::Flush() {
+  std::fflush(out_);
+  std::fflush(err_);
+}
+
 void Printer::PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
   Print(renderTable(headers, rows));
 }

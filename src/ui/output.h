@@ -55,6 +55,9 @@ class Printer {
   void PrintSuccess(std::string_view message);
   // Text for standard error, as it is (usage texts, warnings).
   void PrintToErr(std::string_view text);
+  // Writes out what both streams hold, so that a prompt is on screen before
+  // the program waits for its answer.
+  void Flush();
 
  private:
   FILE* out_;

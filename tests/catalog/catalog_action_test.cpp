@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "cmd/root.h"
 #include "fake_shop.h"
@@ -24,7 +25,9 @@ class CatalogActions : public ::testing::Test {
     for (const char* quiet : {"--no-telemetry", "--no-audit-log"}) words.push_back(quiet);
     MemoryStream out, err;
     ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
-    int status = cmd::Run(words, printer, [&] { return loaded; });
+    std::istringstream no_answers;
+    ui::Input input(no_answers, -1);
+    int status = cmd::Run(words, printer, input, [&] { return loaded; });
     return {status, out.text(), err.text()};
   }
   Outcome run(std::vector<std::string> words) {

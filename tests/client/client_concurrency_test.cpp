@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "api/client.h"
-#include "api/http.h"
 #include "config/config.h"
 #include "fake_shop.h"
+#include "http/http.h"
 
 namespace tarvo::testing {
 namespace {
@@ -82,10 +82,10 @@ TEST(Transport, TimeLimitEndsAStalledRequest) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     res.set_content("{}", "application/json");
   });
-  api::HttpRequest request{.method = "GET", .url = shop.baseUrl() + "/slow.php"};
+  http::Request request{.method = "GET", .url = shop.baseUrl() + "/slow.php"};
   request.time_limit = std::chrono::milliseconds(200);
-  api::HttpResponse response;
-  auto err = api::send(request, response);
+  http::Response response;
+  auto err = http::send(request, response);
   ASSERT_TRUE(err.has_value());
   EXPECT_NE(err->text().find("timeout"), std::string::npos) << err->text();
   EXPECT_EQ(err->text().rfind("GET \"" + request.url + "\": ", 0), 0u);

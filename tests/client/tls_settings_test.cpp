@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "api/curl_loader.h"
+#include "http/curl_loader.h"
 
 namespace tarvo::testing {
 namespace {
@@ -40,7 +40,7 @@ long clientFloor() {
 [[noreturn]] void loadThenCheck(std::initializer_list<bool> transfers_use_tls, long expected) {
   std::string config = useTls13Floor();
   for (bool tls : transfers_use_tls)
-    if (api::loadCurl(tls) == nullptr) std::_Exit(3);
+    if (http::loadCurl(tls) == nullptr) std::_Exit(3);
   long floor = clientFloor();
   ::unlink(config.c_str());
   std::_Exit(floor == expected ? 0 : 1);

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "api/client.h"
 #include "audit/audit_log.h"
+#include "cmd/context.h"
 #include "cmd/dry_run.h"
 #include "cmd/root.h"
 #include "config/config.h"
@@ -55,10 +57,12 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
 
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  cmd::GlobalOptions global;
   ui::Printer printer(stdout, stderr, ui::Style{});
-  cmd::Context context(global, printer, config::Loaded{}, "tarvo secrets");
-  auto client = api::NewClient(cfg, false);
+  std::istringstream no_answers;
+  ui::Input input(no_answers, -1);
+  cmd::Context context(printer, input, [] { return config::Loaded{}; });
+  context.observeWithTelemetry(true);
+  auto client = context.newClient(cfg);
   nlohmann::json product, session;
   EXPECT_FALSE(client->Request("GET", "product.php?id=A", std::nullopt, &product));
   EXPECT_FALSE(client->Request("POST", "login.php", sign_in, &session));
@@ -66,12 +70,13 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
   ASSERT_TRUE(refused);
   printer.PrintError(*refused);
 
-  auto simulating = api::NewClient(cfg, true);
+  context.global.dry_run = true;
+  auto simulating = context.newClient(cfg);
   for (const auto& body : {sign_in, change}) {
     auto simulated = simulating->Request("POST", "login.php", body);
     ASSERT_TRUE(simulated);
     for (bool as_json : {false, true}) {
-      global.json = as_json;
+      context.global.json = as_json;
       EXPECT_TRUE(cmd::handleDryRun(*simulated, "Login simulated. No changes were made.", context));
     }
   }

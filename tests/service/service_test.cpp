@@ -17,7 +17,9 @@ const std::string kApiPrefix = "/api/v1/cli/";
 
 class ServiceTest : public ::testing::Test {
  protected:
-  Service make(bool dry_run = false) { return Service(config::Config{.BaseURL = shop.baseUrl()}, dry_run); }
+  Service make(bool dry_run = false) {
+    return Service(api::NewClient(config::Config{.BaseURL = shop.baseUrl()}, dry_run));
+  }
   // Each request as "METHOD endpoint-with-query body".
   std::vector<std::string> sent() const {
     std::vector<std::string> lines;
@@ -160,20 +162,6 @@ TEST_F(ServiceTest, ShopErrorsComeBackUnchangedWithoutSimulation) {
   auto added = make().AddToCart("P1", 1);
   ASSERT_FALSE(added);
   EXPECT_NE(added.error().text().find("out of stock"), std::string::npos);
-}
-
-TEST(ServiceCreation, ReportsTheConfigurationErrorUnchanged) {
-  config::Loaded broken{.config = {}, .error = Error("config file is not valid JSON", ErrorKind::Configuration)};
-  auto svc = Service::New(broken, false);
-  ASSERT_FALSE(svc);
-  EXPECT_EQ(svc.error().text(), "config file is not valid JSON");
-  EXPECT_TRUE(Service::New(config::Loaded{.config = {.BaseURL = "http://127.0.0.1:9/api/v1/cli"}}, false));
-}
-
-TEST(ProductStatus, WordsKnownCodesExactlyAndPassesOthers) {
-  const std::pair<const char*, const char*> cases[] = {{"24", "In Stock"}, {"R1", "In Stock"}, {"KS", "Out of Stock"},
-                                                       {"ks", "ks"},       {"", ""},           {"PO", "PO"}};
-  for (const auto& [code, words] : cases) EXPECT_EQ(service::NormalizeProductStatus(code), words) << code;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "audit/redact.h"
+#include "redact/redact.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <streambuf>
 #include <thread>
 
-#include "api/http.h"
-#include "cmd/input.h"
+#include "cmd/context.h"
 #include "collector.h"
+#include "http/http.h"
 #include "json/parse.h"
 #include "support.h"
 #include "telemetry/classify.h"
@@ -211,9 +211,9 @@ TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
   StartCommand("tarvo search", {"drill"});
   EXPECT_FALSE(std::filesystem::exists(path_)) << "held until the command first waits";
   std::thread request([&] {
-    api::HttpRequest post{.method = "POST", .url = slow_shop.url("/cart/add.php"), .body = "{}", .time_limit = 10s};
-    api::HttpResponse response;
-    EXPECT_FALSE(api::send(post, response));
+    http::Request post{.method = "POST", .url = slow_shop.url("/cart/add.php"), .body = "{}", .time_limit = 10s};
+    http::Response response;
+    EXPECT_FALSE(http::send(post, response));
   });
   // The shop holds the request until released.
   std::vector<test_support::Received> got = collector.waitFor(1, 5s);
@@ -252,7 +252,10 @@ TEST_F(TelemetryTest, HeldEventsAreWrittenBeforeAPromptWaits) {
   StartCommand("tarvo login", {});
   Answer answer(path_);
   std::istream in(&answer);
-  EXPECT_EQ(cmd::readLine(in), "secret");
+  ui::Printer printer(stdout, stderr, ui::Style{});
+  ui::Input input(in, -1);
+  cmd::Context context(printer, input, [] { return config::Loaded{}; });
+  EXPECT_EQ(context.readLine(), "secret");
   ASSERT_EQ(answer.written.size(), 1u);
   EXPECT_NE(answer.written[0].find("\"command_start\""), std::string::npos) << answer.written[0];
   EndCommand();

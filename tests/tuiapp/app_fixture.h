@@ -21,7 +21,8 @@ using tui::app::Model;
 class AppTest : public ::testing::Test {
  protected:
   AppTest()
-      : svc(std::make_shared<service::Service>(config::Config{.BaseURL = shop.baseUrl(), .Token = "t"}, false)),
+      : svc(std::make_shared<service::Service>(
+            api::NewClient(config::Config{.BaseURL = shop.baseUrl(), .Token = "t"}, false))),
         model(svc, tui::ColorMode::none) {
     model.Update(tui::ResizeMsg{100, 30});
   }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "api/query.h"
-#include "cmd/format.h"
 #include "memory_stream.h"
+#include "ui/format.h"
 #include "ui/output.h"
 
 namespace tarvo {
@@ -153,7 +153,7 @@ TEST(FormatRupiah, GroupsThousandsAndCutsTheFraction) {
       {-0.5, "0"},
       {-0.0, "0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(cmd::formatRupiah(c.amount), c.text) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ui::formatRupiah(c.amount), c.text) << c.text;
 }
 
 TEST(Rupiah, WholeRupiahWithoutGrouping) {
@@ -164,7 +164,7 @@ TEST(Rupiah, WholeRupiahWithoutGrouping) {
   // Halves go to the even neighbour.
   const Case cases[] = {{0, "Rp 0"},   {2500000, "Rp 2500000"}, {0.5, "Rp 0"},      {1.5, "Rp 2"},
                         {2.5, "Rp 2"}, {1234.56, "Rp 1235"},    {-5000, "Rp -5000"}};
-  for (const Case& c : cases) EXPECT_EQ(cmd::rupiah(c.amount), c.text) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ui::rupiah(c.amount), c.text) << c.text;
 }
 
 TEST(EscapeQuery, KeepsUnreservedBytesOnly) {
@@ -192,7 +192,7 @@ TEST(MapProductStatus, NamesTheKnownCodesOnly) {
   };
   const Case cases[] = {{"24", "In Stock"}, {"R1", "In Stock"}, {"KS", "Out of Stock"}, {"ks", "ks"},
                         {"r1", "r1"},       {" 24", " 24"},     {"PO", "PO"},           {"", ""}};
-  for (const Case& c : cases) EXPECT_EQ(cmd::mapProductStatus(c.code), c.shown) << c.code;
+  for (const Case& c : cases) EXPECT_EQ(ui::mapProductStatus(c.code), c.shown) << c.code;
 }
 
 }  // namespace

@@ -49,10 +49,13 @@ Status runAddressList(const cli::Args&, Context& context) {
 // The id is checked only once the sign-in is known, so a signed-out user
 // hears about the sign-in first.
 Status runAddressWrite(const AddressWrite& write, const AddressOptions& options, Context& context) {
-  return confirmWrite(context, write.success, [&](api::Client& client) -> Result<nlohmann::json> {
-    if (write.needs_id && options.input.id <= 0) return Error("--id is required", ErrorKind::Usage);
-    return write.send(client, options.input);
-  });
+  return showResult(
+      context, Access::SignedIn,
+      [&](api::Client& client) -> Result<nlohmann::json> {
+        if (write.needs_id && options.input.id <= 0) return Error("--id is required", ErrorKind::BadInput);
+        return write.send(client, options.input);
+      },
+      confirmation(write.success));
 }
 
 void addressFields(cli::Command& command, api::AddressInput& input) {
@@ -69,18 +72,19 @@ void addressFields(cli::Command& command, api::AddressInput& input) {
 
 }  // namespace
 
-void addAddressCommands(cli::Command& parent, bool alias) {
+void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
   auto help = [alias](const std::string& sub, const std::string& own) {
     return aliasOrOwnHelp(alias, "account address" + sub, own);
   };
   auto& group = parent.addCommand({.use = "address", .short_help = help("", "Manage shipping addresses")});
-  group.addCommand({.use = "list", .short_help = help(" list", "List shipping addresses")}, runAddressList);
+  group.addCommand({.use = "list", .short_help = help(" list", "List shipping addresses")},
+                   boundTo(context, runAddressList));
   for (const AddressWrite& write : kAddressWrites) {
     auto [command, options] =
         group.addCommand<AddressOptions>({.use = write.use,
                                           .short_help = help(std::string(" ") + write.use, write.own_help),
                                           .dry_run_message = write.dry_run_message},
-                                         [&write](const AddressOptions& options, const cli::Args&, Context& context) {
+                                         [&write, &context](const AddressOptions& options, const cli::Args&) {
                                            return runAddressWrite(write, options, context);
                                          });
     if (write.needs_id) command.intFlag(options.input.id, "id", 0, "address id");

@@ -1,12 +1,8 @@
 // The account itself: profile, credentials, e-vouchers and balance, and the
 // root of the account family with its top-level aliases.
-#include <iostream>
-#include <istream>
-
 #include "api/account.h"
 #include "cmd/account/account.h"
-#include "cmd/format.h"
-#include "cmd/input.h"
+#include "ui/format.h"
 
 namespace tarvo::cmd {
 
@@ -47,27 +43,27 @@ std::string renderEvouchers(const api::evouchersResponse& response, const ui::St
 
 std::string renderBalance(const api::balanceResponse& response, const ui::Style& style) {
   std::string out = style.sectionLine("Your Account Balance (Saldo Lumendra)");
-  out += "Current Balance: Rp " + formatRupiah(response.current_balance) + "\n\n";
+  out += "Current Balance: Rp " + ui::formatRupiah(response.current_balance) + "\n\n";
   out += "Saldo Lumendra is a balance that can be used to shop at Lumendra.\n";
   out += "It is obtained when an order is cancelled or other reasons requiring refund.\n\n";
   if (response.history_count == 0) return out + "No transaction history.\n";
   std::vector<std::vector<ui::Cell>> rows;
   int64_t position = 0;
   for (const auto& m : response.history.value_or(std::vector<api::BalanceMovement>{}))
-    rows.push_back({++position, "Rp " + formatRupiah(m.nilai), m.action_label, m.date});
+    rows.push_back({++position, "Rp " + ui::formatRupiah(m.nilai), m.action_label, m.date});
   return out + style.sectionLine("Balance History") + ui::renderTable({"No.", "Amount", "Action", "Date"}, rows);
 }
 
 // The passwords of a credentials change from standard input: the current
 // one on the first line, the new one on the second. No second line keeps
 // the password, for a change of e-mail alone.
-Status readPasswords(std::istream& input, api::CredentialsChange& change) {
+Status readPasswords(Context& context, api::CredentialsChange& change) {
   if (!change.current_password.empty() || !change.new_password.empty())
-    return Error("--password-stdin cannot be combined with --current or --new", ErrorKind::Usage);
-  std::optional<std::string> current = readLine(input);
-  if (!current) return Error("--password-stdin: no current password on standard input", ErrorKind::Usage);
+    return Error("--password-stdin cannot be combined with --current or --new", ErrorKind::BadInput);
+  std::optional<std::string> current = context.readLine();
+  if (!current) return Error("--password-stdin: no current password on standard input", ErrorKind::BadInput);
   change.current_password = std::move(*current);
-  change.new_password = readLine(input).value_or("");
+  change.new_password = context.readLine().value_or("");
   return ok();
 }
 
@@ -76,17 +72,19 @@ Status runAccountShow(const cli::Args&, Context& context) {
 }
 
 Status runAccountUpdate(const api::ProfileChange& change, const cli::Args&, Context& context) {
-  return confirmWrite(context, "Profile updated.",
-                      [&](api::Client& client) { return api::updateProfile(client, change); });
+  return showResult(
+      context, Access::SignedIn, [&](api::Client& client) { return api::updateProfile(client, change); },
+      confirmation("Profile updated."));
 }
 
 Status runAccountCredentials(const CredentialsOptions& options, const cli::Args&, Context& context) {
   api::CredentialsChange change = options.change;
   if (options.password_stdin) {
-    if (Status refused = readPasswords(std::cin, change)) return refused;
+    if (Status refused = readPasswords(context, change)) return refused;
   }
-  return confirmWrite(context, "Credentials updated.",
-                      [&](api::Client& client) { return api::updateCredentials(client, change); });
+  return showResult(
+      context, Access::SignedIn, [&](api::Client& client) { return api::updateCredentials(client, change); },
+      confirmation("Credentials updated."));
 }
 
 Status runAccountEvouchers(const cli::Args&, Context& context) {
@@ -97,13 +95,13 @@ Status runAccountBalance(const cli::Args&, Context& context) {
   return showResult(context, Access::SignedIn, api::balance, renderBalance);
 }
 
-void addProfileCommands(cli::Command& accountCmd) {
-  accountCmd.addCommand({.use = "show", .short_help = "Show account profile"}, runAccountShow);
+void addProfileCommands(cli::Command& accountCmd, Context& context) {
+  accountCmd.addCommand({.use = "show", .short_help = "Show account profile"}, boundTo(context, runAccountShow));
   auto [accountUpdateCmd, profile] =
       accountCmd.addCommand<api::ProfileChange>({.use = "update",
                                                  .short_help = "Update account profile details",
                                                  .dry_run_message = "Profile update simulated. No changes were made."},
-                                                runAccountUpdate);
+                                                boundTo(context, runAccountUpdate));
   accountUpdateCmd.textFlags({{&profile.name, "name", "full name"},
                               {&profile.address, "address", "primary address"},
                               {&profile.province, "province", "province id"},
@@ -118,7 +116,7 @@ void addProfileCommands(cli::Command& accountCmd) {
        .example = "  printf '%s\\n%s\\n' \"$OLD_PASSWORD\" \"$NEW_PASSWORD\" | tarvo account credentials "
                   "--password-stdin",
        .dry_run_message = "Credentials update simulated. No changes were made."},
-      runAccountCredentials);
+      boundTo(context, runAccountCredentials));
   accountCredentialsCmd.textFlags({{&credentials.change.current_password, "current", "current password (required)"},
                                    {&credentials.change.new_password, "new", "new password (alphanumeric)"},
                                    {&credentials.change.new_email, "email", "new email"}});
@@ -133,24 +131,26 @@ std::string aliasOrOwnHelp(bool alias, const std::string& target, const std::str
   return alias ? "Alias for '" + target + "'" : own;
 }
 
-void addAccountCommands(cli::Command& root) {
+void addAccountCommands(cli::Command& root, Context& context) {
   auto& accountCmd =
       root.addCommand({.use = "account", .short_help = "Manage your account profile and shipping addresses"});
-  addProfileCommands(accountCmd);
-  addAddressCommands(accountCmd, false);
-  accountCmd.addCommand({.use = "evouchers", .short_help = "View your e-vouchers"}, runAccountEvouchers);
+  addProfileCommands(accountCmd, context);
+  addAddressCommands(accountCmd, false, context);
+  accountCmd.addCommand({.use = "evouchers", .short_help = "View your e-vouchers"},
+                        boundTo(context, runAccountEvouchers));
   accountCmd.addCommand({.use = "balance", .short_help = "View your account balance (Lumendra saldo)"},
-                        runAccountBalance);
-  addWishlistCommands(accountCmd, false);
+                        boundTo(context, runAccountBalance));
+  addWishlistCommands(accountCmd, false, context);
 
   root.addCommand({.use = "profile",
                    .short_help = "Alias for 'account show'",
                    .long_help = "Alias command that forwards to 'tarvo account show'."},
-                  runAccountShow);
-  root.addCommand({.use = "balance", .short_help = "Alias for 'account balance'"}, runAccountBalance);
-  root.addCommand({.use = "evouchers", .short_help = "Alias for 'account evouchers'"}, runAccountEvouchers);
-  addAddressCommands(root, true);
-  addWishlistCommands(root, true);
+                  boundTo(context, runAccountShow));
+  root.addCommand({.use = "balance", .short_help = "Alias for 'account balance'"}, boundTo(context, runAccountBalance));
+  root.addCommand({.use = "evouchers", .short_help = "Alias for 'account evouchers'"},
+                  boundTo(context, runAccountEvouchers));
+  addAddressCommands(root, true, context);
+  addWishlistCommands(root, true, context);
 }
 
 }  // namespace tarvo::cmd

@@ -3,7 +3,7 @@
 
 #include "api/wishlist.h"
 #include "cmd/account/account.h"
-#include "cmd/format.h"
+#include "ui/format.h"
 
 namespace tarvo::cmd {
 
@@ -44,9 +44,9 @@ std::string renderWishlist(const api::wishlistResponse& response, const ui::Styl
   std::vector<std::vector<ui::Cell>> rows;
   if (response.items)
     for (const api::WishlistItem& item : *response.items)
-      rows.push_back({item.kode, item.nama + " " + item.merk + " " + item.tipe, "Rp " + formatRupiah(item.harga_final),
-                      item.is_promo ? "Yes" : "No", item.is_new ? "Yes" : "No", item.status,
-                      item.created_at.value_or("-")});
+      rows.push_back({item.kode, item.nama + " " + item.merk + " " + item.tipe,
+                      "Rp " + ui::formatRupiah(item.harga_final), item.is_promo ? "Yes" : "No",
+                      item.is_new ? "Yes" : "No", item.status, item.created_at.value_or("-")});
   return ui::renderTable({"Kode", "Nama", "Harga", "Promo", "New", "Status", "Added"}, rows);
 }
 
@@ -64,19 +64,21 @@ Status runWishlistList(const WishlistListOptions& options, const cli::Args&, Con
 Status runWishlistWrite(const WishlistWrite& write, const WishlistCodeOptions& options, const cli::Args& args,
                         Context& context) {
   const std::string& kode = args.empty() ? options.kode : args[0];
-  if (kode.empty()) return Error("product code is required (arg or --kode)", ErrorKind::Usage);
-  return confirmWrite(context, write.success, [&](api::Client& client) { return write.send(client, kode); });
+  if (kode.empty()) return Error("product code is required (arg or --kode)", ErrorKind::BadInput);
+  return showResult(
+      context, Access::SignedIn, [&](api::Client& client) { return write.send(client, kode); },
+      confirmation(write.success));
 }
 
 }  // namespace
 
-void addWishlistCommands(cli::Command& parent, bool alias) {
+void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
   auto help = [alias](const std::string& sub, const std::string& own) {
     return aliasOrOwnHelp(alias, "account wishlist" + sub, own);
   };
   auto& group = parent.addCommand({.use = "wishlist", .short_help = help("", "Manage your wishlist")});
   auto [list, options] = group.addCommand<WishlistListOptions>(
-      {.use = "list", .short_help = help(" list", "List wishlist products")}, runWishlistList);
+      {.use = "list", .short_help = help(" list", "List wishlist products")}, boundTo(context, runWishlistList));
   list.intFlag(options.page, "page", 0, "page number");
   list.intFlag(options.limit, "limit", 0, "items per page");
   for (const WishlistWrite& write : kWishlistWrites) {
@@ -84,7 +86,7 @@ void addWishlistCommands(cli::Command& parent, bool alias) {
         {.use = write.use,
          .short_help = help(std::string(" ") + write.name, write.own_help),
          .dry_run_message = write.dry_run_message},
-        [&write](const WishlistCodeOptions& options, const cli::Args& args, Context& context) {
+        [&write, &context](const WishlistCodeOptions& options, const cli::Args& args) {
           return runWishlistWrite(write, options, args, context);
         });
     command.stringFlag(code.kode, "kode", 0, "product code");

@@ -97,7 +97,7 @@ Command Model::runCheckout() const {
   return Command::run([svc = svc, courier, city = strings::trimSpace(checkoutInput.value())] {
     if (!courier)
       return Message(
-          CheckoutDoneMsg{.result = {}, .err = Error("select a shipping option before checkout", ErrorKind::Usage)});
+          CheckoutDoneMsg{.result = {}, .err = Error("select a shipping option before checkout", ErrorKind::BadInput)});
     return Message(resultMessage<CheckoutDoneMsg>(svc->Checkout(city, *courier)));
   });
 }

@@ -253,8 +253,6 @@ const std::vector<T>& listOf(const std::optional<std::vector<T>>& list) {
   return list ? *list : none;
 }
 
-// "Rp %.0f": whole rupiah, no grouping.
-std::string formatRupiah(double amount);
 double cartTotal(const std::optional<service::CartResult>& cart);
 bool contains(const std::vector<std::string>& values, const std::string& value);
 

@@ -5,10 +5,10 @@
 #include <numeric>
 #include <string_view>
 
-#include "cmd/format.h"
 #include "common/strings.h"
 #include "tui/app/model.h"
 #include "tui/text.h"
+#include "ui/format.h"
 #include "ui/output.h"
 
 namespace tarvo::tui::app {
@@ -36,7 +36,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 bool blank(std::string_view text) { return strings::trimSpace(text).empty(); }
 
 std::string lineItem(const std::string& name, int64_t qty, double subtotal) {
-  return "- " + shop(name) + " x" + std::to_string(qty) + " = " + formatRupiah(subtotal);
+  return "- " + shop(name) + " x" + std::to_string(qty) + " = " + ui::rupiah(subtotal);
 }
 
 // A panel no wider than the terminal: its text is cut, at a grapheme
@@ -66,8 +66,6 @@ std::string specValue(const service::ComparedProduct& product, const std::string
 
 // ------------------------------------------------------------ small helpers
 
-std::string formatRupiah(double amount) { return cmd::rupiah(amount); }
-
 double cartTotal(const std::optional<service::CartResult>& cart) {
   if (!cart) return 0;
   if (cart->total > 0) return cart->total;
@@ -83,22 +81,22 @@ bool contains(const std::vector<std::string>& values, const std::string& value) 
 
 std::string ProductItem::Title() const { return product.id + "  " + product.name; }
 std::string ProductItem::Description() const {
-  return product.brand + " | " + product.type + " | " + formatRupiah(product.price) + " | " +
-         service::NormalizeProductStatus(product.status);
+  return product.brand + " | " + product.type + " | " + ui::rupiah(product.price) + " | " +
+         ui::mapProductStatus(product.status);
 }
 
 std::string CartLineItem::Title() const { return item.name + " x" + std::to_string(item.qty); }
 std::string CartLineItem::Description() const {
-  return item.product_id + " | " + formatRupiah(item.price) + " | subtotal " + formatRupiah(item.subtotal);
+  return item.product_id + " | " + ui::rupiah(item.price) + " | subtotal " + ui::rupiah(item.subtotal);
 }
 
 std::string OrderCardItem::Title() const { return order.noinv + "  " + order.status_label; }
-std::string OrderCardItem::Description() const { return order.date + " | " + formatRupiah(order.grand_total); }
+std::string OrderCardItem::Description() const { return order.date + " | " + ui::rupiah(order.grand_total); }
 
 std::string ShippingOptionItem::Title() const { return option.courier_id + "  " + option.courier_name; }
 std::string ShippingOptionItem::Description() const {
-  return option.estimated_days + " | ship " + formatRupiah(option.shipping_cost) + " | ins " +
-         formatRupiah(option.insurance_cost) + " | total " + formatRupiah(option.total_cost_with_shipping);
+  return option.estimated_days + " | ship " + ui::rupiah(option.shipping_cost) + " | ins " +
+         ui::rupiah(option.insurance_cost) + " | total " + ui::rupiah(option.total_cost_with_shipping);
 }
 
 std::string LandingItem::Title() const {
@@ -107,8 +105,7 @@ std::string LandingItem::Title() const {
   return section;
 }
 std::string LandingItem::Description() const {
-  if (kind == "product" && product)
-    return product->brand + " | " + product->type + " | " + formatRupiah(product->price);
+  if (kind == "product" && product) return product->brand + " | " + product->type + " | " + ui::rupiah(product->price);
   if (kind == "category" && category) return std::to_string(category->product_count) + " products";
   return "";
 }
@@ -137,9 +134,9 @@ std::string renderProductContent(const Theme& theme, const std::vector<std::stri
                                  const service::ProductDetail& product) {
   std::vector<std::string> lines{theme.titleStyle.render(shop(product.name)),
                                  shop(product.brand) + " | " + shop(product.type) + " | " + shop(product.id),
-                                 "Price: " + formatRupiah(product.price),
-                                 "Status: " + shop(service::NormalizeProductStatus(product.status)),
-                                 "Weight: " + cmd::fixedDecimals(product.weight_kg, 2) + " kg"};
+                                 "Price: " + ui::rupiah(product.price),
+                                 "Status: " + shop(ui::mapProductStatus(product.status)),
+                                 "Weight: " + ui::fixedDecimals(product.weight_kg, 2) + " kg"};
   if (contains(compareIDs, product.id)) lines.push_back(theme.successStyle.render("Included in compare set"));
   if (!blank(product.description)) {
     lines.insert(lines.end(), {"", "Description", shopBlock(product.description)});
@@ -156,7 +153,7 @@ std::string renderCompareContent(const Theme& theme, const service::CompareResul
                                  "Products: " + std::to_string(result.products.size())};
   for (const auto& product : result.products) {
     lines.push_back("");
-    lines.push_back(shop(product.id) + " | " + shop(product.name) + " | " + formatRupiah(product.price));
+    lines.push_back(shop(product.id) + " | " + shop(product.name) + " | " + ui::rupiah(product.price));
     if (!listOf(product.specs_summary).empty()) {
       std::string summary;
       for (size_t i = 0; i < listOf(product.specs_summary).size(); ++i)
@@ -181,10 +178,10 @@ std::string renderCheckoutSuccess(const Theme& theme, const service::CheckoutRes
   std::vector<std::string> lines{theme.titleStyle.render("Checkout completed"),
                                  "Invoice: " + shop(result.invoice_number),
                                  "Courier: " + shop(summary.courier),
-                                 "Subtotal: " + formatRupiah(summary.subtotal),
-                                 "Shipping: " + formatRupiah(summary.shipping_cost),
-                                 "Insurance: " + formatRupiah(summary.insurance_cost),
-                                 "Grand Total: " + formatRupiah(summary.grand_total)};
+                                 "Subtotal: " + ui::rupiah(summary.subtotal),
+                                 "Shipping: " + ui::rupiah(summary.shipping_cost),
+                                 "Insurance: " + ui::rupiah(summary.insurance_cost),
+                                 "Grand Total: " + ui::rupiah(summary.grand_total)};
   if (!blank(result.payment_instructions))
     lines.insert(lines.end(), {"", "Payment instructions", shopBlock(result.payment_instructions)});
   return joinLines(lines);
@@ -194,7 +191,7 @@ std::string renderCartSummary(const std::optional<service::CartResult>& cart) {
   if (!cart || listOf(cart->items).empty()) return "Cart is empty.";
   std::vector<std::string> lines{"Cart summary"};
   for (const auto& item : listOf(cart->items)) lines.push_back(lineItem(item.name, item.qty, item.subtotal));
-  lines.push_back("Current cart total: " + formatRupiah(cartTotal(cart)));
+  lines.push_back("Current cart total: " + ui::rupiah(cartTotal(cart)));
   return joinLines(lines);
 }
 
@@ -206,11 +203,11 @@ std::string renderOrderContent(const Theme& theme, const service::OrderDetail& o
   lines.insert(lines.end(),
                {"", "Shipping", shop(address.name), shop(address.address), shop(address.city), "", "Items"});
   for (const auto& item : listOf(order.items)) lines.push_back(lineItem(item.name, item.qty, item.subtotal));
-  lines.insert(lines.end(), {"", "Shipping: " + formatRupiah(order.shipping_cost),
-                             "Insurance: " + formatRupiah(order.insurance_cost)});
-  if (order.voucher_discount > 0) lines.push_back("Voucher: -" + formatRupiah(order.voucher_discount));
-  if (order.saldo_used > 0) lines.push_back("Saldo: -" + formatRupiah(order.saldo_used));
-  lines.push_back("Grand Total: " + formatRupiah(order.grand_total));
+  lines.insert(lines.end(),
+               {"", "Shipping: " + ui::rupiah(order.shipping_cost), "Insurance: " + ui::rupiah(order.insurance_cost)});
+  if (order.voucher_discount > 0) lines.push_back("Voucher: -" + ui::rupiah(order.voucher_discount));
+  if (order.saldo_used > 0) lines.push_back("Saldo: -" + ui::rupiah(order.saldo_used));
+  lines.push_back("Grand Total: " + ui::rupiah(order.grand_total));
   return joinLines(lines);
 }
 
@@ -267,13 +264,13 @@ std::string Model::screenView() const {
     case screenCompare:
     case screenOrderDetail: return panel(theme, detailViewport.view(), width);
     case screenCart:
-      return panel(theme, "Cart total: " + formatRupiah(cartTotal(cart)), width) + "\n\n" + cartList.view();
+      return panel(theme, "Cart total: " + ui::rupiah(cartTotal(cart)), width) + "\n\n" + cartList.view();
     case screenCheckout: {
       if (checkoutResult) return panel(theme, renderCheckoutSuccess(theme, *checkoutResult), width);
       std::string estimate = "Press enter or ctrl+e to estimate shipping.";
       if (checkoutEstimate)
-        estimate = "Subtotal: " + formatRupiah(checkoutEstimate->cart_subtotal) +
-                   " | Weight: " + cmd::fixedDecimals(checkoutEstimate->cart_weight_kg, 2) +
+        estimate = "Subtotal: " + ui::rupiah(checkoutEstimate->cart_subtotal) +
+                   " | Weight: " + ui::fixedDecimals(checkoutEstimate->cart_weight_kg, 2) +
                    " kg | Options: " + std::to_string(listOf(checkoutEstimate->shipping_options).size());
       std::string lines =
           joinLines({theme.titleStyle.render("Checkout"),

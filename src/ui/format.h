@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarvo::cmd {
+namespace tarvo::ui {
 
 // Digits grouped by "." in threes, fraction cut toward zero; no currency sign.
 std::string formatRupiah(double amount);
@@ -15,4 +15,4 @@ std::string fixedDecimals(double amount, int decimals);
 // Stock status code in words where the shop uses a known code.
 std::string mapProductStatus(const std::string& code);
 
-}  // namespace tarvo::cmd
+}  // namespace tarvo::ui

@@ -1,9 +1,9 @@
-#include "cmd/format.h"
+#include "ui/format.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace tarvo::cmd {
+namespace tarvo::ui {
 
 std::string formatRupiah(double amount) {
   char digits[400];
@@ -39,4 +39,4 @@ std::string mapProductStatus(const std::string& code) {
   return code;
 }
 
-}  // namespace tarvo::cmd
+}  // namespace tarvo::ui

@@ -1,4 +1,4 @@
-#include "api/curl_loader.h"
+#include "http/curl_loader.h"
 
 #include <dlfcn.h>
 
@@ -15,7 +15,7 @@
 // lets a program skip that implicit set-up.
 extern "C" __attribute__((visibility("default"))) int _gnutls_global_init_skip() { return 1; }
 
-namespace tarvo::api {
+namespace tarvo::http {
 
 namespace {
 
@@ -120,4 +120,4 @@ const CurlApi* loadCurl(bool tls, std::string* error) {
   return &loaded.api;
 }
 
-}  // namespace tarvo::api
+}  // namespace tarvo::http

@@ -1,4 +1,4 @@
-#include "api/http.h"
+#include "http/http.h"
 
 #include <atomic>
 #include <cctype>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "api/curl_loader.h"
 #include "common/strings.h"
+#include "http/curl_loader.h"
 
-namespace tarvo::api {
+namespace tarvo::http {
 
 namespace {
 
@@ -22,12 +22,10 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-std::atomic<void (*)()> request_out_hook{nullptr};
-
 struct Progress {
   const CurlApi* curl;
   CURL* handle;
-  const std::atomic<bool>* abort;
+  const Request& request;
   bool request_out = false;
 };
 
@@ -39,10 +37,10 @@ int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     long sent = 0;
     progress.curl->easy_getinfo(progress.handle, CURLINFO_REQUEST_SIZE, &sent);
     progress.request_out = sent > 0;
-    void (*then)() = request_out_hook.load();
-    if (progress.request_out && then != nullptr) then();
+    if (progress.request_out && progress.request.on_request_out) progress.request.on_request_out();
   }
-  return progress.abort != nullptr && progress.abort->load() ? 1 : 0;
+  const std::atomic<bool>* abort = progress.request.abort;
+  return abort != nullptr && abort->load() ? 1 : 0;
 }
 
 bool validMethod(const std::string& method) {
@@ -85,7 +83,7 @@ struct ListCloser {
 
 }  // namespace
 
-Status send(const HttpRequest& request, HttpResponse& response) {
+Status send(const Request& request, Response& response) {
   auto failure = [&](const std::string& why, ErrorKind kind = ErrorKind::Transport) {
     return Error(request.method + " \"" + request.url + "\": " + why, kind);
   };
@@ -123,7 +121,7 @@ Status send(const HttpRequest& request, HttpResponse& response) {
   curl->easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
   curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
   curl->easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
-  Progress progress{curl, h, request.abort};
+  Progress progress{curl, h, request};
   curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl->easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
@@ -135,6 +133,4 @@ Status send(const HttpRequest& request, HttpResponse& response) {
   return ok();
 }
 
-void onEachRequestOut(void (*then)()) { request_out_hook.store(then); }
-
-}  // namespace tarvo::api
+}  // namespace tarvo::http

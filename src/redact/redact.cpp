@@ -1,11 +1,11 @@
-#include "audit/redact.h"
+#include "redact/redact.h"
 
 #include <array>
 
 #include "common/strings.h"
 #include "json/parse.h"
 
-namespace tarvo::audit {
+namespace tarvo::redact {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string redactRawBody(const std::string& body) {
   return json::toJson(sanitizeRecursive(document), json::Layout::Compact);
 }
 
-}  // namespace tarvo::audit
+}  // namespace tarvo::redact

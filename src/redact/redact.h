@@ -9,7 +9,7 @@
 
 #include "json/record.h"
 
-namespace tarvo::audit {
+namespace tarvo::redact {
 
 inline constexpr std::string_view kRedacted = "[redacted]";
 
@@ -49,4 +49,4 @@ nlohmann::json SanitizeValue(const T& value) {
   return detail::sanitizeEncoded(encoded);
 }
 
-}  // namespace tarvo::audit
+}  // namespace tarvo::redact

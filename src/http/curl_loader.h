@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tarvo::api {
+namespace tarvo::http {
 
 struct CurlApi {
   decltype(&curl_easy_init) easy_init;
@@ -28,4 +28,4 @@ struct CurlApi {
 // Safe to call from any thread; loads at most once per process.
 const CurlApi* loadCurl(bool tls, std::string* error = nullptr);
 
-}  // namespace tarvo::api
+}  // namespace tarvo::http

@@ -3,15 +3,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
 
-namespace tarvo::api {
+namespace tarvo::http {
 
-struct HttpRequest {
+struct Request {
   std::string method;
   std::string url;
   std::vector<std::string> headers;  // "Name: value"
@@ -19,9 +20,13 @@ struct HttpRequest {
   std::chrono::milliseconds time_limit{30000};
   // When set and true, the transfer is abandoned as soon as possible.
   const std::atomic<bool>* abort = nullptr;
+  // Runs once on the transfer's thread when the request has gone out, while
+  // the transfer waits for its answer: for work that can hide behind the
+  // shop's time instead of adding to the caller's.
+  std::function<void()> on_request_out;
 };
 
-struct HttpResponse {
+struct Response {
   long status = 0;
   std::string body;
 };
@@ -29,13 +34,6 @@ struct HttpResponse {
 // Sends the request. Failures carry the method and URL in double quotes and
 // the reason; a time limit says "timeout", a refused connection says
 // "connection refused".
-Status send(const HttpRequest& request, HttpResponse& response);
+Status send(const Request& request, Response& response);
 
-// Runs `then` on the thread of each transfer whose request has gone out,
-// while that transfer waits for its answer: for work that can hide behind
-// the shop's time instead of adding to the command's. Also keeps such work
-// away from libcurl's load, which a second live thread makes ~0.2 ms slower.
-// The last hook given wins; nullptr removes it.
-void onEachRequestOut(void (*then)());
-
-}  // namespace tarvo::api
+}  // namespace tarvo::http

@@ -1,0 +1,39 @@
+// Where a run reads what a person types: the answers of prompts and the
+// lines of --password-stdin. Standard input for the program, a script in
+// tests, so that every command with a prompt also runs in-process.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+
+namespace tarvo::ui {
+
+class Input {
+ public:
+  // `in` is read line by line; `fd` is its descriptor when it has one (for
+  // the terminal checks and the echo switch), -1 for a script.
+  Input(std::istream& in, int fd);
+
+  // Whether a person types the answers at a terminal.
+  bool isTerminal() const { return terminal_; }
+
+  // One line without its line end ("\n" or "\r\n"); what was read before the
+  // end of input when no line end comes; none when nothing was left.
+  std::optional<std::string> readLine();
+
+  // As readLine, but with the terminal's echo off while it is read, so the
+  // line is not shown; without a terminal none (nothing is read), because a
+  // secret cannot be read unseen from anything else.
+  std::optional<std::string> readHiddenLine();
+
+  // Whether the last read found the end of input, even after a partial line.
+  bool atEnd() const { return in_.eof(); }
+
+ private:
+  std::istream& in_;
+  int fd_;
+  bool terminal_;
+};
+
+}  // namespace tarvo::ui
