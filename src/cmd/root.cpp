@@ -79,7 +79,7 @@ int finish(const cli::Command& command, const Status& status, Context& context) 
   return 1;
 }
 
-std::unique_ptr<cli::Command> buildTree(Context& context, ui::Printer& out) {
+std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Context& context, ui::Printer& out) {
   auto rootCmd = std::make_unique<cli::Command>(cli::CommandSpec{
       .use = "tarvo",
       .short_help = "Tarvo is a CLI client for Lumendra",
@@ -96,7 +96,7 @@ std::unique_ptr<cli::Command> buildTree(Context& context, ui::Printer& out) {
                   true);
   root.boolFlag(global.no_audit_log, "no-audit-log", 0, "disable local audit logging for this command", true);
 
-  for (auto addFamily : kFamilies) addFamily(root, context);
+  for (AddFamily addFamily : families) addFamily(root, context);
   cli::addHelpCommand(root, out);
   cli::addCompletionCommand(root, out);
   return rootCmd;
@@ -104,10 +104,10 @@ std::unique_ptr<cli::Command> buildTree(Context& context, ui::Printer& out) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
-        const std::function<config::Loaded()>& load) {
+int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
+            const std::function<config::Loaded()>& load) {
   Context context(out, in, load);
-  auto root = buildTree(context, out);
+  auto root = buildTree(families, context, out);
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out);
   cli::Command& command = *parsed->command;
@@ -122,6 +122,11 @@ int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
   // After a run that skipped the post-run hook.
   telemetry::WriteHeldEvents();
   return exit_status;
+}
+
+int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
+        const std::function<config::Loaded()>& load) {
+  return RunWith(kFamilies, words, out, in, load);
 }
 
 int Execute(int argc, char** argv) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "cmd/families.h"
 #include "config/config.h"
 #include "ui/input.h"
 #include "ui/output.h"
@@ -16,6 +18,11 @@ namespace tarvo::cmd {
 // Execute is this with the process's streams and configuration file.
 int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
         const std::function<config::Loaded()>& load);
+
+// As Run, with `families` under the root instead of the program's own: for
+// tests of the runner itself, which need commands that end in every way.
+int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
+            const std::function<config::Loaded()>& load);
 
 // Parses the process arguments, runs the command and returns the exit status.
 int Execute(int argc, char** argv);

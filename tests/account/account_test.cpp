@@ -11,6 +11,7 @@
 
 #include "fake_shop.h"
 #include "run_tarvo.h"
+#include "styled.h"
 
 namespace tarvo::testing {
 namespace {
@@ -20,9 +21,6 @@ using nlohmann::json;
 const std::string kHeading = "\n\33[1;36m=== ";
 const std::string kHeadingEnd = " ===\33[0m\n";
 const std::string kNotLoggedIn = "\33[31mError: not logged in. Please run 'tarvo login' first\33[0m\n";
-
-std::string green(const std::string& text) { return "\33[32m" + text + "\33[0m\n"; }
-std::string red(const std::string& text) { return "\33[31mError: " + text + "\33[0m\n"; }
 
 const std::string kProfile =
     R"({"ok":true,"extra":1,"user":{"member_since":"2021-03-04","address":"Jl. Melati 5\nJakarta",

@@ -5,30 +5,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
-#include "cmd/root.h"
 #include "fake_shop.h"
-#include "memory_stream.h"
+#include "in_process.h"
 
 namespace tarvo::testing {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = InProcessRun;
 
 class CatalogActions : public ::testing::Test {
  protected:
   Outcome run(std::vector<std::string> words, config::Loaded loaded) {
     for (const char* quiet : {"--no-telemetry", "--no-audit-log"}) words.push_back(quiet);
-    MemoryStream out, err;
-    ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
-    std::istringstream no_answers;
-    ui::Input input(no_answers, -1);
-    int status = cmd::Run(words, printer, input, [&] { return loaded; });
-    return {status, out.text(), err.text()};
+    return runInProcess(words, "", std::move(loaded));
   }
   Outcome run(std::vector<std::string> words) {
     return run(std::move(words), config::Loaded{.config = {.BaseURL = shop.baseUrl()}});

@@ -13,7 +13,7 @@ const std::string kSearchBody = R"({"ok":true,"query":"drill","page":1,"results"
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    shop.reply("search.php", 200, kSearchBody);
+    shop.replyIfAsked("search.php", 200, kSearchBody);
     home.pointAt(shop.baseUrl());
   }
   FakeShop shop;

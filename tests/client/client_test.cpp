@@ -47,7 +47,7 @@ TEST_F(Client, SendsOnlyItsOwnHeaders) {
 }
 
 TEST_F(Client, BaseUrlIsJoinedAsIs) {
-  shop.reply("product.php", 200, kProduct);
+  shop.reply("/product.php", 200, kProduct);  // the path after the base URL
   home.pointAt(shop.baseUrl() + "/");
   home.run({"product", "TM279"});
   EXPECT_EQ(shop.requests().back().target, "/api/v1/cli//product.php?id=TM279");

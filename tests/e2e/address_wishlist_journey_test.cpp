@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "journey_fixture.h"
+#include "styled.h"
 
 namespace tarvo::testing {
 namespace {
@@ -16,7 +17,6 @@ using nlohmann::json;
 
 const shop::AccountSettings kNeighbour{"tetangga@lumendra.test", "tetangga123", "Tetangga"};
 
-std::string green(const std::string& text) { return "\33[32m" + text + "\33[0m\n"; }
 const std::string kShopRefusal = "\33[31mError: API error: ";
 
 class AddressWishlistJourney : public JourneyTest {

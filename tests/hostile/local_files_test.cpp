@@ -28,7 +28,7 @@ class LocalFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     home.pointAt(shop.baseUrl());
-    shop.reply("product.php", 200, kProduct);
+    shop.replyIfAsked("product.php", 200, kProduct);
   }
   std::string logs() const { return home.dir() + "/.tarvo/logs"; }
   void makeFifo(const std::string& path) const {

@@ -42,7 +42,7 @@ const std::map<std::string, std::string> kTelemetryOn = {{"TARVO_TELEMETRY", "1"
 class Lifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    shop.reply("browse.php", 200, R"({"ok":true,"results":[]})");
+    shop.replyIfAsked("browse.php", 200, R"({"ok":true,"results":[]})");
     home.pointAt(shop.baseUrl());
   }
   std::string logs() const { return home.dir() + "/.tarvo/logs/"; }

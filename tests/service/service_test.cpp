@@ -13,8 +13,6 @@ namespace {
 
 using service::Service;
 
-const std::string kApiPrefix = "/api/v1/cli/";
-
 class ServiceTest : public ::testing::Test {
  protected:
   Service make(bool dry_run = false) {
@@ -23,10 +21,7 @@ class ServiceTest : public ::testing::Test {
   // Each request as "METHOD endpoint-with-query body".
   std::vector<std::string> sent() const {
     std::vector<std::string> lines;
-    for (const Recorded& r : shop.requests()) {
-      std::string target = r.target.substr(kApiPrefix.size());
-      lines.push_back(r.method + " " + target + (r.body.empty() ? "" : " " + r.body));
-    }
+    for (const Recorded& r : shop.requests()) lines.push_back(r.line() + (r.body.empty() ? "" : " " + r.body));
     return lines;
   }
   FakeShop shop;
@@ -106,10 +101,10 @@ TEST_F(ServiceTest, HomePageStopsAtTheFirstFailure) {
   for (const Case& c : {Case{"browse.php", 1}, Case{"categories.php", 3}}) {
     SCOPED_TRACE(c.failing);
     FakeShop local;
-    local.reply("browse.php", 200, products);
-    local.reply("categories.php", 200, R"({"ok":true,"items":[{"kat":"TOL","name":"Tools"}]})");
+    local.replyIfAsked("browse.php", 200, products);
+    local.replyIfAsked("categories.php", 200, R"({"ok":true,"items":[{"kat":"TOL","name":"Tools"}]})");
     local.reply(c.failing, 200, R"({"ok":false,"error":"down for maintenance"})");
-    Service svc(config::Config{.BaseURL = local.baseUrl()}, false);
+    Service svc(api::NewClient(config::Config{.BaseURL = local.baseUrl()}, false));
     auto home = svc.GetHomePageData();
     ASSERT_FALSE(home);
     EXPECT_NE(home.error().text().find("down for maintenance"), std::string::npos);

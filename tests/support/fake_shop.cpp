@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <gtest/gtest.h>
+
 namespace tarvo::testing {
 
 namespace {
@@ -11,6 +13,11 @@ const std::string kApiPrefix = "/api/v1/cli/";
 std::string Recorded::header(const std::string& name) const {
   auto it = headers.find(name);
   return it == headers.end() ? "" : it->second;
+}
+
+std::string Recorded::line() const {
+  std::string relative = target.rfind(kApiPrefix, 0) == 0 ? target.substr(kApiPrefix.size()) : target;
+  return method + " " + relative;
 }
 
 FakeShop::FakeShop() {
@@ -30,6 +37,7 @@ FakeShop::FakeShop() {
         requests_.push_back(r);
       auto it = handlers_.find(r.path);
       if (it != handlers_.end()) handler = it->second;
+      requested_.insert(r.path);
     }
     if (handler) {
       handler(r, res);
@@ -56,18 +64,37 @@ FakeShop::FakeShop() {
 FakeShop::~FakeShop() {
   server_.stop();
   thread_.join();
+  for (const std::string& endpoint : required_)
+    if (requested_.count(endpoint) == 0)
+      ADD_FAILURE() << "the scripted answer of " << endpoint << " was never asked for";
 }
 
 void FakeShop::on(const std::string& endpoint, Handler handler) {
+  onIfAsked(endpoint, std::move(handler));
+  std::lock_guard lock(mu_);
+  required_.insert(endpoint);
+}
+
+void FakeShop::onIfAsked(const std::string& endpoint, Handler handler) {
   std::lock_guard lock(mu_);
   handlers_[endpoint] = std::move(handler);
 }
 
-void FakeShop::reply(const std::string& endpoint, int status, std::string body, std::string content_type) {
-  on(endpoint, [=](const Recorded&, httplib::Response& res) {
+namespace {
+FakeShop::Handler answer(int status, std::string body, std::string content_type) {
+  return [=](const Recorded&, httplib::Response& res) {
     res.status = status;
     res.set_content(body, content_type);
-  });
+  };
+}
+}  // namespace
+
+void FakeShop::reply(const std::string& endpoint, int status, std::string body, std::string content_type) {
+  on(endpoint, answer(status, std::move(body), std::move(content_type)));
+}
+
+void FakeShop::replyIfAsked(const std::string& endpoint, int status, std::string body, std::string content_type) {
+  onIfAsked(endpoint, answer(status, std::move(body), std::move(content_type)));
 }
 
 std::string FakeShop::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1/cli"; }

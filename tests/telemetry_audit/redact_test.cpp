@@ -7,7 +7,7 @@
 
 #include "json/parse.h"
 
-namespace tarvo::audit {
+namespace tarvo::redact {
 namespace {
 
 std::string compact(const nlohmann::json& value) { return json::toJson(value, json::Layout::Compact); }
@@ -108,4 +108,4 @@ TEST(MaskUserInfo, HidesUserAndPasswordOfEveryAddress) {
 }
 
 }  // namespace
-}  // namespace tarvo::audit
+}  // namespace tarvo::redact

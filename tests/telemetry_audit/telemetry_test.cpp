@@ -211,7 +211,12 @@ TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
   StartCommand("tarvo search", {"drill"});
   EXPECT_FALSE(std::filesystem::exists(path_)) << "held until the command first waits";
   std::thread request([&] {
-    http::Request post{.method = "POST", .url = slow_shop.url("/cart/add.php"), .body = "{}", .time_limit = 10s};
+    // As the run's client factory builds every request of a command.
+    http::Request post{.method = "POST",
+                       .url = slow_shop.url("/cart/add.php"),
+                       .body = "{}",
+                       .time_limit = 10s,
+                       .on_request_out = RequestIsOut};
     http::Response response;
     EXPECT_FALSE(http::send(post, response));
   });

@@ -42,7 +42,7 @@ class AppTest : public ::testing::Test {
   // The requests the shop saw, as "METHOD endpoint?query".
   std::vector<std::string> sent() const {
     std::vector<std::string> lines;
-    for (const Recorded& r : shop.requests()) lines.push_back(r.method + " " + r.target.substr(kPrefix.size()));
+    for (const Recorded& r : shop.requests()) lines.push_back(r.line());
     return lines;
   }
   static bool quits(const MaybeCommand& command) { return command && command->quits(); }
@@ -52,7 +52,6 @@ class AppTest : public ::testing::Test {
     return name.size() == 1 || (name.size() > 1 && static_cast<unsigned char>(name[0]) >= 0x80) ? name : "";
   }
 
-  static inline const std::string kPrefix = "/api/v1/cli/";
   FakeShop shop;
   std::shared_ptr<service::Service> svc;
   Model model;

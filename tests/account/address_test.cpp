@@ -72,9 +72,9 @@ json addressBody(int64_t id, std::map<std::string, std::string> given) {
 class Addresses : public ::testing::Test {
  protected:
   void SetUp() override {
-    shop.reply("account/address/list.php", 200, kTwoAddresses);
+    shop.replyIfAsked("account/address/list.php", 200, kTwoAddresses);
     for (const char* write : {"add", "update", "delete", "set_default"})
-      shop.reply(std::string("account/address/") + write + ".php", 200, kWriteAnswer);
+      shop.replyIfAsked(std::string("account/address/") + write + ".php", 200, kWriteAnswer);
     home.pointAt(shop.baseUrl(), kAccessToken, kRefreshToken);
   }
   FakeShop shop;

@@ -11,6 +11,7 @@
 
 #include "fake_shop.h"
 #include "run_tarvo.h"
+#include "styled.h"
 
 namespace tarvo::testing {
 
@@ -40,17 +41,11 @@ inline void expectCase(const FakeShop& shop, const TarvoHome& home, const Comman
   }
   ASSERT_EQ(sent.size(), before + 1);
   const Recorded& request = sent.back();
-  const std::string api_prefix = "/api/v1/cli/";
-  ASSERT_EQ(request.target.rfind(api_prefix, 0), 0u) << request.target;
-  EXPECT_EQ(request.method + " " + request.target.substr(api_prefix.size()), c.request);
+  EXPECT_EQ(request.line(), c.request);
   if (c.body.is_null())
     EXPECT_EQ(request.body, "");
   else
     EXPECT_EQ(nlohmann::json::parse(request.body, nullptr, false), c.body) << request.body;
 }
-
-// The colour sequences every command writes around its lines.
-inline std::string green(const std::string& text) { return "\33[32m" + text + "\33[0m\n"; }
-inline std::string red(const std::string& text) { return "\33[31mError: " + text + "\33[0m\n"; }
 
 }  // namespace tarvo::testing

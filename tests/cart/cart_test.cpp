@@ -19,10 +19,11 @@ class Shopping : public ::testing::Test {
   void SetUp() override {
     home.pointAt(shop.baseUrl(), "tok");
     for (const char* endpoint : {"cart/add.php", "cart/update.php", "cart/remove.php"})
-      shop.reply(endpoint, 200, R"({"ok":true,"message":"Keranjang diperbarui"})");
-    shop.reply("shipping/estimate.php", 200, R"({"ok":true,"cart_subtotal":0,"shipping_options":[]})");
-    shop.reply("checkout/generate.php", 200, R"({"ok":true,"message":"Order created.","invoice_number":"INV-1"})");
-    shop.reply("rfq/submit.php", 200, R"({"ok":true,"message":"RFQ submitted.","rfq_id":"RFQ-7"})");
+      shop.replyIfAsked(endpoint, 200, R"({"ok":true,"message":"Keranjang diperbarui"})");
+    shop.replyIfAsked("shipping/estimate.php", 200, R"({"ok":true,"cart_subtotal":0,"shipping_options":[]})");
+    shop.replyIfAsked("checkout/generate.php", 200,
+                      R"({"ok":true,"message":"Order created.","invoice_number":"INV-1"})");
+    shop.replyIfAsked("rfq/submit.php", 200, R"({"ok":true,"message":"RFQ submitted.","rfq_id":"RFQ-7"})");
   }
   FakeShop shop;
   TarvoHome home;

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_shop.h"
+#include "in_process.h"
 #include "run_tarvo.h"
+#include "scratch_home.h"
 
 namespace tarvo::testing {
 namespace {
@@ -19,10 +21,10 @@ class Auth : public ::testing::Test {
  protected:
   void SetUp() override {
     home.pointAt(shop.baseUrl(), "old-token", "old-refresh");
-    shop.reply("session.php", 200, R"({"ok":true,"token":"cli-1"})");
-    shop.reply("login.php", 200,
-               R"({"ok":true,"message":"Welcome",)" + kUser +
-                   R"(,"refresh_token":"new-refresh","refresh_expires_at":"2026-12-31"})");
+    shop.replyIfAsked("session.php", 200, R"({"ok":true,"token":"cli-1"})");
+    shop.replyIfAsked("login.php", 200,
+                      R"({"ok":true,"message":"Welcome",)" + kUser +
+                          R"(,"refresh_token":"new-refresh","refresh_expires_at":"2026-12-31"})");
   }
   json config() const { return json::parse(home.readConfig()); }
   std::vector<Recorded> sent(const std::string& endpoint) const { return shop.requestsTo(endpoint); }
@@ -47,6 +49,20 @@ TEST_F(Auth, LoginSignsTheSessionTokenInAndStoresIt) {
   EXPECT_EQ(json::parse(login[0].body), (json{{"email", "demo@x.test"}, {"password", "  pass word "}}));
   EXPECT_EQ(config()["token"], "cli-1");
   EXPECT_EQ(config()["refresh_token"], "new-refresh");
+}
+
+// Sign-in reads the run's input, not the process's: in-process, with the
+// answers scripted, it signs in and saves the tokens under this run's home.
+TEST_F(Auth, LoginRunsInProcessWithScriptedAnswers) {
+  InProcessRun r = runInProcess({"login", "--password-stdin", "--no-telemetry", "--no-audit-log"},
+                                "demo@x.test\npass word\n", config::Loaded{.config = {.BaseURL = shop.baseUrl()}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kPrompts + "Successfully logged in as Demo (demo@x.test)\nShipping Address: Jl. Sudirman 1\n");
+  EXPECT_EQ(json::parse(sent("login.php").at(0).body), (json{{"email", "demo@x.test"}, {"password", "pass word"}}));
+  auto saved = config::Load();
+  ASSERT_FALSE(saved.error) << saved.error->text();
+  EXPECT_EQ(saved.config.Token, "cli-1");
+  EXPECT_EQ(saved.config.RefreshToken, "new-refresh");
 }
 
 TEST_F(Auth, WithoutTerminalOrFlagThePasswordIsEmptyAndTheRestOfInputUnread) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_shop.h"
+#include "in_process.h"
 #include "run_tarvo.h"
 
 namespace tarvo::testing {
@@ -56,7 +57,7 @@ class PumpAdvisor : public ::testing::Test {
  protected:
   void SetUp() override {
     home.pointAt(shop.baseUrl());
-    shop.reply("pump/recommend.php", 200, kRecommendation);
+    shop.replyIfAsked("pump/recommend.php", 200, kRecommendation);
   }
   json lastBody() const { return json::parse(shop.requests().back().body); }
   FakeShop shop;
@@ -86,6 +87,17 @@ TEST_F(PumpAdvisor, EmptyAnswersTakeTheDefaultsAndTheAdviceIsPrinted) {
   EXPECT_EQ(shop.requests()[0].method, "POST");
   EXPECT_EQ(shop.requests()[0].target, "/api/v1/cli/pump/recommend.php");
   EXPECT_EQ(lastBody(), answersOf("sumur_gali", "lte_5m", "rumah_1lt_1km", "lte_5m", "900", "tidak_yakin"));
+}
+
+// The questions are asked on the run's input: the wizard runs in-process
+// with its answers scripted, the transcript captured.
+TEST_F(PumpAdvisor, RunsInProcessWithScriptedAnswers) {
+  InProcessRun r = runInProcess({"pump", "advisor", "--json", "--no-telemetry", "--no-audit-log"}, "4\n3\n2\n1\n\n2\n",
+                                config::Loaded{.config = {.BaseURL = shop.baseUrl()}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(kIntro + kSourceQuestion + kTankDepthQuestion + kLaterQuestions + "{\n  \"ok\": true,", 0), 0u)
+      << r.out;
+  EXPECT_EQ(lastBody(), answersOf("tandon_bawah", "8_9m", "rumah_2lt_2_3km", "lte_5m", "900", "tekanan_kuat"));
 }
 
 TEST_F(PumpAdvisor, TheSourceDecidesTheSecondQuestion) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_shop.h"
+#include "in_process.h"
 #include "run_tarvo.h"
 
 namespace tarvo::testing {
@@ -187,6 +188,21 @@ TEST_F(Orders, PaymentPromptsEachReadOneLine) {
                                 {"target_account", "1230009876543"},
                                 {"notes", ""}}));
   }
+}
+
+// The prompts read the run's input, not the process's: the command runs
+// in-process with its answers scripted and everything it prints captured.
+TEST_F(Orders, PaymentConfirmationRunsInProcessWithScriptedAnswers) {
+  shop.reply("payment_confirm.php", 200, kAccepted);
+  InProcessRun r = runInProcess({"payment", "confirm", "INV-9", "--no-telemetry", "--no-audit-log"},
+                                "250000\nBudi\nBCA\nPT Lumendra\nMandiri\n5270318888\n",
+                                config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = "tok"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kPromptLine + "Payment confirmation received. Confirmation ID: KB-20240501-000007\n");
+  json body = lastBody();
+  EXPECT_EQ(body["amount"], 250000);
+  EXPECT_EQ(body["target_account"], "5270318888");
 }
 
 TEST_F(Orders, PaymentAsksOnlyForWhatTheFlagsLeaveOut) {

@@ -21,9 +21,10 @@ class LoginAtTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     home.pointAt(shop.baseUrl(), "old-token", "old-refresh");
-    shop.reply("session.php", 200, R"({"ok":true,"token":"cli-1"})");
-    shop.reply("login.php", 200,
-               R"({"ok":true,"message":"Welcome","user":{"email":"demo@x.test","name":"Demo"},"refresh_token":"r2"})");
+    shop.replyIfAsked("session.php", 200, R"({"ok":true,"token":"cli-1"})");
+    shop.replyIfAsked(
+        "login.php", 200,
+        R"({"ok":true,"message":"Welcome","user":{"email":"demo@x.test","name":"Demo"},"refresh_token":"r2"})");
   }
 
   // Starts the sign-in and answers the e-mail prompt.

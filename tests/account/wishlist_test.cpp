@@ -70,9 +70,9 @@ const std::string kWriteAnswerJson =
 class Wishlist : public ::testing::Test {
  protected:
   void SetUp() override {
-    shop.reply("account/wishlist/list.php", 200, kPage);
+    shop.replyIfAsked("account/wishlist/list.php", 200, kPage);
     for (const char* write : {"add", "remove", "buy"})
-      shop.reply(std::string("account/wishlist/") + write + ".php", 200, kWriteAnswer);
+      shop.replyIfAsked(std::string("account/wishlist/") + write + ".php", 200, kWriteAnswer);
     home.pointAt(shop.baseUrl(), kAccessToken, kRefreshToken);
   }
   FakeShop shop;
