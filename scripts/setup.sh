@@ -11,7 +11,9 @@ build_pkgs=(build-essential cmake pkg-config ninja-build libcurl4-openssl-dev nl
   libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev)
 # jq: bench/decode.sh compares with it; clang and libclang-rt-14-dev (its
 # libFuzzer and sanitizer runtimes): scripts/fuzz.sh.
-test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev)
+# clang-format and clang-tidy: scripts/lint.sh.
+test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev clang-format
+  clang-tidy)
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")

@@ -39,6 +39,7 @@ run_suite() {
   run_ctest "$dir" "$label"
 }
 
+step "checking the layout and the names (scripts/lint.sh)" scripts/lint.sh
 run_suite "release" build "" ""
 
 if [[ "${1:-}" != "--quick" ]]; then

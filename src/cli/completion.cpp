@@ -267,7 +267,7 @@ void addCompletionCommand(Command& root, ui::Printer& out) {
     const char* how;
     std::string (*script)(const Command&);
   };
-  static const Shell kShells[] = {
+  static constexpr Shell kShells[] = {
       {"bash", "To load completions in your current shell session:\n\n\tsource <(%s completion bash)\n", bashScript},
       {"zsh", "To load completions in your current shell session:\n\n\tsource <(%s completion zsh)\n", zshScript},
       {"fish", "To load completions in your current shell session:\n\n\t%s completion fish | source\n", fishScript},

@@ -86,7 +86,7 @@ int64_t leadingInteger(const std::string& line, int64_t current) {
 // The confirmation from the flags, asking for what they leave out; the end
 // of the input answers with an empty line.
 api::PaymentConfirmation collectPayment(const PaymentOptions& options, const std::string& noinv, Context& context) {
-  auto answerTo = [&context](const char* prompt) { return context.ask(prompt).value_or(""); };
+  auto answer_to = [&context](const char* prompt) { return context.ask(prompt).value_or(""); };
   api::PaymentConfirmation c{.noinv = noinv,
                              .amount = options.amount,
                              .sender_name = options.sender_name,
@@ -96,14 +96,14 @@ api::PaymentConfirmation collectPayment(const PaymentOptions& options, const std
                              .target_bank = options.target_bank,
                              .target_account = options.target_account,
                              .notes = options.notes};
-  if (c.amount <= 0) c.amount = leadingInteger(answerTo("Amount Transferred: "), c.amount);
+  if (c.amount <= 0) c.amount = leadingInteger(answer_to("Amount Transferred: "), c.amount);
   const std::pair<std::string*, const char*> asked[] = {{&c.sender_name, "Sender Name: "},
                                                         {&c.sender_bank, "Sender Bank: "},
                                                         {&c.target_name, "Target Account Name: "},
                                                         {&c.target_bank, "Target Bank Name: "},
                                                         {&c.target_account, "Target Account Number: "}};
   for (const auto& [value, prompt] : asked)
-    if (value->empty()) *value = strings::trimSpace(answerTo(prompt));
+    if (value->empty()) *value = strings::trimSpace(answer_to(prompt));
   return c;
 }
 

@@ -96,7 +96,7 @@ std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Con
                   true);
   root.boolFlag(global.no_audit_log, "no-audit-log", 0, "disable local audit logging for this command", true);
 
-  for (AddFamily addFamily : families) addFamily(root, context);
+  for (AddFamily add_family : families) add_family(root, context);
   cli::addHelpCommand(root, out);
   cli::addCompletionCommand(root, out);
   return rootCmd;

@@ -70,11 +70,11 @@ std::string offsetText(long offset_seconds) {
 std::mutex& pathMutex(const std::string& path) {
   struct Registry {
     std::mutex guard;
-    std::map<std::string, std::mutex> byPath;
+    std::map<std::string, std::mutex> by_path;
   };
   static Registry* registry = new Registry;
   std::lock_guard lock(registry->guard);
-  return registry->byPath[path];
+  return registry->by_path[path];
 }
 
 class FileHandle {

@@ -70,7 +70,7 @@ bool isEnabled() {
 }
 
 struct OpenRun {
-  std::string runID;
+  std::string run_id;
   std::string command;
 };
 
@@ -89,7 +89,7 @@ std::string nanosSinceEpoch() {
   return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
-std::optional<Pending> build(std::string_view name, std::string runID, EventData data) {
+std::optional<Pending> build(std::string_view name, std::string run_id, EventData data) {
   State& s = global();
   Pending pending{.when = std::chrono::system_clock::now()};
   {
@@ -100,7 +100,7 @@ std::optional<Pending> build(std::string_view name, std::string runID, EventData
     pending.path = s.localLogPath;
   }
   pending.event.EventName = name;
-  pending.event.RunID = std::move(runID);
+  pending.event.RunID = std::move(run_id);
   pending.event.Data = std::move(data);
   return pending;
 }
@@ -117,9 +117,9 @@ void deliver(Pending pending) {
 }
 
 // The held events go out first, so the file keeps the order of events.
-void emit(std::string_view name, std::string runID, EventData data) {
+void emit(std::string_view name, std::string run_id, EventData data) {
   WriteHeldEvents();
-  if (std::optional<Pending> pending = build(name, std::move(runID), std::move(data))) deliver(std::move(*pending));
+  if (std::optional<Pending> pending = build(name, std::move(run_id), std::move(data))) deliver(std::move(*pending));
 }
 
 }  // namespace
@@ -148,11 +148,11 @@ void Configure(bool enabled, std::string_view collector_url, std::string_view to
 
 void StartCommand(std::string_view command, const std::vector<std::string>& args) {
   if (!isEnabled()) return;
-  std::string runID = nanosSinceEpoch();
+  std::string run_id = nanosSinceEpoch();
   State& s = global();
   {
     std::lock_guard lock(s.mu);
-    s.currentRunID = runID;
+    s.currentRunID = run_id;
     s.currentCmd = command;
     s.commandStart = SteadyClock::now();
     s.commandHadErr = false;
@@ -161,7 +161,7 @@ void StartCommand(std::string_view command, const std::vector<std::string>& args
   // or ends: a command that goes straight to the shop would otherwise spend
   // its own time on a line that fits in the shop's.
   EventData data{{"command", command}, {"arg_count", static_cast<int64_t>(args.size())}, {"interactive", isTTY()}};
-  std::optional<Pending> start = build(kCommandStart, runID, std::move(data));
+  std::optional<Pending> start = build(kCommandStart, run_id, std::move(data));
   if (!start) return;
   std::lock_guard lock(s.heldMu);
   s.held.push_back(std::move(*start));
@@ -179,8 +179,8 @@ void EndCommand() {
     start = std::exchange(s.commandStart, std::nullopt);
     failed = std::exchange(s.commandHadErr, false);
   }
-  if (run.runID.empty() || run.command.empty() || !start) return;
-  emit(failed ? kCommandError : kCommandSuccess, run.runID,
+  if (run.run_id.empty() || run.command.empty() || !start) return;
+  emit(failed ? kCommandError : kCommandSuccess, run.run_id,
        {{"command", run.command}, {"duration_ms", millisSince(*start)}});
   // A command that sent no request never loaded libcurl: what the process
   // has left of its time is all its events get.
@@ -196,7 +196,7 @@ void MarkCommandError(const Error& error) {
     s.commandHadErr = true;
     run = {s.currentRunID, s.currentCmd};
   }
-  emit(kError, run.runID, {{"command", run.command}, {"error_class", classifyError(error)}});
+  emit(kError, run.run_id, {{"command", run.command}, {"error_class", classifyError(error)}});
 }
 
 void TrackAPIRequest(const RequestPass& pass) {
@@ -210,7 +210,7 @@ void TrackAPIRequest(const RequestPass& pass) {
       {"route", route},         {"status_code", pass.status_code},      {"duration_ms", millisSince(pass.started)}};
   if (!action.empty()) data["action"] = action;
   if (pass.error) data["error_class"] = classifyError(pass.error);
-  emit(kAPIRequest, std::move(run.runID), std::move(data));
+  emit(kAPIRequest, std::move(run.run_id), std::move(data));
 }
 
 void WriteHeldEvents() {

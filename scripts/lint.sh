@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks the rules the code keeps by tools: the layout of every C++ file
+# (.clang-format) and the naming rules of src/ (.clang-tidy). Prints what
+# drifted and fails; changes nothing.
+# Usage: scripts/lint.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+clang-format --dry-run --Werror "${sources[@]}"
+
+# clang-tidy reads the compile commands of a build without precompiled
+# headers (those of g++ are not clang's); configuring it is enough.
+cmake -S . -B build-tidy -G Ninja -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DTARVO_BUILD_TESTS=OFF >/dev/null
+mapfile -t units < <(git ls-files 'src/*.cpp')
+printf '%s\n' "${units[@]}" | xargs -P"$(nproc)" -n8 clang-tidy -p build-tidy --quiet 2>/dev/null | grep -E 'error:|warning:' && exit 1
+exit 0
