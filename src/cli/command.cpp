@@ -79,7 +79,10 @@ ArgRule countBetween(size_t low, size_t high, std::string message) {
 
 // --------------------------------------------------------------- command
 
-Command::Command(CommandSpec spec) : spec_(std::move(spec)) { boolFlag(help_, "help", 'h', "help for " + name()); }
+Command::Command(CommandSpec spec) : spec_(std::move(spec)) {
+  boolFlag(help_, "help", 'h', "help for " + name());
+  if (!spec_.version.empty()) boolFlag(version_, "version", 0, "version for " + name());
+}
 
 Command& Command::add(std::unique_ptr<Command> child) {
   child->parent_ = this;

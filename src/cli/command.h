@@ -61,6 +61,9 @@ struct CommandSpec {
   // text, the message repeated on standard output) and skips the post-run
   // step: for commands whose failure means they could not start at all.
   bool fails_as_usage = false;
+  // When set, the command has a --version flag (its own, not passed down)
+  // that prints this line.
+  std::string version;
 };
 
 // A string flag without shorthand, for declaring several in one table.
@@ -137,6 +140,7 @@ class Command {
   Action action_;
   std::shared_ptr<void> options_;  // what the flags of an options command point into
   bool help_ = false;
+  bool version_ = false;
 };
 
 // A command chosen by the parser, with its positional words.

@@ -151,6 +151,10 @@ struct Parser {
     findCommand();
     if (unknown_found && !command->runnable()) return unknownCommand();
     if (auto err = parseFlags()) return usageError(*err);
+    if (command->version_ && !command->help_) {
+      std::cout << command->spec().version << "\n";
+      return 0;
+    }
     if (command->help_ || !command->runnable()) {
       std::cout << command->helpText();
       return 0;

@@ -11,6 +11,7 @@
 #include "cmd/dry_run.h"
 #include "cmd/families.h"
 #include "telemetry/telemetry.h"
+#include "version/version.h"
 
 namespace tarvo::cmd {
 
@@ -59,7 +60,8 @@ std::unique_ptr<cli::Command> buildTree(GlobalOptions& global) {
       .short_help = "Tarvo is a CLI client for Lumendra",
       .long_help = "A robust and agent-friendly CLI tool to interact with \nLumendra e-commerce platform API for "
                    "searching products, \nmanaging cart, and checking out.",
-      .args = cli::exactArgs(0)});
+      .args = cli::exactArgs(0),
+      .version = version::line("tarvo")});
   auto& root = *rootCmd;
   root.boolFlag(global.json, "json", 0, "output in JSON format", true);
   root.boolFlag(global.dry_run, "dry-run", 0, "simulate write operations without making changes", true);
