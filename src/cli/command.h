@@ -37,6 +37,8 @@ struct Flag {
   // Parses and stores `value`; the error is the message after the flag name.
   std::optional<std::string> set(const std::string& value) const;
   bool hasDefault() const;
+  // The help text and, when the flag has a default, "(default X)" after it.
+  std::string helpWithDefault() const;
 };
 
 // Checks the number of positional words; returns the message on a violation.
@@ -128,6 +130,8 @@ class Command {
 
   std::string helpText() const;
   std::string usageText() const;
+  // The parent's path, the use text and "[flags]": "tarvo cart add [product_id] [flags]".
+  std::string useLine() const;
 
  private:
   friend struct Parser;

@@ -54,6 +54,8 @@ int finish(const cli::Command& command, const Status& status, Context& context) 
   return 1;
 }
 
+}  // namespace
+
 std::unique_ptr<cli::Command> buildTree(GlobalOptions& global) {
   auto rootCmd = std::make_unique<cli::Command>(cli::CommandSpec{
       .use = "tarvo",
@@ -84,8 +86,6 @@ std::unique_ptr<cli::Command> buildTree(GlobalOptions& global) {
   cli::addCompletionCommand(root);
   return rootCmd;
 }
-
-}  // namespace
 
 int Run(const std::vector<std::string>& words, ui::Printer& out, const std::function<config::Loaded()>& load) {
   GlobalOptions global;

@@ -1,13 +1,21 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
 #include "config/config.h"
 #include "ui/output.h"
 
 namespace tarvo::cmd {
+
+struct GlobalOptions;
+
+// The whole command tree, its global flags bound into `global`: what a run
+// parses, and what the manual pages are generated from.
+std::unique_ptr<cli::Command> buildTree(GlobalOptions& global);
 
 // Runs one command line (words without the program name) with its output
 // going to `out`; `load` gives the run's configuration once the command
