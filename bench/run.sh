@@ -153,12 +153,16 @@ request_goals() {
 
 startup_goals() {
   check_output Usage "$TARVO" --help
+  check_output "tarvo version" "$TARVO" --version
   check_output complete "$TARVO" completion bash
   say "timing start-up"
-  hyperfine_run startup "$TARVO --help" "$TARVO completion bash" "curl --version"
+  hyperfine_run startup "$TARVO --help" "$TARVO --version" "$TARVO completion bash" "curl --version"
   local curl_ms
   curl_ms=$(median_ms startup "curl --version")
   row "--help, wall" ms "$(median_ms startup "$TARVO --help")" "$curl_ms" 0.5
+  row "--version, wall" ms "$(median_ms startup "$TARVO --version")" "$curl_ms" 0.5
+  # --version does no more than --help does.
+  row "--version vs --help, instructions" M "$(instructions "$TARVO" --version)" "$(instructions "$TARVO" --help)" 1.00
   row "completion bash, wall" ms "$(median_ms startup "$TARVO completion bash")" "$curl_ms" 0.5
   row "--help, CPU user+sys" ms "$(cpu_ms startup "$TARVO --help")" "$(cpu_ms startup "curl --version")" -
   local tarvo_mib curl_mib

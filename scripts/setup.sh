@@ -7,13 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/steps.sh
 
+# dpkg-dev (dpkg-shlibdeps) and file: the Debian package of scripts/package.sh.
 build_pkgs=(build-essential cmake pkg-config ninja-build libcurl4-openssl-dev nlohmann-json3-dev
-  libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev)
+  libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev dpkg-dev file)
 # jq: bench/decode.sh compares with it; clang and libclang-rt-14-dev (its
-# libFuzzer and sanitizer runtimes): scripts/fuzz.sh.
-# clang-format and clang-tidy: scripts/lint.sh.
+# libFuzzer and sanitizer runtimes): scripts/fuzz.sh; clang-format and
+# clang-tidy: scripts/lint.sh; man-db, groff-base and lintian check the
+# manual pages and the package.
 test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev clang-format
-  clang-tidy)
+  clang-tidy man-db groff-base lintian)
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the release build's suite, the
-# suite again under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# concurrency tests under ThreadSanitizer, then each fuzzer for 30 seconds.
-# Usage: scripts/test.sh [--quick]   (--quick: release suite only)
+# Sets everything up and runs every test: the release build's suite and the
+# Debian package built from it, the suite again under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and the concurrency tests under
+# ThreadSanitizer, then each fuzzer for 30 seconds.
+# Usage: scripts/test.sh [--quick]   (--quick: release suite and package only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +42,7 @@ run_suite() {
 
 step "checking the layout and the names (scripts/lint.sh)" scripts/lint.sh
 run_suite "release" build "" ""
+step "building and checking the Debian package" tests/packaging/package_test.sh
 
 if [[ "${1:-}" != "--quick" ]]; then
   # Unoptimised sanitizer builds: they compile twice as fast, and the suite

@@ -12,6 +12,7 @@
 #include <charconv>
 
 #include "tarvo_shop/server.h"
+#include "version/version.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ Options:
                             GET  /__admin/telemetry  events the collector stored
   --quiet                 do not log requests on standard error
   -h, --help              show this help
+      --version           show the version
 
 The demo account has addresses, past orders, e-vouchers, a store balance and
 a wishlist. A database given with --db keeps its accounts between runs; an
@@ -136,12 +138,20 @@ const Flag* find_flag(std::string_view name) {
   return nullptr;
 }
 
-// Returns the problem with the command line, if any; "--help" yields an
-// empty problem text.
-Problem parse_arguments(int argc, char** argv, ServerOptions& options) {
+// Returns the problem with the command line, if any. "--help" and
+// "--version" end the parse with the text to print instead of serving in
+// `print`.
+Problem parse_arguments(int argc, char** argv, ServerOptions& options, std::string& print) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") return std::string();
+    if (arg == "-h" || arg == "--help") {
+      print = kHelp;
+      return std::nullopt;
+    }
+    if (arg == "--version") {
+      print = tarvo::version::line("tarvo-shop") + "\n";
+      return std::nullopt;
+    }
     const size_t equals = arg.find('=');
     const Flag* flag = find_flag(arg.substr(0, equals));
     if (!flag) return "unknown option " + std::string(arg);
@@ -176,13 +186,14 @@ ServerOptions default_options() {
 
 int main(int argc, char** argv) {
   ServerOptions options = default_options();
-  if (Problem problem = parse_arguments(argc, argv, options)) {
-    if (problem->empty()) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
+  std::string print;
+  if (Problem problem = parse_arguments(argc, argv, options, print)) {
     std::fprintf(stderr, "tarvo-shop: %s\nTry 'tarvo-shop --help'.\n", problem->c_str());
     return 2;
+  }
+  if (!print.empty()) {
+    std::fputs(print.c_str(), stdout);
+    return 0;
   }
   // Block the stop signals before any thread starts, so every thread
   // inherits the mask and only the wait below receives them.

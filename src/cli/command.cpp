@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/strings.h"
+
 namespace tarvo::cli {
 
 // ------------------------------------------------------------------ flags
@@ -18,6 +20,11 @@ bool Flag::hasDefault() const {
   if (std::holds_alternative<bool*>(target)) return default_text != "false";
   if (std::holds_alternative<int64_t*>(target)) return default_text != "0";
   return !default_text.empty();
+}
+
+std::string Flag::helpWithDefault() const {
+  if (!hasDefault()) return help;
+  return help + " (default " + (typeName() == "string" ? strings::quoted(default_text) : default_text) + ")";
 }
 
 std::optional<std::string> Flag::set(const std::string& value) const {
@@ -79,7 +86,10 @@ ArgRule countBetween(size_t low, size_t high, std::string message) {
 
 // --------------------------------------------------------------- command
 
-Command::Command(CommandSpec spec) : spec_(std::move(spec)) { boolFlag(help_, "help", 'h', "help for " + name()); }
+Command::Command(CommandSpec spec) : spec_(std::move(spec)) {
+  boolFlag(help_, "help", 'h', "help for " + name());
+  if (!spec_.version.empty()) boolFlag(version_, "version", 0, "version for " + name());
+}
 
 Command& Command::add(std::unique_ptr<Command> child) {
   child->parent_ = this;

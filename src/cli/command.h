@@ -40,6 +40,8 @@ struct Flag {
   // Parses and stores `value`; the error is the message after the flag name.
   std::optional<std::string> set(const std::string& value) const;
   bool hasDefault() const;
+  // The help text and, when the flag has a default, "(default X)" after it.
+  std::string helpWithDefault() const;
 };
 
 // Checks the number of positional words; returns the message on a violation.
@@ -60,6 +62,9 @@ struct CommandSpec {
   // For a write: what the dry-run report says when the write was simulated.
   // Without one, a simulated write is reported as an error.
   std::string dry_run_message;
+  // When set, the command has a --version flag (its own, not passed down)
+  // that prints this line.
+  std::string version;
 };
 
 // A string flag without shorthand, for declaring several in one table.
@@ -123,6 +128,8 @@ class Command {
 
   std::string helpText() const;
   std::string usageText() const;
+  // The parent's path, the use text and "[flags]": "tarvo cart add [product_id] [flags]".
+  std::string useLine() const;
 
  private:
   friend struct Parser;
@@ -135,14 +142,16 @@ class Command {
   Action action_;
   std::shared_ptr<void> options_;  // what the flags of an options command point into
   bool help_ = false;
+  bool version_ = false;
 };
 
-// A command chosen by the parser, with its positional words; or, with
-// `wants_help`, the command whose help was asked for.
+// A command chosen by the parser, with its positional words; or the command
+// whose help or version was asked for.
 struct Invocation {
+  enum class Wants { Run, Help, Version };
   Command* command;
   Args args;
-  bool wants_help = false;
+  Wants wants = Wants::Run;
 };
 
 // Parses `words` (without the program name) and prints nothing. An error

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "cli/command.h"
-#include "common/strings.h"
 
 namespace tarvo::cli {
 
@@ -25,9 +24,7 @@ std::string flagUsages(std::vector<const Flag*> flags) {
   for (const Flag* f : flags) {
     std::string left = f->shorthand ? std::string("  -") + f->shorthand + ", --" + f->name : "      --" + f->name;
     if (!f->typeName().empty()) left += " " + f->typeName();
-    std::string right = f->help;
-    if (f->hasDefault())
-      right += " (default " + (f->typeName() == "string" ? strings::quoted(f->default_text) : f->default_text) + ")";
+    std::string right = f->helpWithDefault();
     width = std::max(width, left.size());
     lines.emplace_back(std::move(left), std::move(right));
   }
@@ -36,17 +33,17 @@ std::string flagUsages(std::vector<const Flag*> flags) {
   return trimTrailingSpace(out);
 }
 
-std::string useLine(const Command& c) {
-  std::string line = c.parent() ? c.parent()->path() + " " + c.spec().use : c.spec().use;
+}  // namespace
+
+std::string Command::useLine() const {
+  std::string line = parent_ ? parent_->path() + " " + spec_.use : spec_.use;
   if (line.find("[flags]") == std::string::npos) line += " [flags]";
   return line;
 }
 
-}  // namespace
-
 std::string Command::usageText() const {
   std::string out = "Usage:";
-  if (runnable()) out += "\n  " + useLine(*this);
+  if (runnable()) out += "\n  " + useLine();
   if (!children_.empty()) out += "\n  " + path() + " [command]";
   if (!spec_.aliases.empty()) {
     out += "\n\nAliases:\n  " + name();

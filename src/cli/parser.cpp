@@ -149,7 +149,8 @@ struct Parser {
     findCommand();
     if (unknown_found && !command->runnable()) return unknownCommand();
     if (auto err = parseFlags()) return usageError(*err);
-    if (command->help_ || !command->runnable()) return Invocation{command, {}, true};
+    if (command->version_ && !command->help_) return Invocation{command, {}, Invocation::Wants::Version};
+    if (command->help_ || !command->runnable()) return Invocation{command, {}, Invocation::Wants::Help};
     if (command->spec().args)
       if (auto err = command->spec().args(positional)) return usageError(*err);
     return Invocation{command, std::move(positional)};

@@ -14,6 +14,7 @@
 #include "cmd/dry_run.h"
 #include "cmd/families.h"
 #include "telemetry/telemetry.h"
+#include "version/version.h"
 
 namespace tarvo::cmd {
 
@@ -79,13 +80,16 @@ int finish(const cli::Command& command, const Status& status, Context& context) 
   return 1;
 }
 
-std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Context& context, ui::Printer& out) {
+}  // namespace
+
+std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Context& context) {
   auto rootCmd = std::make_unique<cli::Command>(cli::CommandSpec{
       .use = "tarvo",
       .short_help = "Tarvo is a CLI client for Lumendra",
       .long_help = "A robust and agent-friendly CLI tool to interact with \nLumendra e-commerce platform API for "
                    "searching products, \nmanaging cart, and checking out.",
-      .args = cli::exactArgs(0)});
+      .args = cli::exactArgs(0),
+      .version = version::line("tarvo")});
   auto& root = *rootCmd;
   GlobalOptions& global = context.global;
   root.boolFlag(global.json, "json", 0, "output in JSON format", true);
@@ -97,23 +101,28 @@ std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Con
   root.boolFlag(global.no_audit_log, "no-audit-log", 0, "disable local audit logging for this command", true);
 
   for (AddFamily add_family : families) add_family(root, context);
-  cli::addHelpCommand(root, out);
-  cli::addCompletionCommand(root, out);
+  cli::addHelpCommand(root, context.out);
+  cli::addCompletionCommand(root, context.out);
   return rootCmd;
 }
 
-}  // namespace
+ReadOnlyTree::ReadOnlyTree()
+    : input_(no_input_, -1),
+      printer_(stdout, stderr, ui::Style{}),
+      context_(printer_, input_, [] { return config::Loaded{}; }),
+      root_(buildTree(kFamilies, context_)) {}
 
 int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
             const std::function<config::Loaded()>& load) {
   Context context(out, in, load);
-  auto root = buildTree(families, context, out);
+  auto root = buildTree(families, context);
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out);
   cli::Command& command = *parsed->command;
-  if (parsed->wants_help) {
-    out.Print(command.helpText());
-    return 0;
+  switch (parsed->wants) {
+    case cli::Invocation::Wants::Help: out.Print(command.helpText()); return 0;
+    case cli::Invocation::Wants::Version: out.Print(command.spec().version + "\n"); return 0;
+    case cli::Invocation::Wants::Run: break;
   }
 
   context.open(command.path());

@@ -1,16 +1,40 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
+#include "cmd/context.h"
 #include "cmd/families.h"
 #include "config/config.h"
 #include "ui/input.h"
 #include "ui/output.h"
 
 namespace tarvo::cmd {
+
+// The whole command tree with `families` under the root, its global flags
+// and actions bound to `context`: what a run parses, and what the manual
+// pages are generated from.
+std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Context& context);
+
+// The program's own command tree, to read and not to run (the manual
+// pages): its actions are bound to a context that no input reaches.
+class ReadOnlyTree {
+ public:
+  ReadOnlyTree();
+  const cli::Command& root() const { return *root_; }
+
+ private:
+  std::istringstream no_input_;
+  ui::Input input_;
+  ui::Printer printer_;
+  Context context_;
+  std::unique_ptr<cli::Command> root_;
+};
 
 // Runs one command line (words without the program name): its output goes
 // to `out`, its prompts read `in`, and `load` gives the run's configuration
