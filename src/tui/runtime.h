@@ -166,6 +166,10 @@ struct RunOptions {
   // How long a lone ESC waits for the rest of a sequence before it counts
   // as the esc key.
   int escape_delay_ms = 40;
+  // How long an open bracketed paste waits for its next bytes before it is
+  // given up (what came arrives as the paste). Generous: a paste is text
+  // until its end marker, however slowly the link delivers it.
+  int paste_timeout_ms = 10'000;
 };
 
 // The event loop's view of a program, so the loop itself is not a template.

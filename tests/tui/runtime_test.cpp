@@ -108,10 +108,10 @@ class PtyTest : public testing::Test {
     close(master_);
   }
 
-  void start(DemoModel& model) {
+  void start(DemoModel& model, RunOptions options = {}) {
+    options.input_fd = options.output_fd = slave_;
     result_ = outcome_.get_future();
-    runner_ =
-        std::thread([this, &model] { outcome_.set_value(tui::Run(model, {.input_fd = slave_, .output_fd = slave_})); });
+    runner_ = std::thread([this, &model, options] { outcome_.set_value(tui::Run(model, options)); });
   }
   // To the UI thread, as a terminal's signals may reach any thread.
   void signal(int signal_number) { pthread_kill(runner_.native_handle(), signal_number); }
@@ -189,6 +189,28 @@ TEST_F(PtyTest, LoneEscapeIsTheEscKeyAfterAShortWait) {
   start(model);
   ASSERT_TRUE(seen("size=100x30"));
   type("\x1b");  // the list's quit key
+  EXPECT_FALSE(finish());
+  expectRestored();
+}
+
+// A paste over a slow link, its pieces further apart than the escape
+// delay: q, enter and ctrl+c inside stay text. A paste whose end marker
+// never comes is given up after the paste wait, and keys work again.
+TEST_F(PtyTest, APasteInPiecesStaysTextAndAnUnfinishedOneIsGivenUp) {
+  DemoModel model;
+  start(model, {.paste_timeout_ms = 500});
+  ASSERT_TRUE(seen("size=100x30"));
+  for (std::string_view piece : {"\x1b[200~q", "\r\x03+", "\x1b[20", "1~"}) {
+    type(piece);
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  ASSERT_TRUE(seen("key=[q"));
+  type("\x1b[200~ab");
+  EXPECT_FALSE(seen("key=[ab]", milliseconds(250)));
+  EXPECT_TRUE(seen("key=[ab]"));
+  type("+");
+  EXPECT_TRUE(seen("count=1 fetched=initial size=100x30 key=+"));  // the pasted + did not count
+  type("q");
   EXPECT_FALSE(finish());
   expectRestored();
 }

@@ -2,7 +2,8 @@
 # The demo program in a real terminal emulator (a private tmux server): it
 # draws on the alternate screen, reacts to keys, a background result and a
 # resize, and leaves on SIGTERM, on ctrl+c and at once while a task hangs;
-# each time the shell's screen and the tty mode (echo, icanon) come back.
+# each time the shell's screen and the tty mode (echo, icanon) come back. A
+# paste sent in slow pieces stays text.
 # Usage: tmux_test.sh PATH-TO-tui_demo
 set -euo pipefail
 demo=$1
@@ -63,6 +64,20 @@ wait_for "THIRD-0" 2
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 echo "quit with a hanging task took ${elapsed_ms} ms (the screen is checked every 50 ms)"
 expect_shell_back THIRD
+
+# A paste over a slow link, in pieces further apart than the escape delay,
+# with q, ctrl+c and a newline inside: all text, the demo does not quit.
+run_demo FOURTH
+for piece in "1b 5b 32 30 30 7e 71" "0d 03 0a" "2b 1b 5b 32 30" "31 7e"; do
+  # shellcheck disable=SC2086  # one byte per word
+  tm send-keys -t t -H $piece
+  sleep 0.3
+done
+wait_for "key=[q"
+tm send-keys -t t +
+wait_for "count=1 fetched=initial size=100x30 key=+"  # the pasted + did not count
+tm send-keys -t t q
+expect_shell_back FOURTH
 
 tm send-keys -t t "stty -a > $work/after; echo DONE-\$((2+2))" Enter
 wait_for "DONE-4"
