@@ -46,7 +46,9 @@ class Loop {
   }
 
  private:
-  Status draw() { return terminal_.write(renderer_.render(hooks_.view())); }
+  // Nothing is drawn while the terminal is handed back for a stop; taking
+  // it again redraws everything.
+  Status draw() { return terminal_.held() ? terminal_.write(renderer_.render(hooks_.view())) : ok(); }
 
   Status waitAndHandle(Outcome& outcome) {
     pollfd fds[3] = {{options_.input_fd, POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}, {hooks_.results_fd, POLLIN, 0}};
@@ -114,14 +116,19 @@ class Loop {
 
   Outcome signals() {
     bool resized = false;
+    bool continued = false;
     for (int signal_number : terminal_.takeSignals()) {
       if (signal_number == SIGTERM) return Outcome::quit;
       if (signal_number == SIGINT) return Outcome::interrupted;
       if (signal_number == SIGHUP) return Outcome::hung_up;
       resized = resized || signal_number == SIGWINCH;
+      continued = continued || signal_number == SIGCONT;
     }
-    if (!resized) return Outcome::running;
-    // Several resizes in one batch are answered once, with the final size.
+    // A terminal that cannot be taken again is as good as gone.
+    if (continued && terminal_.resume()) return Outcome::hung_up;
+    if (!resized && !continued) return Outcome::running;
+    // Several resizes in one batch are answered once, with the final size;
+    // after a stop the size may have changed too, and the screen is blank.
     ResizeMsg size = terminal_.size();
     renderer_.resize(size.width, size.height);
     return hooks_.resize(size) ? Outcome::running : Outcome::quit;

@@ -186,8 +186,9 @@ struct LoopHooks {
 // Takes over the terminal and runs the loop until a quit command, SIGTERM
 // (both end normally, with the final frame drawn), SIGINT ("interrupted"),
 // SIGHUP or end of input, a failed task or an exception from the model.
-// The terminal is restored on every way out. Not a terminal: an error,
-// nothing touched.
+// The terminal is restored on every way out, and for a stop (SIGTSTP):
+// continued, the UI takes the terminal again and redraws it whole. Not a
+// terminal: an error, nothing touched.
 Status runLoop(const LoopHooks& hooks, const RunOptions& options);
 
 // Runs `model` full-screen. Returns as soon as the program ends: tasks still
