@@ -414,6 +414,48 @@ TEST(StopTest, AUiThatCannotStopTakesTheTerminalBackAtOnce) {
   EXPECT_EQ(demo.exitStatus(), 0);
 }
 
+// The endings that go through the loop: the terminal is given back, then
+// the demo prints the reason and exits with status 1.
+TEST(EndingTest, InterruptHangupAndEndOfInputGiveTheTerminalBack) {
+  struct Case {
+    const char* name;
+    Attach attach;
+    int signal_number;  // 0: the input terminal is closed instead
+    const char* message;
+  };
+  const Case cases[] = {
+      {"SIGINT", Attach::session, SIGINT, "tui_demo: interrupted"},
+      {"SIGHUP", Attach::session, SIGHUP, "tui_demo: the terminal went away"},
+      {"end of input", Attach::job_with_own_input, 0, "tui_demo: the terminal went away"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoProcess demo(c.attach);
+    ASSERT_GT(demo.pid(), 0);
+    ASSERT_TRUE(demo.readUntil("size=100x30"));
+    if (c.signal_number)
+      kill(demo.pid(), c.signal_number);
+    else
+      demo.closeInput();
+    ASSERT_TRUE(demo.readUntil(c.message));
+    EXPECT_EQ(demo.exitStatus(), 1);
+    expectScreenGivenBack(demo.output().substr(0, demo.output().find(c.message)));
+    if (c.signal_number) expectLineMode(demo.master());  // a closed terminal has no mode left to read
+  }
+}
+
+// The terminal closed under the UI (a terminal window shut, an ssh link
+// dropped): the demo ends at once with status 1 rather than dying of the
+// hangup or spinning on a dead terminal.
+TEST(EndingTest, AClosedTerminalEndsTheUi) {
+  DemoProcess demo(Attach::session);
+  ASSERT_TRUE(demo.readUntil("size=100x30"));
+  auto closed = steady_clock::now();
+  demo.closeInput();
+  EXPECT_EQ(demo.exitStatus(), 1);
+  EXPECT_LT(steady_clock::now() - closed, milliseconds(2000));
+}
+
 TEST(CrashTest, EndingSignalsRestoreTheTerminalBeforeTheyKill) {
   struct Case {
     const char* key;
