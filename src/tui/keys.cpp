@@ -54,17 +54,15 @@ std::string bracketed(std::string_view text) {
 }
 
 // A paste cut at the size limit may end inside a character: that
-// character goes too.
+// character goes too. Malformed bytes stay as they came.
 void dropCutCharacter(std::string& text) {
   auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; };
   size_t lead = text.size();
   while (lead > 0 && text.size() - lead < 3 && continuation(text[lead - 1])) --lead;
   if (lead == 0) return;
-  --lead;
-  char32_t code_point = 0;
-  if (static_cast<unsigned char>(text[lead]) >= 0xc0 &&
-      utf8::decode(std::string_view(text).substr(lead), code_point) == 0)
-    text.erase(lead);
+  auto c = static_cast<unsigned char>(text[--lead]);
+  size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+  if (c >= 0xc2 && c <= 0xf4 && text.size() - lead < length) text.erase(lead);
 }
 
 KeyMsg withAlt(KeyMsg key) {

@@ -101,6 +101,25 @@ TEST(KeysTest, AnOverlongPasteKeepsItsHeadAndDropsTheRest) {
   EXPECT_EQ(keys[1].name, "+");
 }
 
+TEST(KeysTest, APasteAtItsLimitLosesOnlyACharacterTheLimitSplits) {
+  const struct {
+    size_t limit;
+    std::string body;
+    std::string kept;
+  } cases[] = {
+      {5, "ab\xe6\x97\xa5z", "ab\xe6\x97\xa5"},  // a character that ends at the limit stays
+      {4, "ab\xe6\x97\xa5z", "ab"},
+      {4, "a\xf0\x9f\x98\x80z", "a"},
+      {5, "\xff\xff\xad\xad\xad\xff", "\xff\xff\xad\xad\xad"},  // malformed, not cut: kept as it came
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(c.limit);
+    auto keys = decoder.feed("\x1b[200~" + c.body + "\x1b[201~");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].text, c.kept) << testing::PrintToString(c.body);
+  }
+}
+
 TEST(KeysTest, AnAbandonedPasteDeliversWhatCameAndKeysWorkAgain) {
   KeyDecoder decoder(4);  // a paste keeps at most 4 bytes
   EXPECT_TRUE(decoder.abandonPaste().empty());
