@@ -2,6 +2,7 @@
 // so every known form maps to the same name.
 #include "tui/keys.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -52,6 +53,18 @@ std::string bracketed(std::string_view text) {
   return out;
 }
 
+// A paste cut at the size limit may end inside a character: that
+// character goes too. Malformed bytes stay as they came.
+void dropCutCharacter(std::string& text) {
+  auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; };
+  size_t lead = text.size();
+  while (lead > 0 && text.size() - lead < 3 && continuation(text[lead - 1])) --lead;
+  if (lead == 0) return;
+  auto c = static_cast<unsigned char>(text[--lead]);
+  size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+  if (c >= 0xc2 && c <= 0xf4 && text.size() - lead < length) text.erase(lead);
+}
+
 KeyMsg withAlt(KeyMsg key) {
   key.name = "alt+" + key.name;
   key.alt = true;
@@ -60,7 +73,7 @@ KeyMsg withAlt(KeyMsg key) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder() {
+KeyDecoder::KeyDecoder(size_t max_paste_bytes) : max_paste_bytes_(max_paste_bytes) {
   for (const auto& [sequence, name] : kBuiltinSequences) sequences_.emplace(sequence, name);
 }
 
@@ -75,19 +88,63 @@ std::vector<KeyMsg> KeyDecoder::feed(std::string_view bytes) {
 
 std::vector<KeyMsg> KeyDecoder::flush() { return drain(true); }
 
+std::vector<KeyMsg> KeyDecoder::abandonPaste() {
+  if (!paste_) return {};
+  appendToPaste(buffer_);
+  buffer_.clear();
+  return {finishPaste()};
+}
+
 std::vector<KeyMsg> KeyDecoder::drain(bool at_end) {
   std::vector<KeyMsg> keys;
   size_t pos = 0;
   while (pos < buffer_.size()) {
+    std::string_view rest = std::string_view(buffer_).substr(pos);
+    if (paste_) {
+      pos += takePaste(rest, keys);
+      if (paste_) break;  // what is left may be the start of the end marker
+      continue;
+    }
+    if (rest.starts_with(kPasteStart)) {
+      paste_.emplace();
+      pos += kPasteStart.size();
+      continue;
+    }
     size_t used = 0;
     KeyMsg key;
-    Scan scan = scanOne(std::string_view(buffer_).substr(pos), at_end, used, key);
+    Scan scan = scanOne(rest, at_end, used, key);
     if (scan == Scan::incomplete) break;
     if (scan == Scan::key) keys.push_back(std::move(key));
     pos += used;
   }
   buffer_.erase(0, pos);
   return keys;
+}
+
+// Moves paste text out of `input` up to the end marker, or up to a tail
+// that may be the marker's beginning; returns the bytes taken.
+size_t KeyDecoder::takePaste(std::string_view input, std::vector<KeyMsg>& keys) {
+  size_t end = input.find(kPasteEnd);
+  if (end != std::string_view::npos) {
+    appendToPaste(input.substr(0, end));
+    keys.push_back(finishPaste());
+    return end + kPasteEnd.size();
+  }
+  size_t held = std::min(input.size(), kPasteEnd.size() - 1);
+  while (held > 0 && !input.ends_with(kPasteEnd.substr(0, held))) --held;
+  appendToPaste(input.substr(0, input.size() - held));
+  return input.size() - held;
+}
+
+void KeyDecoder::appendToPaste(std::string_view text) {
+  paste_->append(text.substr(0, max_paste_bytes_ - std::min(max_paste_bytes_, paste_->size())));
+}
+
+KeyMsg KeyDecoder::finishPaste() {
+  std::string text = std::move(*paste_);
+  paste_.reset();
+  if (text.size() >= max_paste_bytes_) dropCutCharacter(text);
+  return KeyMsg{.name = bracketed(text), .text = std::move(text), .paste = true};
 }
 
 KeyDecoder::Scan KeyDecoder::scanOne(std::string_view input, bool at_end, size_t& used, KeyMsg& key) const {
@@ -116,15 +173,6 @@ KeyDecoder::Scan KeyDecoder::scanEscape(std::string_view input, bool at_end, siz
     if (!at_end) return Scan::incomplete;
     used = 1;
     key.name = "esc";
-    return Scan::key;
-  }
-  if (input.starts_with(kPasteStart)) {
-    size_t end = input.find(kPasteEnd);
-    if (end == std::string_view::npos && !at_end) return Scan::incomplete;
-    std::string_view body =
-        input.substr(kPasteStart.size(), end == std::string_view::npos ? end : end - kPasteStart.size());
-    used = end == std::string_view::npos ? input.size() : end + kPasteEnd.size();
-    key = KeyMsg{.name = bracketed(body), .text = std::string(body), .paste = true};
     return Scan::key;
   }
   // Known sequences first, longest match: some (the linux console's

@@ -46,28 +46,57 @@ class Loop {
   }
 
  private:
-  Status draw() { return terminal_.write(renderer_.render(hooks_.view())); }
+  // Nothing is drawn while the terminal is handed back for a stop; taking
+  // it again redraws everything.
+  Status draw() { return terminal_.held() ? terminal_.write(renderer_.render(hooks_.view())) : ok(); }
 
   Status waitAndHandle(Outcome& outcome) {
     pollfd fds[3] = {{options_.input_fd, POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}, {hooks_.results_fd, POLLIN, 0}};
-    int ready = poll(fds, 3, escapeWait());
+    int ready = poll(fds, 3, millisecondsUntil(nextDeadline()));
     if (ready < 0) return errno == EINTR ? ok() : Error(std::string("poll failed: ") + std::strerror(errno));
-    if (outcome == Outcome::running && fds[0].revents) outcome = readInput();
-    if (outcome == Outcome::running && escape_deadline_ && steady_clock::now() >= *escape_deadline_)
-      outcome = keys(decoder_.flush());
-    if (!decoder_.pending())
-      escape_deadline_.reset();
-    else if (!escape_deadline_)
-      escape_deadline_ = steady_clock::now() + milliseconds(options_.escape_delay_ms);
+    bool input = fds[0].revents != 0;
+    if (outcome == Outcome::running && input) outcome = readInput();
+    if (outcome == Outcome::running) outcome = endOverdueInput();
+    armDeadlines(input);
     if (outcome == Outcome::running && fds[1].revents) outcome = signals();
     if (outcome == Outcome::running && fds[2].revents) outcome = hooks_.results() ? Outcome::running : Outcome::quit;
     return ok();
   }
 
-  // Milliseconds poll may sleep: until a held-back ESC is due, or forever.
-  int escapeWait() const {
-    if (!escape_deadline_) return -1;
-    auto left = std::chrono::ceil<milliseconds>(*escape_deadline_ - steady_clock::now()).count();
+  // Held-back input whose wait is over: a lone ESC becomes the esc key, a
+  // paste whose end marker is overdue is given up.
+  Outcome endOverdueInput() {
+    auto now = steady_clock::now();
+    Outcome outcome = Outcome::running;
+    if (escape_deadline_ && now >= *escape_deadline_) outcome = keys(decoder_.flush());
+    if (outcome == Outcome::running && paste_deadline_ && now >= *paste_deadline_)
+      outcome = keys(decoder_.abandonPaste());
+    return outcome;
+  }
+
+  // The escape wait starts when bytes are first held back; the paste wait
+  // starts again with every read while a paste is open.
+  void armDeadlines(bool input) {
+    auto now = steady_clock::now();
+    if (!decoder_.pending())
+      escape_deadline_.reset();
+    else if (!escape_deadline_)
+      escape_deadline_ = now + milliseconds(options_.escape_delay_ms);
+    if (!decoder_.inPaste())
+      paste_deadline_.reset();
+    else if (input || !paste_deadline_)
+      paste_deadline_ = now + milliseconds(options_.paste_timeout_ms);
+  }
+
+  std::optional<steady_clock::time_point> nextDeadline() const {
+    if (escape_deadline_ && paste_deadline_) return std::min(*escape_deadline_, *paste_deadline_);
+    return escape_deadline_ ? escape_deadline_ : paste_deadline_;
+  }
+
+  // Milliseconds poll may sleep until `deadline`, or forever without one.
+  static int millisecondsUntil(std::optional<steady_clock::time_point> deadline) {
+    if (!deadline) return -1;
+    auto left = std::chrono::ceil<milliseconds>(*deadline - steady_clock::now()).count();
     return static_cast<int>(std::max<decltype(left)>(0, left));
   }
 
@@ -87,14 +116,19 @@ class Loop {
 
   Outcome signals() {
     bool resized = false;
+    bool continued = false;
     for (int signal_number : terminal_.takeSignals()) {
       if (signal_number == SIGTERM) return Outcome::quit;
       if (signal_number == SIGINT) return Outcome::interrupted;
       if (signal_number == SIGHUP) return Outcome::hung_up;
       resized = resized || signal_number == SIGWINCH;
+      continued = continued || signal_number == SIGCONT;
     }
-    if (!resized) return Outcome::running;
-    // Several resizes in one batch are answered once, with the final size.
+    // A terminal that cannot be taken again is as good as gone.
+    if (continued && terminal_.resume()) return Outcome::hung_up;
+    if (!resized && !continued) return Outcome::running;
+    // Several resizes in one batch are answered once, with the final size;
+    // after a stop the size may have changed too, and the screen is blank.
     ResizeMsg size = terminal_.size();
     renderer_.resize(size.width, size.height);
     return hooks_.resize(size) ? Outcome::running : Outcome::quit;
@@ -105,8 +139,10 @@ class Loop {
   Terminal& terminal_;
   KeyDecoder decoder_;
   // When held-back input (a lone ESC) stops waiting for the rest of its
-  // sequence, however busy the other pipes keep poll.
+  // sequence, and when an open paste stops waiting for its end marker,
+  // however busy the other pipes keep poll.
   std::optional<steady_clock::time_point> escape_deadline_;
+  std::optional<steady_clock::time_point> paste_deadline_;
   LineRenderer renderer_;
 };
 

@@ -166,6 +166,10 @@ struct RunOptions {
   // How long a lone ESC waits for the rest of a sequence before it counts
   // as the esc key.
   int escape_delay_ms = 40;
+  // How long an open bracketed paste waits for its next bytes before it is
+  // given up (what came arrives as the paste). Generous: a paste is text
+  // until its end marker, however slowly the link delivers it.
+  int paste_timeout_ms = 10'000;
 };
 
 // The event loop's view of a program, so the loop itself is not a template.
@@ -182,8 +186,9 @@ struct LoopHooks {
 // Takes over the terminal and runs the loop until a quit command, SIGTERM
 // (both end normally, with the final frame drawn), SIGINT ("interrupted"),
 // SIGHUP or end of input, a failed task or an exception from the model.
-// The terminal is restored on every way out. Not a terminal: an error,
-// nothing touched.
+// The terminal is restored on every way out, and for a stop (SIGTSTP):
+// continued, the UI takes the terminal again and redraws it whole. Not a
+// terminal: an error, nothing touched.
 Status runLoop(const LoopHooks& hooks, const RunOptions& options);
 
 // Runs `model` full-screen. Returns as soon as the program ends: tasks still

@@ -1,7 +1,7 @@
 // Terminal ownership. Everything a signal handler needs to give the
 // terminal back is prepared before the terminal is changed and kept in
 // plain static storage, so the handlers use only write(2), tcsetattr(3),
-// sigaction(2) and raise(3).
+// sigaction(2), pthread_sigmask(3) and raise(3).
 #include "tui/terminal.h"
 
 #include <fcntl.h>
@@ -22,10 +22,32 @@
 namespace tarvo::tui {
 namespace {
 
-// Signals that end the UI in an orderly way (through the event loop) and
-// the resize signal; and the fatal ones, whose handler restores at once.
-constexpr std::array kLoopSignals{SIGWINCH, SIGTERM, SIGHUP, SIGINT};
-constexpr std::array kFatalSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+void onLoopSignal(int signal_number);
+void onStop(int signal_number);
+void onFatalSignal(int signal_number);
+
+// The signals handled while the UI runs. Loop signals reach the event loop
+// through the pipe: the orderly endings, the resize, and SIGCONT (take the
+// terminal again). A stop request hands the terminal back before the
+// process stops. Fatal ones restore at once.
+struct HandledSignal {
+  int signal_number;
+  void (*handler)(int);
+};
+constexpr std::array<HandledSignal, 12> kHandledSignals{{
+    {SIGWINCH, onLoopSignal},
+    {SIGCONT, onLoopSignal},
+    {SIGTERM, onLoopSignal},
+    {SIGHUP, onLoopSignal},
+    {SIGINT, onLoopSignal},
+    {SIGTSTP, onStop},
+    {SIGSEGV, onFatalSignal},
+    {SIGABRT, onFatalSignal},
+    {SIGBUS, onFatalSignal},
+    {SIGFPE, onFatalSignal},
+    {SIGILL, onFatalSignal},
+    {SIGQUIT, onFatalSignal},
+}};
 
 struct RestoreState {
   std::atomic<bool> active{false};
@@ -35,8 +57,7 @@ struct RestoreState {
   char bytes[256]{};
   size_t length = 0;
   int signal_pipe[2]{-1, -1};
-  std::array<struct sigaction, kLoopSignals.size()> previous_loop{};
-  std::array<struct sigaction, kFatalSignals.size()> previous_fatal{};
+  std::array<struct sigaction, kHandledSignals.size()> previous{};
   std::terminate_handler previous_terminate = nullptr;
   // Ending signals not yet acted on; a second one means the UI thread is
   // not getting to them.
@@ -62,14 +83,46 @@ void onFatalSignal(int signal_number) {
   raise(signal_number);  // delivered with the default action once this handler returns
 }
 
-void onLoopSignal(int signal_number) {
-  if (signal_number != SIGWINCH && g_state.endings.fetch_add(1) > 0) {
-    onFatalSignal(signal_number);
-    return;
-  }
+void tellLoop(int signal_number) {
   int saved_errno = errno;
   auto byte = static_cast<unsigned char>(signal_number);
   [[maybe_unused]] ssize_t ignored = ::write(g_state.signal_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+void onLoopSignal(int signal_number) {
+  bool ending = signal_number != SIGWINCH && signal_number != SIGCONT;
+  if (ending && g_state.endings.fetch_add(1) > 0) {
+    onFatalSignal(signal_number);
+    return;
+  }
+  tellLoop(signal_number);
+}
+
+void setHandler(int signal_number, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, previous);
+}
+
+// The shell takes the terminal back while the job is stopped, so the
+// terminal is handed over in the shell's mode first; the stop itself is
+// the default action, unblocked and raised again. Once continued, the loop
+// takes the terminal again: told here too, because a stop request to an
+// orphaned process group is dropped and no SIGCONT follows.
+void onStop(int signal_number) {
+  int saved_errno = errno;
+  restoreTerminalNow();
+  setHandler(signal_number, SIG_DFL, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(signal_number);  // the process stops here until SIGCONT
+  setHandler(signal_number, onStop, nullptr);
+  tellLoop(SIGCONT);
   errno = saved_errno;
 }
 
@@ -79,23 +132,15 @@ void onTerminate() {
   std::abort();
 }
 
-void install(int signal_number, void (*handler)(int), struct sigaction& previous) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signal_number, &action, &previous);
-}
-
 void installHandlers() {
-  for (size_t i = 0; i < kLoopSignals.size(); ++i) install(kLoopSignals[i], onLoopSignal, g_state.previous_loop[i]);
-  for (size_t i = 0; i < kFatalSignals.size(); ++i) install(kFatalSignals[i], onFatalSignal, g_state.previous_fatal[i]);
+  for (size_t i = 0; i < kHandledSignals.size(); ++i)
+    setHandler(kHandledSignals[i].signal_number, kHandledSignals[i].handler, &g_state.previous[i]);
   g_state.previous_terminate = std::set_terminate(onTerminate);
 }
 
 void removeHandlers() {
-  for (size_t i = 0; i < kLoopSignals.size(); ++i) sigaction(kLoopSignals[i], &g_state.previous_loop[i], nullptr);
-  for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &g_state.previous_fatal[i], nullptr);
+  for (size_t i = 0; i < kHandledSignals.size(); ++i)
+    sigaction(kHandledSignals[i].signal_number, &g_state.previous[i], nullptr);
   std::set_terminate(g_state.previous_terminate);
 }
 
@@ -164,23 +209,30 @@ Status Terminal::start(int input_fd, int output_fd) {
 
   g_state.endings = 0;
   installHandlers();
-  g_state.active = true;
   active_ = true;
   input_fd_ = input_fd;
   output_fd_ = output_fd;
+  raw_ = saved;
+  cfmakeraw(&raw_);
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  enter_ = caps.enter_alt + "\x1b[2J\x1b[H" + caps.hide_cursor + "\x1b[?2004h";
+  Status entered = enter();
+  if (entered) restore();
+  return entered;
+}
 
-  termios raw = saved;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(input_fd, TCSANOW, &raw) != 0) {
-    Error error(std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno));
-    restore();
-    return error;
-  }
-  Status shown = write(caps.enter_alt + "\x1b[2J\x1b[H" + caps.hide_cursor + "\x1b[?2004h");
-  if (shown) restore();
-  return shown;
+Status Terminal::resume() { return active_ ? enter() : ok(); }
+
+bool Terminal::held() const { return active_ && g_state.active.load(); }
+
+// Marked active first: a signal that arrives halfway through finds a
+// terminal to restore.
+Status Terminal::enter() {
+  g_state.active = true;
+  if (tcsetattr(input_fd_, TCSANOW, &raw_) != 0)
+    return Error(std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno));
+  return write(enter_);
 }
 
 void Terminal::restore() {

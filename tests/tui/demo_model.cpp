@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tui/text.h"
+
 namespace tarvo::tui::demo {
 
 DemoModel::DemoModel(std::shared_future<void> stuck, ColorMode mode) : stuck_(std::move(stuck)), list_("Demo", mode) {
@@ -61,7 +63,7 @@ MaybeCmd<DemoModel::Message> DemoModel::onKey(const KeyMsg& key) {
 std::string DemoModel::View() const {
   std::string status = "count=" + std::to_string(count_) + " fetched=" + fetched_ +
                        " size=" + std::to_string(size_.width) + "x" + std::to_string(size_.height) +
-                       " key=" + last_key_;
+                       " key=" + singleLine(last_key_);  // a pasted name may hold control characters
   return "tarvo demo\n" + status + "\n\n" + list_.view();
 }
 

@@ -1,5 +1,6 @@
 // Byte sequences from xterm, tmux/screen and rxvt decode to one set of key
-// names; split reads and a lone ESC are handled.
+// names; split reads, a lone ESC and pastes that arrive in pieces are
+// handled.
 #include "tui/keys.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,75 @@ TEST(KeysTest, SequencesSplitAcrossReadsWaitForTheirRest) {
   EXPECT_EQ(names(decoder.feed("0~pa")), std::vector<std::string>{});
   EXPECT_EQ(names(decoder.feed("\x1b[201~")), std::vector<std::string>{"[pa]"});
   EXPECT_FALSE(decoder.pending());
+}
+
+// A paste over a slow link: the escape timeout fires between its pieces,
+// wherever the link split it, and its bytes still never act as keys.
+TEST(KeysTest, APasteSplitByTheTimeoutStaysOnePaste) {
+  const std::string start = "\x1b[200~";
+  const std::string body = "q\r\x03\t\x1b[A\x1b\x1b[201\xc3\xa9";
+  const std::string input = start + body + "\x1b[201~q";
+  for (size_t split = start.size(); split < input.size(); ++split) {
+    KeyDecoder decoder;
+    auto keys = decoder.feed(input.substr(0, split));
+    for (auto& key : decoder.flush()) keys.push_back(key);
+    for (auto& key : decoder.feed(input.substr(split))) keys.push_back(key);
+    for (auto& key : decoder.flush()) keys.push_back(key);
+    ASSERT_EQ(keys.size(), 2u) << "split at " << split;
+    EXPECT_EQ(keys[0], (KeyMsg{.name = "[" + body + "]", .text = body, .paste = true})) << "split at " << split;
+    EXPECT_EQ(keys[1].name, "q");
+  }
+}
+
+// The paste that once quit the UI: 4.4 MB in 4 KiB reads, each followed by
+// the timeout. Its first MiB arrives as one paste, cut before a character
+// the limit would split; the rest is dropped, and typing works after it.
+TEST(KeysTest, AnOverlongPasteKeepsItsHeadAndDropsTheRest) {
+  std::string body;
+  while (body.size() < 4'400'000) body += "q\r\x03\xe6\x97\xa5";  // 6 bytes; the limit falls inside the 3-byte one
+  const std::string input = "\x1b[200~" + body + "\x1b[201~+";
+  KeyDecoder decoder;
+  std::vector<KeyMsg> keys;
+  for (size_t pos = 0; pos < input.size(); pos += 4096) {
+    for (auto& key : decoder.feed(std::string_view(input).substr(pos, 4096))) keys.push_back(std::move(key));
+    for (auto& key : decoder.flush()) keys.push_back(std::move(key));
+  }
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_TRUE(keys[0].paste);
+  EXPECT_EQ(keys[0].text, body.substr(0, KeyDecoder::kMaxPasteBytes - 1));
+  EXPECT_EQ(keys[1].name, "+");
+}
+
+TEST(KeysTest, APasteAtItsLimitLosesOnlyACharacterTheLimitSplits) {
+  const struct {
+    size_t limit;
+    std::string body;
+    std::string kept;
+  } cases[] = {
+      {5, "ab\xe6\x97\xa5z", "ab\xe6\x97\xa5"},  // a character that ends at the limit stays
+      {4, "ab\xe6\x97\xa5z", "ab"},
+      {4, "a\xf0\x9f\x98\x80z", "a"},
+      {5, "\xff\xff\xad\xad\xad\xff", "\xff\xff\xad\xad\xad"},  // malformed, not cut: kept as it came
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(c.limit);
+    auto keys = decoder.feed("\x1b[200~" + c.body + "\x1b[201~");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].text, c.kept) << testing::PrintToString(c.body);
+  }
+}
+
+TEST(KeysTest, AnAbandonedPasteDeliversWhatCameAndKeysWorkAgain) {
+  KeyDecoder decoder(4);  // a paste keeps at most 4 bytes
+  EXPECT_TRUE(decoder.abandonPaste().empty());
+  EXPECT_TRUE(decoder.feed("\x1b[200~ab").empty());
+  EXPECT_TRUE(decoder.inPaste());
+  EXPECT_FALSE(decoder.pending());  // the escape timeout has nothing to end
+  EXPECT_TRUE(decoder.feed("\x1b[20").empty());
+  EXPECT_EQ(decoder.abandonPaste(),
+            std::vector<KeyMsg>{(KeyMsg{.name = "[ab\x1b[]", .text = "ab\x1b[", .paste = true})});
+  EXPECT_FALSE(decoder.inPaste());
+  EXPECT_EQ(names(decoder.feed("q")), std::vector<std::string>{"q"});
 }
 
 TEST(KeysTest, TerminalDescriptionAddsSequences) {
