@@ -133,12 +133,17 @@ Reply introspect(ShopContext& context, const ApiRequest& request) {
                   {"version", session->version}});
 }
 
-// Ends the presented token only: its refresh token stays usable, so a
-// signed-out CLI can come back with `refresh` until that token expires.
+// Ends the whole sign-in: the presented token, every other access token
+// refreshed from the same sign-in and its refresh token, so a revoked
+// sign-in cannot mint new sessions. A token that never signed in ends alone.
 Reply revoke(ShopContext& context, const ApiRequest& request) {
   const auto session = live_session(context, request.bearer);
   if (!session) return token_refused();
-  context.db.run("UPDATE sessions SET revoked = 1 WHERE id = ?1", session->id);
+  // A pending session has no account, and NULL matches no row.
+  context.db.run("UPDATE sessions SET revoked = 1 WHERE id = ?1 OR (account_id = ?2 AND family = ?3)", session->id,
+                 session->account_id, session->family);
+  context.db.run("UPDATE refresh_tokens SET spent = 1 WHERE account_id = ?1 AND family = ?2", session->account_id,
+                 session->family);
   return success({{"message", "Token revoked"}});
 }
 

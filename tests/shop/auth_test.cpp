@@ -76,16 +76,27 @@ TEST_F(AuthTest, ExpiredAccessTokenIsRenewedByRotatingRefreshToken) {
   expect_refused(post("refresh.php", Json::object()), 400);
 }
 
-TEST_F(AuthTest, RevokedTokenIsRefusedButItsRefreshTokenResumes) {
+// Revoking ends the whole sign-in: the token, an older access token of the
+// same sign-in and the refresh token, which must not mint a new session.
+// Other sign-ins of the account go on.
+TEST_F(AuthTest, RevokeEndsTheSignInAndItsRefreshToken) {
   const SignIn signed_in = sign_in();
-  EXPECT_EQ(post("revoke.php", Json::object(), signed_in.token).status, 200);
-  expect_refused(get("introspect.php", signed_in.token), 401);
-  expect_refused(get("profile.php", signed_in.token), 401);
-  expect_refused(post("revoke.php", Json::object(), signed_in.token), 401);
+  const SignIn elsewhere = sign_in();
+  const Answer renewed = post("refresh.php", {{"refresh_token", signed_in.refresh_token}});
+  ASSERT_EQ(renewed.status, 200) << renewed.raw;
+  const std::string token = renewed.body["token"];
+  const std::string refresh_token = renewed.body["refresh_token"];
 
-  const Answer resumed = post("refresh.php", {{"refresh_token", signed_in.refresh_token}});
-  ASSERT_EQ(resumed.status, 200) << resumed.raw;
-  EXPECT_EQ(get("profile.php", resumed.body["token"]).status, 200);
+  EXPECT_EQ(post("revoke.php", Json::object(), token).status, 200);
+  for (const std::string& ended : {token, signed_in.token}) {
+    expect_refused(get("introspect.php", ended), 401);
+    expect_refused(get("profile.php", ended), 401);
+  }
+  expect_refused(post("revoke.php", Json::object(), token), 401);
+  expect_refused(post("refresh.php", {{"refresh_token", refresh_token}}), 401);
+
+  EXPECT_EQ(get("profile.php", elsewhere.token).status, 200);
+  EXPECT_EQ(post("refresh.php", {{"refresh_token", elsewhere.refresh_token}}).status, 200);
 }
 
 TEST_F(AuthTest, PasswordChangeChecksCurrentPasswordAndEndsOtherSignIns) {
