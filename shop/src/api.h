@@ -15,6 +15,7 @@
 namespace tarvo::shop {
 
 class Database;
+class TelemetryLog;
 
 using Json = nlohmann::ordered_json;
 
@@ -55,6 +56,7 @@ struct ShopSettings {
 struct ShopContext {
   Database& db;
   const ShopSettings& settings;
+  TelemetryLog& telemetry;
   std::function<int64_t()> clock;
   int64_t now() const { return clock(); }
 };
@@ -62,12 +64,17 @@ struct ShopContext {
 using Handler = Reply (*)(ShopContext&, const ApiRequest&);
 
 enum class Access { anyone, signed_in };
+// `database`: the handler runs holding the shop-wide database lock, inside
+// a transaction. `none`: it touches no table and runs without either, at
+// once; only for routes open to anyone.
+enum class Lock { database, none };
 
 struct Route {
   std::string_view method;
   std::string_view endpoint;
   Access access;
   Handler handler;
+  Lock lock = Lock::database;
 };
 
 // Route tables of the endpoint families.
@@ -81,9 +88,6 @@ std::span<const Route> address_routes();
 std::span<const Route> wishlist_routes();
 std::span<const Route> pump_routes();
 std::span<const Route> telemetry_routes();
-
-// The stored telemetry events, oldest first.
-Json stored_telemetry(Database& db);
 
 // Parses a request body: a JSON object, not nested deeper than the shop
 // accepts. The error text is meant for the client.

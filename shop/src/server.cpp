@@ -15,6 +15,7 @@
 #include "faults.h"
 #include "sqlite_db.h"
 #include "store.h"
+#include "telemetry_log.h"
 
 #ifndef TARVO_SHOP_WEB_HOST
 #define TARVO_SHOP_WEB_HOST "www.lumendra.co.id"
@@ -104,6 +105,7 @@ struct Server::State {
   Database db;
   std::mutex db_mutex;  // one request at a time talks to the database
   FaultInjector faults;
+  TelemetryLog telemetry;
   GatedServer http;
   std::map<std::string, const Route*, std::less<>> routes = route_table();
   std::thread listener;
@@ -157,11 +159,13 @@ std::optional<Reply> Server::State::read_request(const httplib::Request& request
   return std::nullopt;
 }
 
-// Runs a handler inside one transaction: kept when the answer is a success,
-// rolled back when it is a refusal or a statement failed.
+// Runs a handler inside one transaction, holding the database lock: kept
+// when the answer is a success, rolled back when it is a refusal or a
+// statement failed. A route that touches no table runs with neither.
 Reply Server::State::run_route(const Route& route, ApiRequest& api) {
+  ShopContext context{db, settings, telemetry, [this] { return now(); }};
+  if (route.lock == Lock::none) return route.handler(context, api);
   std::lock_guard lock(db_mutex);
-  ShopContext context{db, settings, [this] { return now(); }};
   Transaction transaction(db);
   if (route.access == Access::signed_in) {
     const auto caller = authenticate(context, api.bearer);
@@ -214,8 +218,7 @@ void Server::State::serve_admin(const httplib::Request& request, const std::stri
   const std::string what = request.matches.size() > 1 ? request.matches[1].str() : "";
   Reply reply = failure(404, "unknown admin endpoint");
   if (what == "telemetry" && request.method == "GET") {
-    std::lock_guard lock(db_mutex);
-    reply = success({{"events", stored_telemetry(db)}});
+    reply = success({{"events", telemetry.events()}});
   } else if (what == "fault" && request.method == "GET") {
     reply = success({{"faults", faults.describe()}});
   } else if (what == "fault" && request.method == "POST") {
