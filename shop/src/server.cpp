@@ -13,6 +13,7 @@
 #include "auth.h"
 #include "connection.h"
 #include "faults.h"
+#include "sign_in_throttle.h"
 #include "sqlite_db.h"
 #include "store.h"
 #include "telemetry_log.h"
@@ -106,6 +107,7 @@ struct Server::State {
   std::mutex db_mutex;  // one request at a time talks to the database
   FaultInjector faults;
   TelemetryLog telemetry;
+  SignInThrottle throttle;
   GatedServer http;
   std::map<std::string, const Route*, std::less<>> routes = route_table();
   std::thread listener;
@@ -113,11 +115,15 @@ struct Server::State {
   std::once_flag stopped;
 
   int64_t now() const { return options.clock ? options.clock() : system_seconds(); }
+  ShopContext context() {
+    return {db, settings, telemetry, throttle, [this] { return now(); }};
+  }
 
   std::optional<std::string> open();
   std::optional<std::string> listen();
   void install_handlers();
   void serve_api(const httplib::Request& request, const std::string& body, httplib::Response& response);
+  std::optional<Reply> prepare(const Route& route, ApiRequest& api);
   Reply run_route(const Route& route, ApiRequest& api);
   std::optional<Reply> read_request(const httplib::Request& request, const std::string& body, const Route& route,
                                     ApiRequest& api);
@@ -146,6 +152,7 @@ std::optional<Reply> Server::State::read_request(const httplib::Request& request
                                                  const Route& route, ApiRequest& api) {
   api.query = {request.params.begin(), request.params.end()};
   api.bearer = bearer_of(request);
+  api.client_address = request.remote_addr;
   if (request.method != route.method) {
     return failure(
         405, "method " + request.method + " is not allowed for " + api.endpoint + "; use " + std::string(route.method));
@@ -162,8 +169,15 @@ std::optional<Reply> Server::State::read_request(const httplib::Request& request
 // Runs a handler inside one transaction, holding the database lock: kept
 // when the answer is a success, rolled back when it is a refusal or a
 // statement failed. A route that touches no table runs with neither.
+std::optional<Reply> Server::State::prepare(const Route& route, ApiRequest& api) {
+  if (!route.prepare) return std::nullopt;
+  ShopContext shop = context();
+  Preparation preparation(shop, db_mutex);
+  return route.prepare(preparation, api);
+}
+
 Reply Server::State::run_route(const Route& route, ApiRequest& api) {
-  ShopContext context{db, settings, telemetry, [this] { return now(); }};
+  ShopContext context = this->context();
   if (route.lock == Lock::none) return route.handler(context, api);
   std::lock_guard lock(db_mutex);
   Transaction transaction(db);
@@ -206,12 +220,15 @@ void Server::State::serve_api(const httplib::Request& request, const std::string
   Reply reply;
   if (auto refusal = read_request(request, body, route, api)) {
     reply = std::move(*refusal);
+  } else if (auto prepared = prepare(route, api)) {
+    reply = std::move(*prepared);
   } else {
     reply = run_route(route, api);
   }
   RawResponse raw = encode(reply);
   spoil(fault.malformed, raw);
   write(response, raw);
+  if (reply.retry_after_seconds > 0) response.set_header("Retry-After", std::to_string(reply.retry_after_seconds));
 }
 
 void Server::State::serve_admin(const httplib::Request& request, const std::string& body, httplib::Response& response) {

@@ -132,6 +132,57 @@ TEST_F(AuthTest, PasswordChangeChecksCurrentPasswordAndEndsOtherSignIns) {
   EXPECT_EQ(post("login.php", {{"email", kDefaultDemoEmail}, {"password", "baru2025x"}}, session).status, 200);
 }
 
+class SignInThrottleTest : public ShopFixture {
+ protected:
+  Answer attempt(const std::string& email, const std::string& password) {
+    const std::string session = get("session.php").body.value("token", "");
+    return post("login.php", {{"email", email}, {"password", password}}, session);
+  }
+  // Fails the test unless the attempt was refused for a pause of `seconds`.
+  void expect_paused(const Answer& answer, int seconds) {
+    expect_refused(answer, 429);
+    EXPECT_NE(answer.body.value("error", "").find("try again in " + std::to_string(seconds) + " s"), std::string::npos)
+        << answer.raw;
+  }
+};
+
+// A few failed sign-ins in a row are free. Beyond them the account's
+// checks pause, before any password is hashed, for 1 s, then 2 s, ...; a
+// correct sign-in clears the count. Another account goes on meanwhile.
+TEST_F(SignInThrottleTest, RepeatedFailuresPauseTheAccount) {
+  for (int i = 0; i < 6; ++i) expect_refused(attempt(kDefaultDemoEmail, "wrong-1"), 403);
+  expect_paused(attempt(kDefaultDemoEmail, kDefaultDemoPassword), 1);
+  EXPECT_EQ(attempt(kOtherEmail, kOtherPassword).status, 200);
+  advance_clock(1);
+  expect_refused(attempt(kDefaultDemoEmail, "wrong-2"), 403);
+  expect_paused(attempt(kDefaultDemoEmail, kDefaultDemoPassword), 2);
+  advance_clock(2);
+
+  EXPECT_EQ(attempt(kDefaultDemoEmail, kDefaultDemoPassword).status, 200);
+  expect_refused(attempt(kDefaultDemoEmail, "wrong-3"), 403);
+  EXPECT_EQ(attempt(kDefaultDemoEmail, kDefaultDemoPassword).status, 200);
+}
+
+// Guessing across many accounts from one address pauses the address.
+TEST_F(SignInThrottleTest, FailuresAcrossAccountsPauseTheAddress) {
+  for (int i = 0; i < 21; ++i) expect_refused(attempt("guess" + std::to_string(i) + "@lumendra.test", "x"), 403);
+  expect_paused(attempt(kOtherEmail, kOtherPassword), 1);
+  advance_clock(1);
+  EXPECT_EQ(attempt(kOtherEmail, kOtherPassword).status, 200);
+}
+
+// A password change checks the current password under the same rule.
+TEST_F(SignInThrottleTest, WrongCurrentPasswordsPauseTheAccount) {
+  const SignIn signed_in = sign_in();
+  const auto change = [&](const char* current) {
+    return post("account/password.php", {{"current_password", current}, {"new_password", "baru2025x"}},
+                signed_in.token);
+  };
+  for (int i = 0; i < 6; ++i) expect_refused(change("not-it"), 403);
+  expect_paused(change(kDefaultDemoPassword), 1);
+  expect_paused(attempt(kDefaultDemoEmail, kDefaultDemoPassword), 1);
+}
+
 class FileDatabaseTest : public ShopFixture {
  protected:
   // A restart within the test reuses the directory of the first start.

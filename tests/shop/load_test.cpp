@@ -1,5 +1,8 @@
-// The shop under sustained load from many clients at once. Slower than the
-// other shop tests (seconds each): they carry the ctest label "shop-load".
+// The shop under load: many clients at once, or slow work in progress.
+// Slower than the other shop tests (seconds each): they carry the ctest
+// label "shop-load".
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -55,6 +58,34 @@ TEST_F(SlowClientLoad, NormalRequestsAreAnsweredWhile128ClientsTrickle) {
   int still_open = 0;
   for (const auto& connection : slow) still_open += connection->open() ? 1 : 0;
   EXPECT_EQ(still_open, kSlowClients) << "the load held throughout";
+}
+
+class SlowHashing : public ShopFixture {
+ protected:
+  void adjust(ServerOptions& options) override { options.password_iterations = 500'000; }
+};
+
+// Hashing a password is slow on purpose; other requests go on meanwhile.
+// It used to hold the shop-wide database lock, and every request waited for
+// every sign-in.
+TEST_F(SlowHashing, OtherRequestsGoOnWhileASignInHashes) {
+  std::atomic<bool> signed_in{false};
+  Clock::duration sign_in_took{};
+  std::thread signer([&] {
+    const auto started = Clock::now();
+    sign_in();
+    sign_in_took = Clock::now() - started;
+    signed_in = true;
+  });
+  Clock::duration longest{};
+  while (!signed_in) {
+    const auto started = Clock::now();
+    EXPECT_EQ(get("categories.php").status, 200);
+    longest = std::max(longest, Clock::now() - started);
+  }
+  signer.join();
+  ASSERT_GT(sign_in_took, 200ms) << "the hashing takes long enough to show";
+  EXPECT_LT(longest, sign_in_took / 4);
 }
 
 }  // namespace
