@@ -191,7 +191,7 @@ class GatedServer::Gate final : public httplib::TaskQueue {
   }
 
   void run();
-  std::vector<std::shared_ptr<Connection>> take_admitted();
+  bool take_admitted(std::vector<std::shared_ptr<Connection>>& waiting);
   bool receive(const std::shared_ptr<Connection>& connection, Clock::time_point now);
   bool examine(const std::shared_ptr<Connection>& connection, Clock::time_point now);
   void refuse(Connection& connection, int status, const std::string& problem, Clock::time_point now);
@@ -206,23 +206,26 @@ class GatedServer::Gate final : public httplib::TaskQueue {
   std::thread thread_;
 };
 
-std::vector<std::shared_ptr<GatedServer::Connection>> GatedServer::Gate::take_admitted() {
-  std::lock_guard lock(mutex_);
-  if (stopping_) return {};
-  return std::exchange(admitted_, {});
+// Moves the connections admitted since the last call to `waiting`, except
+// those whose next request is in already: they go to a worker. False once
+// stopping.
+bool GatedServer::Gate::take_admitted(std::vector<std::shared_ptr<Connection>>& waiting) {
+  std::vector<std::shared_ptr<Connection>> admitted;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    admitted.swap(admitted_);
+  }
+  for (auto& connection : admitted) {
+    if (connection->bytes.empty() || examine(connection, Clock::now())) waiting.push_back(std::move(connection));
+  }
+  return true;
 }
 
 void GatedServer::Gate::run() {
   std::vector<std::shared_ptr<Connection>> waiting;
   std::vector<pollfd> polled;
-  for (;;) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) break;
-    }
-    for (auto& connection : take_admitted()) {
-      if (connection->bytes.empty() || examine(connection, Clock::now())) waiting.push_back(std::move(connection));
-    }
+  while (take_admitted(waiting)) {
     polled.assign(1, pollfd{wake_, POLLIN, 0});
     auto earliest = Clock::time_point::max();
     for (const auto& connection : waiting) {
@@ -233,7 +236,7 @@ void GatedServer::Gate::run() {
         waiting.empty() ? -1 : std::chrono::ceil<std::chrono::milliseconds>(earliest - Clock::now()).count();
     if (::poll(polled.data(), polled.size(), static_cast<int>(std::clamp<int64_t>(ms, -1, INT_MAX))) < 0 &&
         errno != EINTR) {
-      break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // out of memory, say: deadlines still hold
     }
     if (polled[0].revents != 0) {
       uint64_t count = 0;
@@ -324,7 +327,7 @@ bool GatedServer::serve(Connection& connection, size_t length) {
   const bool last = ++connection.served >= keep_alive_max_count_;
   bool closed = false;
   const bool answered = process_request(stream, last, closed, {});
-  if (!answered || closed || last || stream.overran() || !is_running()) return false;
+  if (!answered || closed || last || stream.overran()) return false;
   connection.bytes.erase(0, length);
   connection.framer.reset();
   connection.deadline = Clock::now() + (connection.bytes.empty() ? std::chrono::seconds(keep_alive_timeout_sec_)
