@@ -10,8 +10,9 @@ source scripts/steps.sh
 build_pkgs=(build-essential cmake pkg-config ninja-build libcurl4-openssl-dev nlohmann-json3-dev
   libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev)
 # jq: bench/decode.sh compares with it; clang and libclang-rt-14-dev (its
-# libFuzzer and sanitizer runtimes): scripts/fuzz.sh.
-test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev)
+# libFuzzer and sanitizer runtimes): scripts/fuzz.sh; python3:
+# bench/shop_abuse.py.
+test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev python3)
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")
