@@ -166,9 +166,8 @@ std::optional<Reply> Server::State::read_request(const httplib::Request& request
   return std::nullopt;
 }
 
-// Runs a handler inside one transaction, holding the database lock: kept
-// when the answer is a success, rolled back when it is a refusal or a
-// statement failed. A route that touches no table runs with neither.
+// Runs the route's preparation, if it has one, before the database lock is
+// taken; a reply from it answers the request.
 std::optional<Reply> Server::State::prepare(const Route& route, ApiRequest& api) {
   if (!route.prepare) return std::nullopt;
   ShopContext shop = context();
@@ -176,6 +175,9 @@ std::optional<Reply> Server::State::prepare(const Route& route, ApiRequest& api)
   return route.prepare(preparation, api);
 }
 
+// Runs a handler inside one transaction, holding the database lock: kept
+// when the answer is a success, rolled back when it is a refusal or a
+// statement failed. A route that touches no table runs with neither.
 Reply Server::State::run_route(const Route& route, ApiRequest& api) {
   ShopContext context = this->context();
   if (route.lock == Lock::none) return route.handler(context, api);
@@ -240,9 +242,9 @@ void Server::State::serve_admin(const httplib::Request& request, const std::stri
     reply = success({{"faults", faults.describe()}});
   } else if (what == "fault" && request.method == "POST") {
     std::string problem;
-    auto settings = parse_object(trim(body).empty() ? "{}" : body, problem);
-    if (settings) {
-      if (auto refused = faults.configure(*settings)) problem = *refused;
+    auto requested = parse_object(trim(body).empty() ? "{}" : body, problem);
+    if (requested) {
+      if (auto refused = faults.configure(*requested)) problem = *refused;
     }
     reply = problem.empty() ? success({{"faults", faults.describe()}}) : failure(400, problem);
   }
