@@ -1,7 +1,6 @@
 // The shop under load: many clients at once, or slow work in progress.
 // Slower than the other shop tests (seconds each): they carry the ctest
 // label "shop-load".
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -66,26 +65,23 @@ class SlowHashing : public ShopFixture {
 };
 
 // Hashing a password is slow on purpose; other requests go on meanwhile.
-// It used to hold the shop-wide database lock, and every request waited for
-// every sign-in.
+// It used to hold the shop-wide database lock: every request waited for
+// every sign-in, and at most the one already under way was answered while a
+// sign-in hashed. Counting answers instead of timing them holds on a fast
+// machine and a loaded one alike.
 TEST_F(SlowHashing, OtherRequestsGoOnWhileASignInHashes) {
   std::atomic<bool> signed_in{false};
-  Clock::duration sign_in_took{};
   std::thread signer([&] {
-    const auto started = Clock::now();
     sign_in();
-    sign_in_took = Clock::now() - started;
     signed_in = true;
   });
-  Clock::duration longest{};
+  int answered_meanwhile = 0;
   while (!signed_in) {
-    const auto started = Clock::now();
     EXPECT_EQ(get("categories.php").status, 200);
-    longest = std::max(longest, Clock::now() - started);
+    if (!signed_in) ++answered_meanwhile;
   }
   signer.join();
-  ASSERT_GT(sign_in_took, 200ms) << "the hashing takes long enough to show";
-  EXPECT_LT(longest, sign_in_took / 4);
+  EXPECT_GE(answered_meanwhile, 10);
 }
 
 }  // namespace
