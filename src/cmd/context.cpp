@@ -3,11 +3,15 @@
 #include "audit/audit_log.h"
 #include "cmd/wait_labels.h"
 #include "telemetry/telemetry.h"
+#include "ui/jq.h"
+#include "ui/waiting.h"
 
 namespace tarvo::cmd {
 
 Context::Context(ui::Printer& out, ui::Input& in, std::function<config::Loaded()> load)
     : out(out), in_(in), load_(std::move(load)) {}
+
+Context::~Context() = default;
 
 void Context::open(std::string command_path) {
   command_path_ = std::move(command_path);
@@ -121,6 +125,8 @@ void Context::printHeldWarnings() {
   }
   for (const Error& warning : held) warn(warning);
 }
+
+bool Context::interrupted() const { return waiting_ && waiting_->interrupted(); }
 
 void Context::reportError(const Error& error) {
   out.PrintError(error);

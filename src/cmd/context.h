@@ -16,9 +16,12 @@
 #include "config/config.h"
 #include "json/record.h"
 #include "ui/input.h"
-#include "ui/jq.h"
 #include "ui/output.h"
-#include "ui/waiting.h"
+
+namespace tarvo::ui {
+class JqFilter;
+class Waiting;
+}  // namespace tarvo::ui
 
 namespace tarvo::cmd {
 
@@ -38,6 +41,7 @@ struct GlobalOptions {
 class Context {
  public:
   Context(ui::Printer& out, ui::Input& in, std::function<config::Loaded()> load);
+  ~Context();
 
   GlobalOptions global;
   ui::Printer& out;
@@ -99,7 +103,7 @@ class Context {
   void reportError(const Error& error);
 
   // Whether Ctrl-C interrupted a wait of this run.
-  bool interrupted() const { return waiting_ && waiting_->interrupted(); }
+  bool interrupted() const;
 
   // The record as indented JSON and a newline, or what the --jq program
   // makes of it; the program's error when it fails on the document.
