@@ -12,6 +12,16 @@ clang-format --dry-run --Werror "${sources[@]}"
 # clang-tidy reads the compile commands of a build without precompiled
 # headers (those of g++ are not clang's); configuring it is enough.
 cmake -S . -B build-tidy -G Ninja -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DTARVO_BUILD_TESTS=OFF >/dev/null
+command -v clang-tidy >/dev/null || {
+  echo "clang-tidy is missing: scripts/setup.sh --tests installs it"
+  exit 1
+}
 mapfile -t units < <(git ls-files 'src/*.cpp')
-printf '%s\n' "${units[@]}" | xargs -P"$(nproc)" -n8 clang-tidy -p build-tidy --quiet 2>/dev/null | grep -E 'error:|warning:' && exit 1
-exit 0
+# clang-tidy exits non-zero on any finding, so its status says nothing the
+# findings do not: judge by them.
+findings=$(printf '%s\n' "${units[@]}" | xargs -P"$(nproc)" -n8 clang-tidy -p build-tidy --quiet 2>/dev/null |
+  grep -E 'error:|warning:' || true)
+[[ -z $findings ]] || {
+  printf '%s\n' "$findings"
+  exit 1
+}

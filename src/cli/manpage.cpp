@@ -56,13 +56,13 @@ std::string roffText(std::string_view text) {
   std::string out;
   std::vector<std::string> indented;
   bool paragraph = false;
-  auto startPart = [&] {
+  auto start_part = [&] {
     if (paragraph && !out.empty()) out += ".PP\n";
     paragraph = false;
   };
-  auto flushIndented = [&] {
+  auto flush_indented = [&] {
     if (indented.empty()) return;
-    startPart();
+    start_part();
     out += literalBlock(std::move(indented));
     indented.clear();
   };
@@ -72,15 +72,15 @@ std::string roffText(std::string_view text) {
       indented.push_back(line);
       continue;
     }
-    flushIndented();
+    flush_indented();
     if (line.empty()) {
       paragraph = true;
       continue;
     }
-    startPart();
+    start_part();
     out += roffLine(line) + "\n";
   }
-  flushIndented();
+  flush_indented();
   return out;
 }
 
