@@ -6,6 +6,11 @@
 
 #include <jq.h>
 
+// libjq is opened at run time, never linked. Its header defines jv_is_valid,
+// which an unoptimised build emits although nothing calls it, and which names
+// jv_get_kind: a weak reference lets that build link without the library.
+#pragma weak jv_get_kind
+
 namespace tarvo::ui {
 
 namespace {
