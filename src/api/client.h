@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "common/error.h"
 #include "common/request_pass.h"
+#include "common/secret.h"
 #include "config/config.h"
 #include "json/record.h"
 #include "redact/redact.h"
@@ -147,6 +149,16 @@ Result<Response> call(Client& client, std::string_view method, std::string_view 
 template <class Response>
 Result<Response> call(Client& client, const RequestForm& form) {
   return call<Response>(client, form.method, form.endpoint, form.body);
+}
+
+// As call(), for a body that carries passwords in its `secret_members`:
+// they are overwritten once the request has been sent.
+template <class Response>
+Result<Response> callWithSecrets(Client& client, std::string_view method, std::string_view endpoint,
+                                 nlohmann::json body, std::initializer_list<const char*> secret_members) {
+  Result<Response> answer = call<Response>(client, method, endpoint, body);
+  for (const char* member : secret_members) secret::wipe(body[member].get_ref<std::string&>());
+  return answer;
 }
 
 }  // namespace tarvo::api

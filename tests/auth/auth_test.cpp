@@ -1,6 +1,7 @@
 // Sign-in and session commands on the real binary against a scripted shop:
 // what they send, what they print, and what they leave in the configuration.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <nlohmann/json.hpp>
 
@@ -151,6 +152,32 @@ TEST_F(Auth, LoginOutcomes) {
     EXPECT_EQ(config()["refresh_token"], c.refresh_token);
   }
   EXPECT_EQ(sent("login.php").size(), 3u) << "the dry run sends no sign-in, and nothing follows a failed session";
+}
+
+// Once a password has been read, the process is not dumpable: no core
+// file can hold it.
+TEST_F(Auth, APasswordIsKeptOutOfCoreDumps) {
+  shop.replyIfAsked("account/password.php", 200, R"({"ok":true})");
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string answers;
+  };
+  const Case cases[] = {
+      {"sign-in", {"login", "--password-stdin"}, "demo@x.test\npw\n"},
+      {"credentials", {"account", "credentials", "--password-stdin"}, "old pw\nnew pw\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--no-telemetry", "--no-audit-log"});
+    InProcessRun r =
+        runInProcess(words, c.answers, config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = "old-token"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  }
+  ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
 }
 
 TEST_F(Auth, HelpDocumentsThePasswordFromStandardInput) {
