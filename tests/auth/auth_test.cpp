@@ -154,6 +154,31 @@ TEST_F(Auth, LoginOutcomes) {
   EXPECT_EQ(sent("login.php").size(), 3u) << "the dry run sends no sign-in, and nothing follows a failed session";
 }
 
+// A refused sign-in is no expired session: nothing is renewed, nothing
+// taken from the configuration, and neither request is sent again (nor
+// session.php ever with the stored token).
+TEST_F(Auth, ARefusedSignInIsSentOnceAndRenewsNothing) {
+  for (const char* refused : {"session.php", "login.php"}) {
+    SCOPED_TRACE(refused);
+    FakeShop own;
+    own.replyIfAsked("session.php", 200, R"({"ok":true,"token":"cli-1"})");
+    own.reply(refused, 401, R"({"ok":false,"error":"unauthorized"})");
+    own.replyIfAsked("refresh.php", 200, R"({"ok":true,"token":"t2","refresh_token":"r2"})");
+    home.pointAt(own.baseUrl(), "old-token", "old-refresh");
+    auto r = home.run({"login", "--password-stdin"}, "demo@x.test\npw\n");
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> sent;
+    for (const Recorded& request : own.requests()) sent.push_back(request.line());
+    const std::vector<std::string> expected = std::string(refused) == "session.php"
+                                                  ? std::vector<std::string>{"GET session.php"}
+                                                  : std::vector<std::string>{"GET session.php", "POST login.php"};
+    EXPECT_EQ(sent, expected);
+    EXPECT_FALSE(own.requests().front().hasHeader("Authorization"));
+    EXPECT_EQ(config()["token"], "old-token");
+    EXPECT_EQ(config()["refresh_token"], "old-refresh");
+  }
+}
+
 // Once a password has been read, the process is not dumpable: no core
 // file can hold it.
 TEST_F(Auth, APasswordIsKeptOutOfCoreDumps) {
