@@ -42,6 +42,15 @@ std::vector<std::string> headersFor(const std::string& token) {
   return headers;
 }
 
+// Sends `request`, telling the observers when the wait on the shop begins
+// and ends.
+Status sendObserved(const Observers& observers, const http::Request& request, http::Response& response) {
+  if (observers.transfer_started) observers.transfer_started();
+  Status sent = http::send(request, response);
+  if (observers.transfer_ended) observers.transfer_ended();
+  return sent;
+}
+
 // The refresh exchange's answer.
 struct RefreshResponse {
   bool ok = false;
@@ -55,10 +64,11 @@ struct RefreshResponse {
 
 // Trades `refresh_token` in `request`; false when the shop refused it, could
 // not be reached or answered anything but new tokens.
-bool tradeRefreshToken(http::Request request, const std::string& refresh_token, RefreshResponse& refreshed) {
+bool tradeRefreshToken(const Observers& observers, http::Request request, const std::string& refresh_token,
+                       RefreshResponse& refreshed) {
   request.body = json::toJson(nlohmann::json{{"refresh_token", refresh_token}}, json::Layout::Compact);
   http::Response response;
-  if (http::send(request, response)) return false;
+  if (sendObserved(observers, request, response)) return false;
   nlohmann::json document;
   return !json::parse(response.body, document) && !json::decode(document, refreshed) && refreshed.ok;
 }
@@ -77,12 +87,6 @@ SavedSession standingOf(const config::Loaded& saved, const std::string& base_url
     return SavedSession::Gone;
   if (config.Token != rejected) return SavedSession::Renewed;
   return config.RefreshToken.empty() ? SavedSession::Gone : SavedSession::Refused;
-}
-
-Error renewalWaitTimedOut(std::chrono::milliseconds waited) {
-  return Error("timeout: another tarvo process kept the sign-in locked for " + std::to_string(waited.count()) +
-                   " ms while renewing it",
-               ErrorKind::Timeout);
 }
 
 std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point deadline) {
@@ -119,6 +123,7 @@ http::Request Client::transfer(std::string method, std::string url, const std::s
           .headers = headersFor(token),
           .time_limit = time_limit,
           .max_answer_bytes = max_answer_bytes_,
+          .abort = observers_.abort,
           .on_request_out = observers_.request_out};
 }
 
@@ -143,8 +148,8 @@ Status Client::StoreTokens(std::string token, std::string refresh_token) {
     return Error("the shop sent a token with control characters or spaces; it was not saved", ErrorKind::BadResponse);
   // Waits for a renewal in another process, which would otherwise save its
   // tokens over these (over a sign-out, say).
-  config::RenewalLock across_processes(std::chrono::steady_clock::now() + time_limit_);
-  if (across_processes.timedOut()) return renewalWaitTimedOut(time_limit_);
+  config::RenewalLock across_processes(std::chrono::steady_clock::now() + time_limit_, observers_.abort);
+  if (Status waited = wasLockedOut(across_processes)) return *waited;
   std::lock_guard lock(token_mu_);
   config_.Token = std::move(token);
   config_.RefreshToken = std::move(refresh_token);
@@ -208,7 +213,7 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   http::Request http = transfer(record.method, BaseURL + "/" + record.endpoint, sent_token, time_limit_);
   http.body = std::move(encoded_body);
   http::Response response;
-  if (auto err = http::send(http, response)) return end(PassOutcome::TransportError, err);
+  if (auto err = sendObserved(observers_, http, response)) return end(PassOutcome::TransportError, err);
   record.status_code = static_cast<int>(response.status);
   record.response_body = std::move(response.body);
 
@@ -262,8 +267,8 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
   // lock is held until the new tokens are saved, so a sign-out cannot fall
   // between reading the configuration and writing it.
   auto deadline = std::chrono::steady_clock::now() + time_limit_;
-  config::RenewalLock across_processes(deadline);
-  if (across_processes.timedOut()) return renewalWaitTimedOut(time_limit_);
+  config::RenewalLock across_processes(deadline, observers_.abort);
+  if (Status waited = wasLockedOut(across_processes)) return *waited;
   config::Loaded saved = config::Load();
   switch (standingOf(saved, BaseURL, rejected_token)) {
     case SavedSession::Gone: return false;
@@ -271,8 +276,8 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
     case SavedSession::Refused: break;
   }
   RefreshResponse refreshed;
-  if (!tradeRefreshToken(transfer("POST", BaseURL + "/refresh.php", "", leftUntil(deadline)), saved.config.RefreshToken,
-                         refreshed))
+  if (!tradeRefreshToken(observers_, transfer("POST", BaseURL + "/refresh.php", "", leftUntil(deadline)),
+                         saved.config.RefreshToken, refreshed))
     return false;
   if (!validToken(refreshed.token) || !validToken(refreshed.refresh_token))
     return Error("token refresh: the shop sent a token with control characters or spaces; it was not used",
@@ -287,6 +292,15 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
   // the next run would find itself signed out, so the user hears of it.
   if (auto err = renewed.Save()) warn(err->wrapped("the renewed sign-in could not be saved: "));
   return true;
+}
+
+Status Client::wasLockedOut(const config::RenewalLock& lock) const {
+  if (!lock.gaveUp()) return ok();
+  if (observers_.abort != nullptr && observers_.abort->load())
+    return Error("interrupted while another tarvo process renewed the sign-in", ErrorKind::Interrupted);
+  return Error("timeout: another tarvo process kept the sign-in locked for " + std::to_string(time_limit_.count()) +
+                   " ms while renewing it",
+               ErrorKind::Timeout);
 }
 
 void Client::useTokensOf(const config::Config& renewed) {

@@ -4,6 +4,7 @@
 // telemetry subscribe there).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,12 @@ struct Observers {
   // Once per transfer, when the request has gone out and the answer is
   // awaited: for work that can hide behind the shop's time.
   std::function<void()> request_out;
+  // Around every transfer to the shop, renewals included: before it starts
+  // and once it has ended, whatever the outcome.
+  std::function<void()> transfer_started;
+  std::function<void()> transfer_ended;
+  // When set and true, transfers are abandoned, in flight or about to start.
+  const std::atomic<bool>* abort = nullptr;
   // What went wrong without failing the call, such as a renewed sign-in
   // that could not be saved.
   std::function<void(const Error&)> warn;
@@ -128,6 +135,10 @@ class Client {
   // be sent, or when another process kept the renewal to itself past the
   // time limit (kind Timeout).
   Result<bool> tryRefresh(uint64_t seen_generation, const std::string& rejected_token);
+  // Why the wait for the lock on the saved tokens ended without it, if it
+  // did: the time limit (kind Timeout) or the user's interrupt (kind
+  // Interrupted).
+  Status wasLockedOut(const config::RenewalLock& lock) const;
   // Sends the tokens of `renewed` from now on.
   void useTokensOf(const config::Config& renewed);
   // A transfer to the shop, told to the observers once it is out.

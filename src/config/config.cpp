@@ -81,9 +81,10 @@ Status Config::Save() const {
   return files::replaceAtomically(ConfigFile(), json::toJson(*this), 0600);
 }
 
-RenewalLock::RenewalLock(std::chrono::steady_clock::time_point deadline) {
+RenewalLock::RenewalLock(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* abandon) {
   // flock has no timeout of its own: asked without blocking, again and
-  // again, until the holder lets go or the deadline passes.
+  // again, until the holder lets go, the deadline passes or the wait is
+  // abandoned.
   constexpr std::chrono::milliseconds kRetry{10};
   if (files::makeDirs(ConfigDir(), 0700)) return;
   std::string path = (std::filesystem::path(ConfigDir()) / "config.lock").string();
@@ -91,8 +92,9 @@ RenewalLock::RenewalLock(std::chrono::steady_clock::time_point deadline) {
   if (fd_ < 0) return;
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     bool held_elsewhere = errno == EWOULDBLOCK || errno == EINTR;
-    timed_out_ = held_elsewhere && std::chrono::steady_clock::now() >= deadline;
-    if (!held_elsewhere || timed_out_) {
+    bool abandoned = abandon != nullptr && abandon->load();
+    gave_up_ = held_elsewhere && (abandoned || std::chrono::steady_clock::now() >= deadline);
+    if (!held_elsewhere || gave_up_) {
       ::close(fd_);
       fd_ = -1;
       return;

@@ -2,6 +2,7 @@
 // tokens, the telemetry choice and the limit on the size of an answer.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -79,17 +80,20 @@ int64_t maxAnswerBytes(const Config& config);
 // opened, nothing waits.
 class RenewalLock {
  public:
-  explicit RenewalLock(std::chrono::steady_clock::time_point deadline);
+  // Waits for the lock until `deadline`, or until `*abandon` (when given)
+  // turns true: the user gave up on the run.
+  explicit RenewalLock(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* abandon = nullptr);
   ~RenewalLock();
   RenewalLock(const RenewalLock&) = delete;
   RenewalLock& operator=(const RenewalLock&) = delete;
 
-  // Whether the deadline passed while another holder kept the lock.
-  bool timedOut() const { return timed_out_; }
+  // Whether the wait ended, at the deadline or abandoned, while another
+  // holder kept the lock.
+  bool gaveUp() const { return gave_up_; }
 
  private:
   int fd_ = -1;
-  bool timed_out_ = false;
+  bool gave_up_ = false;
 };
 
 bool IsTelemetryEnabled(const Config& config);

@@ -29,8 +29,10 @@ Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string
   argv.push_back(nullptr);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // A size, as a terminal emulator gives one: the full-screen UI draws to it.
+  winsize size{.ws_row = 30, .ws_col = 100, .ws_xpixel = 0, .ws_ypixel = 0};
   if (attach == Attach::session) {
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       ::execve(TARVO_BINARY, argv.data(), envp.data());
       ::_exit(127);
@@ -38,7 +40,7 @@ Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string
     return;
   }
   int slave = -1;
-  if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+  if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
   pid_ = ::fork();
   if (pid_ == 0) {
     ::setpgid(0, 0);
@@ -85,6 +87,8 @@ void Terminal::type(const std::string& keys) {
     written += static_cast<size_t>(n);
   }
 }
+
+void Terminal::signal(int signal_number) const { ::kill(pid_, signal_number); }
 
 bool Terminal::echoOn() const {
   termios settings{};

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <cstdlib>
@@ -95,8 +96,8 @@ class RenewalElsewhere {
 };
 
 // The wait for another process's renewal counts against the time limit of
-// the request that needs it; a renewal the other process saves in time is
-// taken as it is.
+// the request that needs it and ends at the user's interrupt; a renewal
+// the other process saves in time is taken as it is.
 TEST(SharedClient, WaitingForAnotherProcesssRenewalIsBounded) {
   using std::chrono::milliseconds;
   FakeShop shop;
@@ -115,20 +116,29 @@ TEST(SharedClient, WaitingForAnotherProcesssRenewalIsBounded) {
     milliseconds hold;
     std::optional<config::Config> saved_meanwhile;
     std::optional<ErrorKind> failure;
+    std::optional<milliseconds> interrupted_after;
   };
   const Case cases[] = {
-      {"saved in time: taken", milliseconds(300), renewed, std::nullopt},
+      {"saved in time: taken", milliseconds(300), renewed, std::nullopt, std::nullopt},
       // Without a bound the client would wait and then renew itself.
-      {"held past the limit: a timeout", milliseconds(2500), std::nullopt, ErrorKind::Timeout},
+      {"held past the limit: a timeout", milliseconds(2500), std::nullopt, ErrorKind::Timeout, std::nullopt},
+      {"interrupted meanwhile", milliseconds(2500), std::nullopt, ErrorKind::Interrupted, milliseconds(200)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(stale.Save());
-    auto client = api::NewClient(stale, false, {}, milliseconds(1000));
+    std::atomic<bool> interrupt{false};
+    auto client = api::NewClient(stale, false, {.abort = &interrupt}, milliseconds(1000));
     auto started = std::chrono::steady_clock::now();
     Status status;
     {
       RenewalElsewhere elsewhere(c.hold, c.saved_meanwhile);
+      std::jthread user;
+      if (c.interrupted_after)
+        user = std::jthread([&interrupt, after = *c.interrupted_after] {
+          std::this_thread::sleep_for(after);
+          interrupt = true;
+        });
       status = client->Request("GET", "product.php?id=A");
       EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(2000));
     }

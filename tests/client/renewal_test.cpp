@@ -159,7 +159,7 @@ TEST(Renewal, ACommandOutlastingItsSignInDoesNotSignBackIn) {
       res.set_content(R"({"ok":false,"error":"token revoked"})", "application/json");
     });
     auto r = home.run({"cart", "view"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4) << "signed out";
     EXPECT_EQ(r.err, "\33[31mError: API error: token revoked\33[0m\n");
     EXPECT_TRUE(shop.requestsTo("refresh.php").empty());
     EXPECT_EQ(shop.requestsTo("cart/index.php").size(), 1u);
