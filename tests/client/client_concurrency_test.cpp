@@ -117,18 +117,21 @@ TEST(SharedClient, WaitingForAnotherProcesssRenewalIsBounded) {
     std::optional<config::Config> saved_meanwhile;
     std::optional<ErrorKind> failure;
     std::optional<milliseconds> interrupted_after;
+    milliseconds time_limit = milliseconds(1000);
   };
   const Case cases[] = {
       {"saved in time: taken", milliseconds(300), renewed, std::nullopt, std::nullopt},
       // Without a bound the client would wait and then renew itself.
       {"held past the limit: a timeout", milliseconds(2500), std::nullopt, ErrorKind::Timeout, std::nullopt},
-      {"interrupted meanwhile", milliseconds(2500), std::nullopt, ErrorKind::Interrupted, milliseconds(200)},
+      // Long before its time limit, and before the holder lets go.
+      {"interrupted meanwhile", milliseconds(2500), std::nullopt, ErrorKind::Interrupted, milliseconds(200),
+       milliseconds(20000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(stale.Save());
     std::atomic<bool> interrupt{false};
-    auto client = api::NewClient(stale, false, {.abort = &interrupt}, milliseconds(1000));
+    auto client = api::NewClient(stale, false, {.abort = &interrupt}, c.time_limit);
     auto started = std::chrono::steady_clock::now();
     Status status;
     {
