@@ -14,7 +14,8 @@ namespace {
 
 bool same(const tarvo::config::Config& a, const tarvo::config::Config& b) {
   return a.BaseURL == b.BaseURL && a.Token == b.Token && a.RefreshToken == b.RefreshToken &&
-         a.TelemetryEnabled == b.TelemetryEnabled && a.TelemetryEndpoint == b.TelemetryEndpoint;
+         a.TelemetryEnabled == b.TelemetryEnabled && a.TelemetryEndpoint == b.TelemetryEndpoint &&
+         a.MaxAnswerBytes == b.MaxAnswerBytes;
 }
 
 }  // namespace

@@ -17,10 +17,11 @@ Result<nlohmann::json> updateProfile(Client& client, const ProfileChange& change
 }
 
 Result<nlohmann::json> updateCredentials(Client& client, const CredentialsChange& change) {
-  const nlohmann::json body = {{"current_password", change.current_password},
-                               {"new_password", change.new_password},
-                               {"new_email", change.new_email}};
-  return call<nlohmann::json>(client, "POST", "account/password.php", body);
+  return callWithSecrets<nlohmann::json>(client, "POST", "account/password.php",
+                                         {{"current_password", change.current_password},
+                                          {"new_password", change.new_password},
+                                          {"new_email", change.new_email}},
+                                         {"current_password", "new_password"});
 }
 
 Result<evouchersResponse> evouchers(Client& client) {

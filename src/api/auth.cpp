@@ -5,7 +5,8 @@ namespace tarvo::api {
 Result<sessionResponse> cliSession(Client& client) { return call<sessionResponse>(client, "GET", "session.php"); }
 
 Result<loginResponse> login(Client& client, std::string_view email, std::string_view password) {
-  return call<loginResponse>(client, "POST", "login.php", nlohmann::json{{"email", email}, {"password", password}});
+  return callWithSecrets<loginResponse>(client, "POST", "login.php", {{"email", email}, {"password", password}},
+                                        {"password"});
 }
 
 Result<revokeResponse> revoke(Client& client) { return call<revokeResponse>(client, "POST", "revoke.php"); }

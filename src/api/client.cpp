@@ -12,7 +12,6 @@ namespace tarvo::api {
 
 namespace {
 
-constexpr std::chrono::seconds kTimeLimit{30};
 // A shop that answers 401 after every renewal must not keep a call busy.
 constexpr int kRefreshesPerCall = 1;
 
@@ -43,17 +42,6 @@ std::vector<std::string> headersFor(const std::string& token) {
   return headers;
 }
 
-// A transfer to the shop under the client's time limit, telling the
-// observers when the request is out.
-http::Request transfer(const Observers& observers, std::string method, std::string url, const std::string& token) {
-  return {.method = std::move(method),
-          .url = std::move(url),
-          .headers = headersFor(token),
-          .time_limit = kTimeLimit,
-          .abort = observers.abort,
-          .on_request_out = observers.request_out};
-}
-
 // Sends `request`, telling the observers when the wait on the shop begins
 // and ends.
 Status sendObserved(const Observers& observers, const http::Request& request, http::Response& response) {
@@ -74,6 +62,38 @@ struct RefreshResponse {
   }
 };
 
+// Trades `refresh_token` in `request`; false when the shop refused it, could
+// not be reached or answered anything but new tokens.
+bool tradeRefreshToken(const Observers& observers, http::Request request, const std::string& refresh_token,
+                       RefreshResponse& refreshed) {
+  request.body = json::toJson(nlohmann::json{{"refresh_token", refresh_token}}, json::Layout::Compact);
+  http::Response response;
+  if (sendObserved(observers, request, response)) return false;
+  nlohmann::json document;
+  return !json::parse(response.body, document) && !json::decode(document, refreshed) && refreshed.ok;
+}
+
+// Where the saved configuration stands for a client of `base_url` whose
+// access token `rejected` the shop has just refused.
+enum class SavedSession {
+  Gone,     // signed out, unreadable, or pointed at another shop: nothing to renew
+  Renewed,  // another process saved a newer token since: it is taken
+  Refused,  // it still holds the refused token: this process renews it
+};
+
+SavedSession standingOf(const config::Loaded& saved, const std::string& base_url, const std::string& rejected) {
+  const config::Config& config = saved.config;
+  if (saved.error || config.BaseURL != base_url || config.Token.empty() || !validToken(config.Token))
+    return SavedSession::Gone;
+  if (config.Token != rejected) return SavedSession::Renewed;
+  return config.RefreshToken.empty() ? SavedSession::Gone : SavedSession::Refused;
+}
+
+std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(1));
+}
+
 }  // namespace
 
 Error DryRunError(DryRunDetails details) {
@@ -83,11 +103,28 @@ Error DryRunError(DryRunDetails details) {
 
 const DryRunDetails* AsDryRunError(const Error& error) { return error.dryRun().get(); }
 
-Client::Client(config::Config config, bool dry_run, Observers observers)
-    : BaseURL(config.BaseURL), DryRun(dry_run), observers_(std::move(observers)), config_(std::move(config)) {}
+Client::Client(config::Config config, bool dry_run, Observers observers, std::chrono::milliseconds time_limit)
+    : BaseURL(config.BaseURL),
+      DryRun(dry_run),
+      observers_(std::move(observers)),
+      time_limit_(time_limit),
+      max_answer_bytes_(config::maxAnswerBytes(config)),
+      config_(std::move(config)) {}
 
-std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers) {
-  return std::make_unique<Client>(config, dry_run, std::move(observers));
+std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers,
+                                  std::chrono::milliseconds time_limit) {
+  return std::make_unique<Client>(config, dry_run, std::move(observers), time_limit);
+}
+
+http::Request Client::transfer(std::string method, std::string url, const std::string& token,
+                               std::chrono::milliseconds time_limit) const {
+  return {.method = std::move(method),
+          .url = std::move(url),
+          .headers = headersFor(token),
+          .time_limit = time_limit,
+          .max_answer_bytes = max_answer_bytes_,
+          .abort = observers_.abort,
+          .on_request_out = observers_.request_out};
 }
 
 std::string Client::Token() const {
@@ -109,6 +146,10 @@ bool validToken(std::string_view token) {
 Status Client::StoreTokens(std::string token, std::string refresh_token) {
   if (!validToken(token) || !validToken(refresh_token))
     return Error("the shop sent a token with control characters or spaces; it was not saved", ErrorKind::BadResponse);
+  // Waits for a renewal in another process, which would otherwise save its
+  // tokens over these (over a sign-out, say).
+  config::RenewalLock across_processes(std::chrono::steady_clock::now() + time_limit_, observers_.abort);
+  if (Status waited = wasLockedOut(across_processes)) return *waited;
   std::lock_guard lock(token_mu_);
   config_.Token = std::move(token);
   config_.RefreshToken = std::move(refresh_token);
@@ -169,7 +210,7 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     return end(PassOutcome::EncodingFailure,
                Error("the saved access token holds control characters or spaces; run 'tarvo login' again",
                      ErrorKind::Configuration));
-  http::Request http = transfer(observers_, record.method, BaseURL + "/" + record.endpoint, sent_token);
+  http::Request http = transfer(record.method, BaseURL + "/" + record.endpoint, sent_token, time_limit_);
   http.body = std::move(encoded_body);
   http::Response response;
   if (auto err = sendObserved(observers_, http, response)) return end(PassOutcome::TransportError, err);
@@ -192,66 +233,81 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     if (response.status == 200)
       return end(PassOutcome::BadEnvelope, err->wrapped("failed to parse response: ").as(ErrorKind::BadResponse));
     ErrorKind kind = response.status == 401 ? ErrorKind::Unauthorized : ErrorKind::BadResponse;
-    return end(PassOutcome::BadEnvelope,
-               Error("HTTP " + std::to_string(response.status) + ": " + record.response_body, kind));
+    // Error texts reach the terminal and the audit log: only a redacted
+    // excerpt of the body goes into one.
+    return end(
+        PassOutcome::BadEnvelope,
+        Error("HTTP " + std::to_string(response.status) + ": " + redact::quoteRawBody(record.response_body), kind));
   }
+  // A large answer is held once at a time where it can be: the raw body
+  // serves a broken envelope only, the decoded document the outcomes
+  // before the record is filled.
+  std::string().swap(record.response_body);
   if (!envelope.ok) return end(PassOutcome::ShopError, Error("API error: " + envelope.error, refused));
   if (!sink) return end(PassOutcome::SuccessWithoutResult, ok());
   if (auto err = sink(record.response_value, record.result))
     return end(PassOutcome::ResultError, err->as(ErrorKind::BadResponse));
+  nlohmann::json().swap(record.response_value);
   return end(PassOutcome::SuccessWithResult, ok());
-}
-
-bool Client::adoptRenewalOfAnotherProcess(const config::Config& saved, const std::string& rejected_token) {
-  if (saved.BaseURL != BaseURL || saved.Token.empty() || saved.Token == rejected_token) return false;
-  if (!validToken(saved.Token)) return false;
-  std::lock_guard lock(token_mu_);
-  config_.Token = saved.Token;
-  config_.RefreshToken = saved.RefreshToken;
-  ++token_generation_;
-  return true;
 }
 
 Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rejected_token) {
   std::lock_guard refresh_lock(refresh_mu_);
-  std::string refresh_token;
   {
-    // Another pass renewed the token while this one waited: use that one.
     std::lock_guard lock(token_mu_);
+    // Another pass renewed the token while this one waited: use that one.
     if (token_generation_ != seen_generation) return true;
-    refresh_token = config_.RefreshToken;
+    // A client made without a refresh token (the sign-in's own) has no
+    // session to renew, nor one to take over from the saved configuration.
+    if (config_.RefreshToken.empty()) return false;
   }
   // Runs whose token expired together renew one at a time: a shop that
   // rotates refresh tokens accepts each one once, so the later runs take
-  // what the first one saved instead of trading a spent refresh token.
-  config::RenewalLock across_processes;
+  // what the first one saved instead of trading a spent refresh token. The
+  // lock is held until the new tokens are saved, so a sign-out cannot fall
+  // between reading the configuration and writing it.
+  auto deadline = std::chrono::steady_clock::now() + time_limit_;
+  config::RenewalLock across_processes(deadline, observers_.abort);
+  if (Status waited = wasLockedOut(across_processes)) return *waited;
   config::Loaded saved = config::Load();
-  if (!saved.error) {
-    if (adoptRenewalOfAnotherProcess(saved.config, rejected_token)) return true;
-    if (saved.config.BaseURL == BaseURL && !saved.config.RefreshToken.empty())
-      refresh_token = saved.config.RefreshToken;
+  switch (standingOf(saved, BaseURL, rejected_token)) {
+    case SavedSession::Gone: return false;
+    case SavedSession::Renewed: useTokensOf(saved.config); return true;
+    case SavedSession::Refused: break;
   }
-  if (refresh_token.empty()) return false;
-
-  http::Request http = transfer(observers_, "POST", BaseURL + "/refresh.php", "");
-  http.body = json::toJson(nlohmann::json{{"refresh_token", refresh_token}}, json::Layout::Compact);
-  http::Response response;
-  if (sendObserved(observers_, http, response)) return false;
-
-  nlohmann::json document;
   RefreshResponse refreshed;
-  if (json::parse(response.body, document) || json::decode(document, refreshed) || !refreshed.ok) return false;
+  if (!tradeRefreshToken(observers_, transfer("POST", BaseURL + "/refresh.php", "", leftUntil(deadline)),
+                         saved.config.RefreshToken, refreshed))
+    return false;
   if (!validToken(refreshed.token) || !validToken(refreshed.refresh_token))
     return Error("token refresh: the shop sent a token with control characters or spaces; it was not used",
                  ErrorKind::BadResponse);
-  std::lock_guard lock(token_mu_);
-  if (!refreshed.token.empty()) config_.Token = refreshed.token;
-  if (!refreshed.refresh_token.empty()) config_.RefreshToken = refreshed.refresh_token;
-  ++token_generation_;
+  // Saved over the file as it is now, so that whatever else changed in it
+  // since this run began stays.
+  config::Config renewed = std::move(saved.config);
+  if (!refreshed.token.empty()) renewed.Token = refreshed.token;
+  if (!refreshed.refresh_token.empty()) renewed.RefreshToken = refreshed.refresh_token;
+  useTokensOf(renewed);
   // This run goes on with the new token either way; without the saved copy
   // the next run would find itself signed out, so the user hears of it.
-  if (auto err = config_.Save()) warn(err->wrapped("the renewed sign-in could not be saved: "));
+  if (auto err = renewed.Save()) warn(err->wrapped("the renewed sign-in could not be saved: "));
   return true;
+}
+
+Status Client::wasLockedOut(const config::RenewalLock& lock) const {
+  if (!lock.gaveUp()) return ok();
+  if (observers_.abort != nullptr && observers_.abort->load())
+    return Error("interrupted while another tarvo process renewed the sign-in", ErrorKind::Interrupted);
+  return Error("timeout: another tarvo process kept the sign-in locked for " + std::to_string(time_limit_.count()) +
+                   " ms while renewing it",
+               ErrorKind::Timeout);
+}
+
+void Client::useTokensOf(const config::Config& renewed) {
+  std::lock_guard lock(token_mu_);
+  config_.Token = renewed.Token;
+  config_.RefreshToken = renewed.RefreshToken;
+  ++token_generation_;
 }
 
 }  // namespace tarvo::api

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,9 +19,14 @@
 
 #include "common/error.h"
 #include "common/request_pass.h"
+#include "common/secret.h"
 #include "config/config.h"
 #include "json/record.h"
 #include "redact/redact.h"
+
+namespace tarvo::http {
+struct Request;
+}
 
 namespace tarvo::api {
 
@@ -46,16 +53,28 @@ struct Observers {
   std::function<void(const Error&)> warn;
 };
 
+// How long one exchange with the shop may take; a renewal of the sign-in,
+// waiting for another process's included, has as long again.
+inline constexpr std::chrono::milliseconds kTimeLimit{30000};
+
 // Safe to share between threads: the tokens live in the client's own copy
 // of the configuration, read and replaced under its lock, and the file is
 // saved under that lock too, so no reader sees a half-written record.
+//
+// A refused access token is renewed only while the saved configuration
+// still holds this client's session: signed out there (or pointed at
+// another shop), the refusal stands and nothing is saved; renewed there by
+// another process, that renewal is taken. A client made without a refresh
+// token never renews nor takes another's tokens.
 class Client {
  public:
   // Decodes the whole response document into the caller's record and hands
   // back that record as a redacted generic value for the audit log.
   using ResultSink = std::function<Status(const nlohmann::json&, nlohmann::json& filled)>;
 
-  Client(config::Config config, bool dry_run, Observers observers = {});
+  // The answers it accepts are at most config::maxAnswerBytes(config) long.
+  Client(config::Config config, bool dry_run, Observers observers = {},
+         std::chrono::milliseconds time_limit = kTimeLimit);
 
   const std::string BaseURL;
   const bool DryRun;
@@ -63,8 +82,10 @@ class Client {
   std::string Token() const;
   std::string RefreshToken() const;
 
-  // Replaces both tokens and saves the configuration (sign-in, sign-out).
-  // A token that could not travel in a header safely is refused unsaved.
+  // Replaces both tokens and saves the configuration (sign-in, sign-out),
+  // after any renewal in progress in another process (a Timeout error when
+  // that takes longer than the time limit). A token that could not travel
+  // in a header safely is refused unsaved.
   Status StoreTokens(std::string token, std::string refresh_token);
 
   // Sends one request; on success the record has been filled from the
@@ -106,26 +127,37 @@ class Client {
               const ResultSink& sink, int refreshes_left);
   Status attempt(RequestPass& record, const std::optional<nlohmann::json>& body, const ResultSink& sink,
                  int refreshes_left);
-  // Trades the refresh token for a new access token; true when the shop
-  // handed one out, or another pass of this process (since
+  // Trades the saved refresh token for a new access token; true when the
+  // shop handed one out, or another pass of this process (since
   // `seen_generation`) or another process (the saved token is no longer
-  // `rejected_token`) already renewed it. An error when the shop's answer
-  // holds a token that must not be sent.
+  // `rejected_token`) already renewed it; false when there is no session
+  // to renew. An error when the shop's answer holds a token that must not
+  // be sent, or when another process kept the renewal to itself past the
+  // time limit (kind Timeout).
   Result<bool> tryRefresh(uint64_t seen_generation, const std::string& rejected_token);
-  // Takes the saved tokens when another process has renewed them since
-  // `rejected_token` was refused; true when it did. Needs refresh_mu_.
-  bool adoptRenewalOfAnotherProcess(const config::Config& saved, const std::string& rejected_token);
+  // Why the wait for the lock on the saved tokens ended without it, if it
+  // did: the time limit (kind Timeout) or the user's interrupt (kind
+  // Interrupted).
+  Status wasLockedOut(const config::RenewalLock& lock) const;
+  // Sends the tokens of `renewed` from now on.
+  void useTokensOf(const config::Config& renewed);
+  // A transfer to the shop, told to the observers once it is out.
+  http::Request transfer(std::string method, std::string url, const std::string& token,
+                         std::chrono::milliseconds time_limit) const;
   void warn(const Error& error) const {
     if (observers_.warn) observers_.warn(error);
   }
   const Observers observers_;
+  const std::chrono::milliseconds time_limit_;
+  const int64_t max_answer_bytes_;
   mutable std::mutex token_mu_;
   config::Config config_;  // guarded by token_mu_
   uint64_t token_generation_ = 0;
   std::mutex refresh_mu_;
 };
 
-std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers = {});
+std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers = {},
+                                  std::chrono::milliseconds time_limit = kTimeLimit);
 
 // Whether `token` may travel in an Authorization header: no control
 // characters and no spaces, which could end the header and start another.
@@ -154,6 +186,16 @@ Result<Response> call(Client& client, std::string_view method, std::string_view 
 template <class Response>
 Result<Response> call(Client& client, const RequestForm& form) {
   return call<Response>(client, form.method, form.endpoint, form.body);
+}
+
+// As call(), for a body that carries passwords in its `secret_members`:
+// they are overwritten once the request has been sent.
+template <class Response>
+Result<Response> callWithSecrets(Client& client, std::string_view method, std::string_view endpoint,
+                                 nlohmann::json body, std::initializer_list<const char*> secret_members) {
+  Result<Response> answer = call<Response>(client, method, endpoint, body);
+  for (const char* member : secret_members) secret::wipe(body[member].get_ref<std::string&>());
+  return answer;
 }
 
 }  // namespace tarvo::api

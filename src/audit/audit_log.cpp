@@ -73,18 +73,27 @@ void Configure(bool enabled, std::string_view path, std::string_view command) {
   settings = Settings{enabled, std::move(chosen), strings::trimSpace(command)};
 }
 
-void Log(Entry entry) {
+namespace {
+
+// Stamps the entry, fills in the command, redacts what is not redacted yet
+// and appends the line.
+void append(Entry entry, bool response_redacted) {
   Settings current = currentSettings();
   if (!current.enabled || current.path.empty()) return;
   entry.Timestamp = logfile::formatTimestamp(std::chrono::system_clock::now());
   if (entry.Command.empty()) entry.Command = current.command;
   entry.RequestBody = redact::SanitizeValue(entry.RequestBody);
-  entry.Response = redact::SanitizeValue(entry.Response);
+  // A large answer redacted again would be held three times over at once.
+  if (!response_redacted) entry.Response = redact::SanitizeValue(entry.Response);
   entry.Error = redact::sanitizeString(redact::maskUserInfo(entry.Error));
   std::string line = json::toJson(entry, json::Layout::Compact);
   if (line.empty()) return;
   logfile::appendLine(current.path, line, config::MakeConfigDirFor);
 }
+
+}  // namespace
+
+void Log(Entry entry) { append(std::move(entry), false); }
 
 void LogRequestPass(const RequestPass& pass) {
   if (pass.outcome == PassOutcome::Refreshed || pass.outcome == PassOutcome::EncodingFailure) return;
@@ -101,7 +110,7 @@ void LogRequestPass(const RequestPass& pass) {
   entry.RequestBody = pass.request_body;
   entry.Response = responseOf(pass);
   if (!entry.Success && pass.error) entry.Error = pass.error->text();
-  Log(std::move(entry));
+  append(std::move(entry), pass.outcome == PassOutcome::SuccessWithResult);
 }
 
 }  // namespace tarvo::audit

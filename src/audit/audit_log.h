@@ -64,7 +64,9 @@ std::string DefaultPath();
 void Log(Entry entry);
 
 // The entry of one pass of an API request. Refreshed and EncodingFailure
-// passes write none (the repeated pass writes its own).
+// passes write none (the repeated pass writes its own). The record of a
+// success (RequestPass::result) was redacted when it was made and is
+// written as it is; everything else is redacted as Log does.
 void LogRequestPass(const RequestPass& pass);
 
 }  // namespace tarvo::audit

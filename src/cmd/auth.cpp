@@ -3,6 +3,7 @@
 #include "api/auth.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
+#include "common/secret.h"
 #include "common/strings.h"
 
 namespace tarvo::cmd {
@@ -16,6 +17,7 @@ struct LoginOptions {
 struct Credentials {
   std::string email;
   std::string password;
+  ~Credentials() { secret::wipe(password); }
 };
 
 // The shop's own registration page: it stays on the shop's web host even
@@ -31,8 +33,12 @@ std::string registrationHint() {
 Credentials promptCredentials(bool password_from_stdin, Context& context) {
   Credentials credentials;
   credentials.email = strings::trimSpace(context.ask("Email: ").value_or(""));
+  secret::keepProcessPrivate();
   auto password = password_from_stdin ? context.ask("Password: ") : context.askHidden("Password: ");
-  credentials.password = password.value_or("");
+  if (password) {
+    credentials.password = std::move(*password);
+    secret::wipe(*password);  // a short one stays inside the moved-from string
+  }
   context.tell("\n");  // the typed line end was not echoed
   return credentials;
 }

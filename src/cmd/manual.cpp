@@ -45,10 +45,13 @@ cli::ManualSection files() {
       .entries = {
           {"~/.tarvo/config.json",
            "The configuration: base_url (the shop's API), token and refresh_token (the sign-in), "
-           "telemetry_enabled and telemetry_endpoint. The directory is private (0700), the file 0600; it is "
-           "replaced whole on every change."},
+           "telemetry_enabled and telemetry_endpoint, and max_answer_bytes (the largest answer accepted from "
+           "the shop, 67108864 when absent; no command writes it). The directory is private (0700), the file "
+           "0600; it is replaced whole on every change."},
           {"~/.tarvo/config.lock",
-           "Held while an access token is renewed, so that commands running at once renew it one at a time."},
+           "Held while an access token is renewed or the tokens are replaced, so that commands running at once "
+           "renew it one at a time and a sign-out is never undone by a renewal. A command waits for it as long "
+           "as for an answer of the shop, then fails with a timeout."},
           {"~/.tarvo/logs/audit.log",
            "One JSON line per request sent to the shop or simulated by --dry-run: time, command, method, "
            "endpoint, status, duration, request body and response, with passwords and tokens replaced by "

@@ -22,11 +22,15 @@ namespace tarvo::cmd {
 std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Context& context);
 
 // The program's own command tree, to read and not to run (the manual
-// pages): its actions are bound to a context that no input reaches.
+// pages, the parser's fuzzer): its actions are bound to a context that no
+// input reaches.
 class ReadOnlyTree {
  public:
   ReadOnlyTree();
   const cli::Command& root() const { return *root_; }
+  // For parsing command lines, which fills the flags' values and runs
+  // nothing.
+  cli::Command& root() { return *root_; }
 
  private:
   std::istringstream no_input_;

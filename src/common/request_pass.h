@@ -34,10 +34,10 @@ struct RequestPass {
   // The request body (raw or already redacted: the audit log redacts it
   // again); null when the request has none.
   nlohmann::json request_body;
-  // The response body as read; used for BadEnvelope.
+  // The response body as read; kept for BadEnvelope only.
   std::string response_body;
-  // The response body decoded as a generic value; used for ShopError,
-  // ResultError and SuccessWithoutResult.
+  // The response body decoded as a generic value; kept for ShopError,
+  // ResultError and SuccessWithoutResult only.
   nlohmann::json response_value;
   // For SuccessWithResult: the filled record as a generic value, only the
   // members it declares (redact::SanitizeValue(record) gives it).

@@ -1,8 +1,10 @@
 #include "config/config.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -59,8 +61,13 @@ Loaded Load() {
   }
   if (auto decode_error = json::decode(document, result.config))
     result.error = decode_error->as(ErrorKind::Configuration);
+  else if (result.config.MaxAnswerBytes.value_or(1) < 1)
+    result.error = Error("max_answer_bytes in " + ConfigFile() + " must be a number of bytes of at least 1",
+                         ErrorKind::Configuration);
   return result;
 }
+
+int64_t maxAnswerBytes(const Config& config) { return config.MaxAnswerBytes.value_or(kDefaultMaxAnswerBytes); }
 
 Status MakeConfigDir() { return files::makeDirs(ConfigDir(), 0700); }
 
@@ -74,13 +81,25 @@ Status Config::Save() const {
   return files::replaceAtomically(ConfigFile(), json::toJson(*this), 0600);
 }
 
-RenewalLock::RenewalLock() {
+RenewalLock::RenewalLock(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* abandon) {
+  // flock has no timeout of its own: asked without blocking, again and
+  // again, until the holder lets go, the deadline passes or the wait is
+  // abandoned.
+  constexpr std::chrono::milliseconds kRetry{10};
   if (files::makeDirs(ConfigDir(), 0700)) return;
   std::string path = (std::filesystem::path(ConfigDir()) / "config.lock").string();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-    ::close(fd_);
-    fd_ = -1;
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    bool held_elsewhere = errno == EWOULDBLOCK || errno == EINTR;
+    bool abandoned = abandon != nullptr && abandon->load();
+    gave_up_ = held_elsewhere && (abandoned || std::chrono::steady_clock::now() >= deadline);
+    if (!held_elsewhere || gave_up_) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(kRetry);
   }
 }
 

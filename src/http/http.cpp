@@ -17,9 +17,22 @@ namespace {
 // handshake needs instead of parsing the whole bundle per connection.
 constexpr const char* kTrustDirectory = "/etc/ssl/certs";
 
+// Where the answer's body goes, up to its limit.
+struct BodySink {
+  std::string& body;
+  int64_t limit;
+  bool overflowed = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto& sink = *static_cast<BodySink*>(target);
+  size_t bytes = size * count;
+  if (static_cast<int64_t>(sink.body.size() + bytes) > sink.limit) {
+    sink.overflowed = true;
+    return 0;  // anything but `bytes` ends the transfer
+  }
+  sink.body.append(data, bytes);
+  return bytes;
 }
 
 struct Progress {
@@ -119,13 +132,19 @@ Status send(const Request& request, Response& response) {
   curl->easy_setopt(h, CURLOPT_CAINFO, nullptr);
   curl->easy_setopt(h, CURLOPT_CAPATH, kTrustDirectory);
   curl->easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+  BodySink sink{response.body, request.max_answer_bytes};
   curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-  curl->easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  curl->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   Progress progress{curl, h, request};
   curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl->easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
   CURLcode code = curl->easy_perform(h);
+  if (sink.overflowed) {
+    response.body = {};
+    return failure("the answer is larger than the limit of " + std::to_string(request.max_answer_bytes) + " bytes",
+                   ErrorKind::BadResponse);
+  }
   if (code != CURLE_OK)
     return failure(reason(*curl, h, code, detail, static_cast<long>(request.time_limit.count())),
                    code == CURLE_OPERATION_TIMEDOUT ? ErrorKind::Timeout : ErrorKind::Transport);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "config/config.h"
 
 namespace tarvo::http {
 
@@ -18,6 +19,9 @@ struct Request {
   std::vector<std::string> headers;  // "Name: value"
   std::optional<std::string> body;
   std::chrono::milliseconds time_limit{30000};
+  // An answer body that grows past this many bytes ends the transfer: an
+  // endless answer must not end the program instead.
+  int64_t max_answer_bytes = config::kDefaultMaxAnswerBytes;
   // When set and true, the transfer is abandoned as soon as possible.
   const std::atomic<bool>* abort = nullptr;
   // Runs once on the transfer's thread when the request has gone out, while
@@ -32,8 +36,9 @@ struct Response {
 };
 
 // Sends the request. Failures carry the method and URL in double quotes and
-// the reason; a time limit says "timeout", a refused connection says
-// "connection refused".
+// the reason; a time limit says "timeout" (kind Timeout), a refused
+// connection says "connection refused", an answer over its limit says how
+// large it may be (kind BadResponse).
 Status send(const Request& request, Response& response);
 
 }  // namespace tarvo::http

@@ -9,12 +9,21 @@ namespace {
 // the result recursively can exhaust the stack.
 constexpr int kMaxDepth = 256;
 
-std::string withoutExceptionTag(std::string message) {
-  // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
+// Room for any message of the parser's own; a quoted number is cut there.
+constexpr size_t kMaxMessageBytes = 200;
+
+// The parser's message without its exception tag ("[json.exception.
+// parse_error.101] parse error at ..." -> "parse error at ...") and without
+// the text it last read, which quotes the document: a string of any length,
+// perhaps a token, would otherwise ride along in the error. Other messages
+// quote a number, cut short when it is absurdly long.
+std::string parserMessage(std::string message) {
   if (!message.empty() && message.front() == '[') {
     auto close = message.find("] ");
     if (close != std::string::npos) message.erase(0, close + 2);
   }
+  if (auto quote = message.find("; last read: "); quote != std::string::npos) message.erase(quote);
+  if (message.size() > kMaxMessageBytes) message.replace(kMaxMessageBytes, std::string::npos, "...");
   return message;
 }
 
@@ -53,7 +62,7 @@ Status parse(std::string_view text, nlohmann::json& out) {
     out = nlohmann::json::parse(text.begin(), text.end());
     return ok();
   } catch (const nlohmann::json::exception& e) {
-    return Error(withoutExceptionTag(e.what()));
+    return Error(parserMessage(e.what()));
   }
 }
 

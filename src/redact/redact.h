@@ -31,8 +31,23 @@ std::string maskUserInfo(std::string_view text);
 
 // A raw response body as it may be stored: a body that parses as JSON has
 // its sensitive members redacted (and is written back compactly); any other
-// body is kept as it is.
+// body is kept as it is but for the values of sensitive members in it
+// (redactMembersInText).
 std::string redactRawBody(const std::string& body);
+
+// `text` read as JSON as far as it goes (cut short, malformed, or inside
+// other text) with the value after every sensitive member name replaced by
+// "[redacted]"; everything else is kept byte for byte.
+std::string redactMembersInText(std::string_view text);
+
+// How much of a raw response body an error text quotes.
+inline constexpr size_t kQuotedBodyBytes = 300;
+
+// A raw response body as an error text quotes it: its first
+// kQuotedBodyBytes (cut between characters, the full size said after it),
+// the values of sensitive members redacted, or "[redacted]" alone when it
+// names a bearer credential.
+std::string quoteRawBody(std::string_view body);
 
 namespace detail {
 nlohmann::json sanitizeEncoded(const json::Writer& encoded);

@@ -4,48 +4,94 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iterator>
 
 namespace tarvo::ui {
 
 namespace {
 
-// The terminal settings a signal handler puts back before the signal ends
-// the process, so an interrupted hidden read never leaves echo off.
+// What the signal handlers need, prepared before echo goes off: the
+// terminal's own settings, the same without echo, and its descriptor.
 termios saved_terminal;
-int saved_fd = -1;
+termios quiet_terminal;
+int terminal_fd = -1;
 
-void restoreTerminalAndReraise(int signo) {
-  ::tcsetattr(saved_fd, TCSANOW, &saved_terminal);
-  ::raise(signo);  // the handler was reset on entry: this ends the process as the signal would have
+void setHandler(int signal_number, void (*handler)(int), unsigned flags, struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = static_cast<int>(flags);
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, previous);
 }
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+// An ending signal: echo back on, then the signal ends the process as it
+// would have (the handler was reset on entry).
+void restoreEchoAndReraise(int signal_number) {
+  ::tcsetattr(terminal_fd, TCSANOW, &saved_terminal);
+  ::raise(signal_number);
+}
 
-// Echo of the terminal `fd` off for its lifetime, back on at every way out:
-// the end of the scope or a terminating signal.
+// A stop (ctrl+z): the shell gets the terminal back as it was, echo on;
+// once continued, echo goes off again before the rest of the line is
+// typed. The stop itself is the default action, unblocked and raised again
+// (dropped in an orphaned process group, which cannot stop).
+void stopWithEchoOn(int signal_number) {
+  int saved_errno = errno;
+  ::tcsetattr(terminal_fd, TCSANOW, &saved_terminal);
+  setHandler(signal_number, SIG_DFL, 0, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(signal_number);  // the process stops here until SIGCONT
+  setHandler(signal_number, stopWithEchoOn, SA_RESTART, nullptr);
+  ::tcsetattr(terminal_fd, TCSANOW, &quiet_terminal);
+  errno = saved_errno;
+}
+
+// Continued after a stop that could not be caught (SIGSTOP), with whatever
+// the shell set meanwhile: echo off again.
+void echoOffAgain(int) {
+  int saved_errno = errno;
+  ::tcsetattr(terminal_fd, TCSANOW, &quiet_terminal);
+  errno = saved_errno;
+}
+
+struct HandledSignal {
+  int signal_number;
+  void (*handler)(int);
+  unsigned flags;
+};
+constexpr HandledSignal kHandledSignals[] = {
+    {SIGINT, restoreEchoAndReraise, SA_RESETHAND},  {SIGTERM, restoreEchoAndReraise, SA_RESETHAND},
+    {SIGQUIT, restoreEchoAndReraise, SA_RESETHAND}, {SIGHUP, restoreEchoAndReraise, SA_RESETHAND},
+    {SIGTSTP, stopWithEchoOn, SA_RESTART},          {SIGCONT, echoOffAgain, SA_RESTART},
+};
+
+// Echo of the terminal `fd` off for its lifetime, back on at every way out
+// (the end of the scope, a terminating signal) and while the process is
+// stopped.
 class EchoOff {
  public:
   explicit EchoOff(int fd) : fd_(fd) {
     active_ = ::tcgetattr(fd_, &saved_) == 0;
     if (!active_) return;
     saved_terminal = saved_;
-    saved_fd = fd_;
-    struct sigaction restore {};
-    restore.sa_handler = restoreTerminalAndReraise;
-    restore.sa_flags = SA_RESETHAND;
-    sigemptyset(&restore.sa_mask);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &restore, &previous_[i]);
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ICANON | ISIG;
-    quiet.c_iflag |= ICRNL;
-    ::tcsetattr(fd_, TCSANOW, &quiet);
+    quiet_terminal = saved_;
+    quiet_terminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet_terminal.c_lflag |= ICANON | ISIG;
+    quiet_terminal.c_iflag |= ICRNL;
+    terminal_fd = fd_;
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+      setHandler(kHandledSignals[i].signal_number, kHandledSignals[i].handler, kHandledSignals[i].flags, &previous_[i]);
+    ::tcsetattr(fd_, TCSANOW, &quiet_terminal);
   }
   ~EchoOff() {
     if (!active_) return;
     ::tcsetattr(fd_, TCSANOW, &saved_);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+      ::sigaction(kHandledSignals[i].signal_number, &previous_[i], nullptr);
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
@@ -54,7 +100,7 @@ class EchoOff {
   int fd_;
   bool active_ = false;
   termios saved_{};
-  struct sigaction previous_[std::size(kEndingSignals)]{};
+  struct sigaction previous_[std::size(kHandledSignals)]{};
 };
 
 }  // namespace

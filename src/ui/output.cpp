@@ -1,5 +1,6 @@
 #include "ui/output.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,39 +25,107 @@ bool isControl(char32_t cp) {
          (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
+// Calls `visit(end, width)` after each grapheme cluster of `text`, with the
+// byte offset where the cluster ends and the display columns up to there
+// (wide characters count two, combining marks none, an emoji sequence as
+// one cluster); stops early when `visit` returns false.
+template <class Visit>
+void forEachCluster(std::string_view text, Visit visit) {
+  size_t width = 0;          // columns of the clusters before the current one
+  size_t cluster_width = 0;  // columns of the current one
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = static_cast<unsigned char>(text[i]);
+    size_t len = utf8::decode(text.substr(i), cp);
+    if (len == 0) {
+      cp = 0xFFFD;
+      len = 1;
+    }
+    auto code = static_cast<utf8proc_int32_t>(cp);
+    bool breaks = previous < 0 || utf8proc_grapheme_break_stateful(previous, code, &state);
+    if (breaks) {
+      if (previous >= 0 && !visit(i, width + cluster_width)) return;
+      width += cluster_width;
+      cluster_width = std::max(0, utf8proc_charwidth(code));
+    } else if (cluster_width == 0) {
+      cluster_width = std::max(0, utf8proc_charwidth(code));
+    }
+    previous = code;
+    i += len;
+  }
+  if (previous >= 0) visit(text.size(), width + cluster_width);
+}
+
 // A tab measures as no column but moves the terminal's cursor: each becomes
 // spaces up to the next multiple of kTabStop columns, counted from the start
 // of the cell's line, so the cell is as wide as it is measured.
 constexpr size_t kTabStop = 8;
 
-std::string expandTabs(const std::string& text) {
-  if (text.find('\t') == std::string::npos) return text;
+std::string expandTabs(const std::string& line) {
+  if (line.find('\t') == std::string::npos) return line;
   std::string out;
-  size_t column = 0;   // display columns before `segment`
-  size_t segment = 0;  // where the text since the last tab or line feed starts
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '\t' && text[i] != '\n') continue;
-    std::string_view piece(text.data() + segment, i - segment);
+  size_t column = 0;   // display columns of `out`
+  size_t segment = 0;  // where the text since the last tab starts
+  for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', segment)) {
+    std::string_view piece(line.data() + segment, tab - segment);
     out += piece;
     column += displayWidth(piece);
-    if (i == text.size()) break;
-    if (text[i] == '\n') {
-      out += '\n';
-      column = 0;
-    } else {
-      size_t spaces = kTabStop - column % kTabStop;
-      out.append(spaces, ' ');
-      column += spaces;
-    }
-    segment = i + 1;
+    size_t spaces = kTabStop - column % kTabStop;
+    out.append(spaces, ' ');
+    column += spaces;
+    segment = tab + 1;
   }
-  return out;
+  return out.append(line, segment);
 }
 
-std::string cellText(const Cell& cell) {
-  if (auto* text = std::get_if<std::string>(&cell)) return expandTabs(safe(*text));
-  if (auto* whole = std::get_if<int64_t>(&cell)) return std::to_string(*whole);
-  return json::formatNumber(std::get<double>(cell));
+// Every line of every row pads every column to its width, so one very tall
+// cell beside one very wide one would print their product. A cell shows at
+// most kMaxCellLines lines of at most kMaxCellColumns columns each: a row
+// stays within a fixed size, whatever the shop sends.
+constexpr size_t kMaxCellLines = 10;
+constexpr size_t kMaxCellColumns = 160;
+
+// The first kMaxCellLines lines of `text`; when it has more, the last of
+// them says how many were left out.
+std::vector<std::string> firstLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    if (end != std::string_view::npos && lines.size() + 1 == kMaxCellLines) {
+      auto left = std::count(text.begin() + static_cast<long>(start), text.end(), '\n') + 1;
+      lines.push_back("… " + std::to_string(left) + " more lines");
+      return lines;
+    }
+    lines.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+// `line` cut to at most `columns` display columns, the last of them "…"
+// when anything was cut.
+std::string cutToColumns(const std::string& line, size_t columns) {
+  if (displayWidth(line) <= columns) return line;
+  size_t kept = 0;
+  forEachCluster(line, [&](size_t end, size_t width) {
+    if (width + 1 > columns) return false;
+    kept = end;
+    return true;
+  });
+  return line.substr(0, kept) + "…";
+}
+
+// The lines a cell shows: text made terminal-safe, its tabs expanded and
+// its size bounded; a number alone.
+std::vector<std::string> cellLines(const Cell& cell) {
+  if (auto* whole = std::get_if<int64_t>(&cell)) return {std::to_string(*whole)};
+  if (auto* number = std::get_if<double>(&cell)) return {json::formatNumber(*number)};
+  std::vector<std::string> lines = firstLines(safe(std::get<std::string>(cell)));
+  for (std::string& line : lines) line = cutToColumns(expandTabs(line), kMaxCellColumns);
+  return lines;
 }
 
 std::string pad(const std::string& text, size_t width, bool right_align) {
@@ -70,16 +139,18 @@ struct Column {
   bool numeric = true;
 };
 
-std::vector<Column> measure(const std::vector<std::vector<std::string>>& lines_of_cells,
-                            const std::vector<std::vector<Cell>>& rows, size_t count) {
+// A row as the lines of each of its cells.
+using RowLines = std::vector<std::vector<std::string>>;
+
+std::vector<Column> measure(const std::vector<RowLines>& table, const std::vector<std::vector<Cell>>& rows,
+                            size_t count) {
   std::vector<Column> columns(count);
   for (const auto& row : rows)
     for (size_t i = 0; i < count; ++i)
       if (i >= row.size() || std::holds_alternative<std::string>(row[i])) columns[i].numeric = false;
-  for (const auto& cells : lines_of_cells)
+  for (const RowLines& cells : table)
     for (size_t i = 0; i < count && i < cells.size(); ++i)
-      for (const auto& line : strings::splitLines(cells[i]))
-        columns[i].width = std::max(columns[i].width, displayWidth(line));
+      for (const auto& line : cells[i]) columns[i].width = std::max(columns[i].width, displayWidth(line));
   return columns;
 }
 
@@ -89,19 +160,15 @@ std::string border(const std::vector<Column>& columns) {
   return line + "\n";
 }
 
-std::string contentLines(const std::vector<std::string>& cells, const std::vector<Column>& columns) {
-  std::vector<std::vector<std::string>> split;
+std::string contentLines(const RowLines& cells, const std::vector<Column>& columns) {
   size_t height = 1;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    split.push_back(strings::splitLines(i < cells.size() ? cells[i] : ""));
-    height = std::max(height, split.back().size());
-  }
+  for (const auto& lines : cells) height = std::max(height, lines.size());
   std::string out;
   for (size_t line = 0; line < height; ++line) {
     out += "|";
     for (size_t i = 0; i < columns.size(); ++i) {
-      std::string text = line < split[i].size() ? split[i][line] : "";
-      out += " " + pad(text, columns[i].width, columns[i].numeric) + " |";
+      bool shown = i < cells.size() && line < cells[i].size();
+      out += " " + pad(shown ? cells[i][line] : "", columns[i].width, columns[i].numeric) + " |";
     }
     out += "\n";
   }
@@ -111,20 +178,20 @@ std::string contentLines(const std::vector<std::string>& cells, const std::vecto
 }  // namespace
 
 std::string renderTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
-  std::vector<std::vector<std::string>> texts;
-  std::vector<std::string> header_texts;
-  for (const auto& h : headers) header_texts.push_back(strings::toUpper(safe(h)));
-  texts.push_back(header_texts);
+  std::vector<RowLines> table;
+  RowLines header_lines;
+  for (const auto& h : headers) header_lines.push_back(cellLines(strings::toUpper(h)));
+  table.push_back(std::move(header_lines));
   for (const auto& row : rows) {
-    std::vector<std::string> cells;
-    for (const auto& cell : row) cells.push_back(cellText(cell));
-    texts.push_back(std::move(cells));
+    RowLines cells;
+    for (const auto& cell : row) cells.push_back(cellLines(cell));
+    table.push_back(std::move(cells));
   }
-  auto columns = measure(texts, rows, headers.size());
+  auto columns = measure(table, rows, headers.size());
   if (rows.empty())
     for (auto& c : columns) c.numeric = false;
-  std::string out = border(columns) + contentLines(texts[0], columns) + border(columns);
-  for (size_t r = 1; r < texts.size(); ++r) out += contentLines(texts[r], columns);
+  std::string out = border(columns) + contentLines(table[0], columns) + border(columns);
+  for (size_t r = 1; r < table.size(); ++r) out += contentLines(table[r], columns);
   return out + border(columns);
 }
 
@@ -232,30 +299,12 @@ std::string safe(std::string_view text) {
 }
 
 size_t displayWidth(std::string_view text) {
-  size_t width = 0;
-  size_t cluster_width = 0;
-  utf8proc_int32_t state = 0;
-  utf8proc_int32_t previous = -1;
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp = static_cast<unsigned char>(text[i]);
-    size_t len = utf8::decode(text.substr(i), cp);
-    if (len == 0) {
-      cp = 0xFFFD;
-      len = 1;
-    }
-    auto code = static_cast<utf8proc_int32_t>(cp);
-    bool breaks = previous < 0 || utf8proc_grapheme_break_stateful(previous, code, &state);
-    if (breaks) {
-      width += cluster_width;
-      cluster_width = std::max(0, utf8proc_charwidth(code));
-    } else if (cluster_width == 0) {
-      cluster_width = std::max(0, utf8proc_charwidth(code));
-    }
-    previous = code;
-    i += len;
-  }
-  return width + cluster_width;
+  size_t columns = 0;
+  forEachCluster(text, [&columns](size_t, size_t width) {
+    columns = width;
+    return true;
+  });
+  return columns;
 }
 
 }  // namespace tarvo::ui

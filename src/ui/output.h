@@ -18,7 +18,10 @@ namespace tarvo::ui {
 using Cell = std::variant<std::string, int64_t, double>;
 
 // Tabs in cells become spaces to the next multiple of 8 columns within the
-// cell's line, so they cannot break the alignment.
+// cell's line, so they cannot break the alignment. A cell spans as many
+// lines as it has, up to 10 (the tenth then says how many more there
+// were), each cut to 160 columns, the last of them "…": one huge cell can
+// only make its row so large.
 std::string renderTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
 
 // Whether colour and style sequences are written. Decided once from the

@@ -1,6 +1,7 @@
 // Sign-in and session commands on the real binary against a scripted shop:
 // what they send, what they print, and what they leave in the configuration.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <nlohmann/json.hpp>
 
@@ -169,6 +170,57 @@ TEST_F(Auth, LoginOutcomes) {
     EXPECT_EQ(config()["refresh_token"], c.refresh_token);
   }
   EXPECT_EQ(sent("login.php").size(), 4u) << "the dry run sends no sign-in, and nothing follows a failed session";
+}
+
+// A refused sign-in is no expired session: nothing is renewed, nothing
+// taken from the configuration, and neither request is sent again (nor
+// session.php ever with the stored token).
+TEST_F(Auth, ARefusedSignInIsSentOnceAndRenewsNothing) {
+  for (const char* refused : {"session.php", "login.php"}) {
+    SCOPED_TRACE(refused);
+    FakeShop own;
+    own.replyIfAsked("session.php", 200, R"({"ok":true,"token":"cli-1"})");
+    own.reply(refused, 401, R"({"ok":false,"error":"unauthorized"})");
+    own.replyIfAsked("refresh.php", 200, R"({"ok":true,"token":"t2","refresh_token":"r2"})");
+    home.pointAt(own.baseUrl(), "old-token", "old-refresh");
+    auto r = home.run({"login", "--password-stdin"}, "demo@x.test\npw\n");
+    EXPECT_EQ(r.status, 4) << "refused";
+    std::vector<std::string> sent;
+    for (const Recorded& request : own.requests()) sent.push_back(request.line());
+    const std::vector<std::string> expected = std::string(refused) == "session.php"
+                                                  ? std::vector<std::string>{"GET session.php"}
+                                                  : std::vector<std::string>{"GET session.php", "POST login.php"};
+    EXPECT_EQ(sent, expected);
+    EXPECT_FALSE(own.requests().front().hasHeader("Authorization"));
+    EXPECT_EQ(config()["token"], "old-token");
+    EXPECT_EQ(config()["refresh_token"], "old-refresh");
+  }
+}
+
+// Once a password has been read, the process is not dumpable: no core
+// file can hold it.
+TEST_F(Auth, APasswordIsKeptOutOfCoreDumps) {
+  shop.replyIfAsked("account/password.php", 200, R"({"ok":true})");
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::string answers;
+  };
+  const Case cases[] = {
+      {"sign-in", {"login", "--password-stdin"}, "demo@x.test\npw\n"},
+      {"credentials", {"account", "credentials", "--password-stdin"}, "old pw\nnew pw\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--no-telemetry", "--no-audit-log"});
+    InProcessRun r =
+        runInProcess(words, c.answers, config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = "old-token"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  }
+  ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
 }
 
 TEST_F(Auth, HelpDocumentsThePasswordFromStandardInput) {

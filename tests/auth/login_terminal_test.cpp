@@ -28,9 +28,10 @@ class LoginAtTerminal : public ::testing::Test {
   }
 
   // Starts the sign-in and answers the e-mail prompt.
-  std::unique_ptr<Terminal> signInUpToThePassword(const std::vector<std::string>& args) {
+  std::unique_ptr<Terminal> signInUpToThePassword(const std::vector<std::string>& args,
+                                                  Terminal::Attach attach = Terminal::Attach::session) {
     auto terminal = std::make_unique<Terminal>(
-        args, std::vector<std::string>{"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin"});
+        args, std::vector<std::string>{"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin"}, attach);
     EXPECT_TRUE(terminal->started());
     EXPECT_TRUE(terminal->readUntil("Email: ")) << terminal->screen();
     EXPECT_TRUE(terminal->echoOn());
@@ -75,6 +76,28 @@ TEST_F(LoginAtTerminal, InterruptingThePasswordPromptRestoresEcho) {
   EXPECT_TRUE(terminal->echoOn()) << "an interrupted prompt must not leave the terminal without echo";
   EXPECT_TRUE(sent("login.php").empty());
   EXPECT_EQ(json::parse(home.readConfig())["token"], "old-token");
+}
+
+// ctrl+z at the password prompt, then `fg`: while stopped the shell has
+// its terminal as it was, echo on; once continued the rest of the password
+// is typed unseen again, even after a shell that left echo on.
+TEST_F(LoginAtTerminal, AStopAtThePasswordPromptGivesEchoBackAndTakesItAgain) {
+  auto terminal = signInUpToThePassword({"login"}, Terminal::Attach::job);
+  ASSERT_TRUE(terminal->echoBecomes(false));
+  terminal->type("first");
+  ASSERT_TRUE(terminal->stop());
+  EXPECT_TRUE(terminal->echoOn()) << "a stopped prompt must leave the terminal with echo";
+  terminal->setEcho(true);  // the shell's own mode
+  terminal->resume();
+  EXPECT_TRUE(terminal->echoBecomes(false)) << "echo stays on after the prompt is continued";
+  terminal->type("-half\r");
+  int status = terminal->finish();
+  const std::string& screen = terminal->screen();
+  ASSERT_TRUE(WIFEXITED(status)) << screen;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  EXPECT_TRUE(terminal->echoOn());
+  EXPECT_EQ(screen.find("half"), std::string::npos) << screen;
+  EXPECT_EQ(json::parse(sent("login.php").at(0).body)["password"], "first-half");
 }
 
 TEST_F(LoginAtTerminal, PasswordFromStandardInputLeavesTheTerminalAlone) {

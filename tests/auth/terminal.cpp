@@ -19,7 +19,7 @@ constexpr auto kPatience = 10s;
 
 }  // namespace
 
-Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string> env) {
+Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach) {
   // Everything the child needs is built before fork: other threads of this
   // process may hold the allocator's lock at that moment.
   std::vector<std::string> words{TARVO_BINARY};
@@ -31,11 +31,26 @@ Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string
   envp.push_back(nullptr);
   // A size, as a terminal emulator gives one: the full-screen UI draws to it.
   winsize size{.ws_row = 30, .ws_col = 100, .ws_xpixel = 0, .ws_ypixel = 0};
-  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (attach == Attach::session) {
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      ::execve(TARVO_BINARY, argv.data(), envp.data());
+      ::_exit(127);
+    }
+    return;
+  }
+  int slave = -1;
+  if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  pid_ = ::fork();
   if (pid_ == 0) {
+    ::setpgid(0, 0);
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(slave, stream);
+    ::close(slave);
+    ::close(master_);
     ::execve(TARVO_BINARY, argv.data(), envp.data());
     ::_exit(127);
   }
+  ::close(slave);
 }
 
 Terminal::~Terminal() {
@@ -88,6 +103,29 @@ bool Terminal::echoBecomes(bool on) const {
   }
   return true;
 }
+
+void Terminal::setEcho(bool on) const {
+  termios settings{};
+  if (::tcgetattr(master_, &settings) != 0) return;
+  if (on)
+    settings.c_lflag |= ECHO;
+  else
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ::tcsetattr(master_, TCSANOW, &settings);
+}
+
+bool Terminal::stop() {
+  if (::kill(pid_, SIGTSTP) != 0) return false;
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_) return WIFSTOPPED(status);
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+void Terminal::resume() const { ::kill(pid_, SIGCONT); }
 
 int Terminal::finish() {
   while (readSome()) {

@@ -11,8 +11,18 @@ namespace tarvo::testing {
 
 class Terminal {
  public:
+  // How the program holds its terminal.
+  enum class Attach {
+    // The session leader, the terminal its controlling one (ctrl+c there
+    // interrupts it); a stop request to it is dropped by the kernel.
+    session,
+    // A job of the test's session in a process group of its own, as a
+    // shell starts it: a stop request stops it.
+    job,
+  };
+
   // Starts tarvo with `args` and exactly the environment `env` ("NAME=value").
-  Terminal(const std::vector<std::string>& args, std::vector<std::string> env);
+  Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach = Attach::session);
   ~Terminal();  // a program still running is killed
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -26,6 +36,13 @@ class Terminal {
   bool echoOn() const;
   // Waits for the echo flag to reach `on`; false when it does not in time.
   bool echoBecomes(bool on) const;
+  // Switches the echo flag, as a shell does for its own prompt.
+  void setEcho(bool on) const;
+  // Sends SIGTSTP (ctrl+z) and waits until the program has stopped; false
+  // when it did not stop in time.
+  bool stop();
+  // Sends SIGCONT, as `fg` does.
+  void resume() const;
   // Reads to the end of the program's output and returns its wait status.
   int finish();
   const std::string& screen() const { return screen_; }

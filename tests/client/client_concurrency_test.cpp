@@ -1,10 +1,18 @@
 // One client shared by several threads, as the full-screen UI's loaders use
-// it; and the transport's time limit.
+// it, beside other processes renewing the same sign-in; and the
+// transport's time limit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <barrier>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -43,6 +51,7 @@ TEST(SharedClient, SimultaneousExpiryCausesOneRefresh) {
   shop.reply("refresh.php", 200, R"({"ok":true,"token":"fresh","refresh_token":"r2"})");
 
   config::Config cfg{.BaseURL = shop.baseUrl(), .Token = "stale", .RefreshToken = "r1"};
+  ASSERT_FALSE(cfg.Save());  // the renewal is of the session saved there
   auto client = api::NewClient(cfg, false);
   std::vector<std::thread> threads;
   std::vector<Status> results(kThreads);
@@ -60,6 +69,89 @@ TEST(SharedClient, SimultaneousExpiryCausesOneRefresh) {
   ASSERT_FALSE(saved.error) << saved.error->text();
   EXPECT_EQ(saved.config.Token, "fresh");
   EXPECT_EQ(saved.config.RefreshToken, "r2");
+}
+
+// Another process holding the sign-in lock while it renews (here this
+// test, on a descriptor of its own): it lets go after `hold`, having saved
+// `renewed` when that is set.
+class RenewalElsewhere {
+ public:
+  RenewalElsewhere(std::chrono::milliseconds hold, std::optional<config::Config> renewed) {
+    std::string path = config::ConfigDir() + "/config.lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    holder_ = std::thread([this, hold, renewed] {
+      std::this_thread::sleep_for(hold);
+      if (renewed) EXPECT_FALSE(renewed->Save());
+      ::close(fd_);
+    });
+  }
+  ~RenewalElsewhere() { holder_.join(); }
+  RenewalElsewhere(const RenewalElsewhere&) = delete;
+  RenewalElsewhere& operator=(const RenewalElsewhere&) = delete;
+
+ private:
+  int fd_ = -1;
+  std::thread holder_;
+};
+
+// The wait for another process's renewal counts against the time limit of
+// the request that needs it and ends at the user's interrupt; a renewal
+// the other process saves in time is taken as it is.
+TEST(SharedClient, WaitingForAnotherProcesssRenewalIsBounded) {
+  using std::chrono::milliseconds;
+  FakeShop shop;
+  shop.on("product.php", [](const Recorded& r, httplib::Response& res) {
+    bool fresh = r.header("Authorization") == "Bearer fresh";
+    res.status = fresh ? 200 : 401;
+    res.set_content(fresh ? R"({"ok":true})" : R"({"ok":false,"error":"expired"})", "application/json");
+  });
+  shop.replyIfAsked("refresh.php", 200, R"({"ok":true,"token":"fresh","refresh_token":"r2"})");
+  const config::Config stale{.BaseURL = shop.baseUrl(), .Token = "stale", .RefreshToken = "r1"};
+  config::Config renewed = stale;
+  renewed.Token = "fresh";
+  renewed.RefreshToken = "r2";
+  struct Case {
+    const char* name;
+    milliseconds hold;
+    std::optional<config::Config> saved_meanwhile;
+    std::optional<ErrorKind> failure;
+    std::optional<milliseconds> interrupted_after;
+    milliseconds time_limit = milliseconds(1000);
+  };
+  const Case cases[] = {
+      {"saved in time: taken", milliseconds(300), renewed, std::nullopt, std::nullopt},
+      // Without a bound the client would wait and then renew itself.
+      {"held past the limit: a timeout", milliseconds(2500), std::nullopt, ErrorKind::Timeout, std::nullopt},
+      // Long before its time limit, and before the holder lets go.
+      {"interrupted meanwhile", milliseconds(2500), std::nullopt, ErrorKind::Interrupted, milliseconds(200),
+       milliseconds(20000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(stale.Save());
+    std::atomic<bool> interrupt{false};
+    auto client = api::NewClient(stale, false, {.abort = &interrupt}, c.time_limit);
+    auto started = std::chrono::steady_clock::now();
+    Status status;
+    {
+      RenewalElsewhere elsewhere(c.hold, c.saved_meanwhile);
+      std::jthread user;
+      if (c.interrupted_after)
+        user = std::jthread([&interrupt, after = *c.interrupted_after] {
+          std::this_thread::sleep_for(after);
+          interrupt = true;
+        });
+      status = client->Request("GET", "product.php?id=A");
+      EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(2000));
+    }
+    ASSERT_EQ(status.has_value(), c.failure.has_value()) << (status ? status->text() : "no error");
+    if (status) {
+      EXPECT_EQ(status->kind(), *c.failure);
+      EXPECT_NE(status->text().find("another tarvo process"), std::string::npos) << status->text();
+    }
+  }
+  EXPECT_TRUE(shop.requestsTo("refresh.php").empty()) << "the other process's renewal is never repeated";
 }
 
 TEST(Transport, RequestsToOneShopShareAKeptAliveConnection) {

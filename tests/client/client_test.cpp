@@ -127,6 +127,79 @@ TEST_F(Client, LargeResponsesAreReadWhole) {
   EXPECT_NE(r.out.find(description), std::string::npos);
 }
 
+// An answer past the limit ends the transfer with an error, not the program
+// with an allocation failure; the limit is 64 MiB unless the configuration
+// says otherwise. The shop's answer here would go on for 70 MiB.
+TEST_F(Client, AnAnswerPastItsLimitIsAnError) {
+  constexpr size_t kEndless = size_t{70} << 20;
+  shop.on("product.php", [](const Recorded&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+      static const std::string chunk = "[" + std::string(64 * 1024 - 1, ' ');
+      if (offset >= kEndless) {
+        sink.done();
+        return true;
+      }
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  struct Case {
+    const char* name;
+    std::string limit_member;  // added to the configuration
+    const char* limit;
+  };
+  const Case cases[] = {{"the default", "", "67108864"}, {"configured", R"(, "max_answer_bytes": 1048576)", "1048576"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.writeConfig(R"({"base_url": ")" + shop.baseUrl() + R"(", "token": "")" + c.limit_member + "}");
+    auto r = home.run({"product", "TM279"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, redLine("GET \"[redacted-url]\": the answer is larger than the limit of " + std::string(c.limit) +
+                             " bytes"));
+  }
+  home.writeConfig(R"({"base_url": ")" + shop.baseUrl() + R"(", "token": "", "max_answer_bytes": 0})");
+  auto refused = home.run({"product", "TM279"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("max_answer_bytes in "), std::string::npos) << refused.err;
+}
+
+// A raw error answer is quoted short in the error, with its tokens
+// redacted wherever the error goes: standard error, the audit log's error,
+// and once only, the redacted body as the audit log's response.
+TEST_F(Client, ARawErrorBodyIsQuotedShortAndRedacted) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    std::string quoted;  // after "HTTP <status>: "
+  };
+  const std::string huge(20 << 20, 'x');
+  const Case cases[] = {
+      {"json, not an envelope", 500, R"({"ok":"no","token":"SECRET-ACCESS","refresh_token" : "SECRET-REFRESH"})",
+       R"({"ok":"no","token":"[redacted]","refresh_token" : "[redacted]"})"},
+      {"broken json", 500, R"({"Token": {"a":["SECRET-ACCESS"]}, "x": [)", R"({"Token": "[redacted]", "x": [)"},
+      {"a bearer header echoed", 502, "sent: Authorization: Bearer SECRET-ACCESS", "[redacted]"},
+      {"twenty mebibytes", 502, R"({"password":"SECRET-PASSWORD")" + huge,
+       R"({"password":"[redacted]")" + std::string(300 - 29, 'x') + "... (20971549 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TarvoHome run_home;
+    run_home.pointAt(shop.baseUrl());
+    shop.reply("product.php", c.status, c.body, "text/plain");
+    auto r = run_home.run({"product", "TM279"}, "", {{"TARVO_TELEMETRY", "1"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, redLine("HTTP " + std::to_string(c.status) + ": " + c.quoted));
+    std::string audit = readFile(run_home.dir() + "/.tarvo/logs/audit.log");
+    EXPECT_LT(audit.size(), c.body.size() + 1000) << "the body is stored once";
+    auto entry = nlohmann::json::parse(audit);
+    EXPECT_EQ(entry["error"], "HTTP " + std::to_string(c.status) + ": " + c.quoted);
+    std::string telemetry = readFile(run_home.dir() + "/.tarvo/logs/telemetry.log");
+    for (const std::string& written : {r.err, audit, telemetry})
+      for (const char* secret : {"SECRET-ACCESS", "SECRET-REFRESH", "SECRET-PASSWORD"})
+        EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+  }
+}
+
 TEST_F(Client, RefusedConnectionNamesMethodAndMaskedUrl) {
   home.pointAt("http://127.0.0.1:1/api/v1/cli");
   auto r = home.run({"product", "TM279"});

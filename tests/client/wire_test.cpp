@@ -126,6 +126,35 @@ TEST_F(ShoppingWire, RecordsDecodeTheirKeysAndPrintThemInOrder) {
             R"("total":0})");
 }
 
+// Under --dry-run every write is simulated but the shipping estimate,
+// which changes nothing, however its endpoint is written.
+TEST(DryRun, OnlyTheShippingEstimateIsSentOfTheWrites) {
+  const api::Client client(config::Config{.BaseURL = "http://127.0.0.1:1/api"}, /*dry_run=*/true);
+  struct Case {
+    const char* method;
+    const char* endpoint;
+    bool simulated;
+  };
+  const Case cases[] = {
+      {"POST", "shipping/estimate.php", false},
+      {"POST", "/shipping/estimate.php", false},
+      {"POST", "shipping/estimate.php?kota_id=12", false},
+      {" post ", " /shipping/estimate.php?city=a/b ", false},
+      {"GET", "cart/index.php", false},
+      {"head", "cart/index.php", false},
+      {"OPTIONS", "cart/add.php", false},
+      {"POST", "cart/add.php", true},
+      {"DELETE", "/cart/remove.php?id=1", true},
+      {"POST", "shipping/estimate.php/../../cart/add.php", true},
+      {"POST", "shipping/estimate.phpx", true},
+      {"PUT", "x/shipping/estimate.php", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(client.shouldDryRun(c.method, c.endpoint), c.simulated) << c.method << " " << c.endpoint;
+  const api::Client sending(config::Config{.BaseURL = "http://127.0.0.1:1/api"}, /*dry_run=*/false);
+  EXPECT_FALSE(sending.shouldDryRun("POST", "cart/add.php"));
+}
+
 TEST_F(ShoppingWire, AValueOfTheWrongTypeFailsTheRequest) {
   shop.reply("cart/index.php", 200, R"({"ok":true,"items":[{"qty":1.5}]})");
   api::Client client = clientWithToken("t");

@@ -2,6 +2,8 @@
 // slips control characters or absurd figures in.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "fake_shop.h"
 #include "run_tarvo.h"
 
@@ -37,6 +39,33 @@ TEST_F(Terminal, ControlsInShopTextAreShownEscaped) {
   const size_t name = text.out.find("Bor");  // the line's colour codes are ours
   EXPECT_FALSE(hasRawControl(text.out.substr(name, text.out.find("\33[0m", name) - name)));
   for (const char* bidi : {"\u202e", "\u2067", "\u2069"}) EXPECT_EQ(text.out.find(bidi), std::string::npos);
+}
+
+// Every text of an order's view is shop text: a sequence that would clear
+// the screen in any one of them is shown escaped, never sent.
+TEST_F(Terminal, EveryTextOfAnOrderIsShownEscaped) {
+  const nlohmann::json order = {
+      {"ok", true},
+      {"order",
+       {{"noinv", "INV1"},
+        {"date", "2026-01-02"},
+        {"status_label", "Dikirim"},
+        {"tracking_no", "JNE1"},
+        {"grand_total", 1000},
+        {"shipping_address", {{"name", "Budi"}, {"address", "Jl. Mawar 1"}, {"city", "Bandung"}}},
+        {"items", {{{"name", "Bor"}, {"qty", 1}, {"subtotal", 1000}}}}}}};
+  for (const char* field :
+       {"/order/noinv", "/order/date", "/order/status_label", "/order/tracking_no", "/order/shipping_address/name",
+        "/order/shipping_address/address", "/order/shipping_address/city", "/order/items/0/name"}) {
+    SCOPED_TRACE(field);
+    nlohmann::json hostile = order;
+    hostile[nlohmann::json::json_pointer(field)] = "A\x1b[2J";
+    shop.reply("orders.php", 200, hostile.dump());
+    auto r = home.run({"orders", "view", "INV1"}, "", {{"NO_COLOR", "1"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("A\\x1b[2J"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(Terminal, ParserErrorsShowTheUsersControlCharactersEscaped) {

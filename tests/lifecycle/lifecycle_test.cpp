@@ -72,6 +72,19 @@ TEST_F(Lifecycle, EntriesAndEventsCarryTheCommandPathNotTheAlias) {
   EXPECT_EQ(commands.back(), "tarvo session");
 }
 
+// The user is told apart by a hash of the access token the run starts
+// with: SHA-256 of "tok-subject-1" as sha256sum prints it, never of the
+// refresh token.
+TEST_F(Lifecycle, EveryEventOfASignedInRunCarriesTheHashOfItsAccessToken) {
+  home.pointAt(shop.baseUrl(), "tok-subject-1", "refresh-subject-1");
+  ASSERT_EQ(home.run({"browse"}, "", kTelemetryOn).status, 0);
+  auto events = jsonLines(logs() + "telemetry.log");
+  ASSERT_EQ(events.size(), 3u);
+  for (const auto& event : events)
+    EXPECT_EQ(event.value("subject_hash", ""), "c578a3306bb16de80c5073c100a447561a8cfac9a9081983833c8b2d9a897627")
+        << event.dump();
+}
+
 TEST_F(Lifecycle, ParserErrorsAndOptOutsLeaveNoLogs) {
   EXPECT_EQ(home.run({"cart", "add"}, "", kTelemetryOn).status, 1);
   EXPECT_EQ(home.run({"search", "--bogus", "x"}, "", kTelemetryOn).status, 1);

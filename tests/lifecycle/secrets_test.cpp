@@ -52,6 +52,7 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
                        (dir / "telemetry.log").string(), "ACCESS-SECRET-1");
   telemetry::StartCommand("tarvo secrets", {"PW-SECRET-OLD"});
   config::Config cfg{.BaseURL = shop.baseUrl(), .Token = "ACCESS-SECRET-1", .RefreshToken = "REFRESH-SECRET-1"};
+  ASSERT_FALSE(cfg.Save());  // the session a renewal renews is the saved one
   const nlohmann::json sign_in = {{"email", "buyer@example.com"}, {"password", "PW-SECRET-OLD"}};
   const nlohmann::json change = {{"current_password", "PW-SECRET-OLD"}, {"new_password", "PW-SECRET-NEW"}};
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "config/config.h"
 #include "json/parse.h"
+#include "scratch_home.h"
 #include "support.h"
 
 namespace tarvo::audit {
@@ -117,6 +119,24 @@ TEST_F(AuditLogTest, BlankPathSelectsHomeAndUnknownHomeLogsNothing) {
   ::unsetenv("HOME");
   EXPECT_EQ(DefaultPath(), "");
   if (old_home) ::setenv("HOME", saved.c_str(), 1);
+}
+
+// Whichever file is written first, the configuration directory comes out
+// private; here the audit log is the first. (HOME is a scratch directory in
+// this program, so the configuration directory is one too.)
+TEST_F(AuditLogTest, TheFirstEntryInsideTheConfigurationDirectoryMakesItPrivate) {
+  const std::filesystem::path config_dir = config::ConfigDir();
+  std::filesystem::remove_all(config_dir);
+  Configure(true, (config_dir / "logs" / "audit.log").string(), "tarvo");
+  Entry entry;
+  entry.Method = "GET";
+  Log(entry);
+  EXPECT_EQ(readLines((config_dir / "logs" / "audit.log").string()).size(), 1u);
+  auto mode = [](const std::filesystem::path& dir) { return std::filesystem::status(dir).permissions(); };
+  EXPECT_EQ(mode(config_dir), std::filesystem::perms::owner_all);
+  EXPECT_EQ(mode(config_dir / "logs"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
 }
 
 struct PassCase {

@@ -111,11 +111,14 @@ TEST_F(AppendLineTest, CreatesDirectoriesAndFileAndAppendsWholeLines) {
 }
 
 TEST_F(AppendLineTest, RotatesOnlyFromFiveMebibytesOn) {
+  // Written out, not taken from the constant under test.
+  constexpr int64_t kFiveMebibytes = 5'242'880;
   struct Case {
     int64_t size;
     bool rotates;
   };
-  for (const Case c : {Case{kRotateBytes - 1, false}, Case{kRotateBytes, true}, Case{kRotateBytes + 4096, true}}) {
+  for (const Case c :
+       {Case{kFiveMebibytes - 1, false}, Case{kFiveMebibytes, true}, Case{kFiveMebibytes + 4096, true}}) {
     TempDir dir;
     std::string path = dir.file("app.log");
     std::string old_content(static_cast<size_t>(c.size), 'x');

@@ -102,6 +102,38 @@ TEST(RenderTable, Layouts) {
   }
 }
 
+// A cell shows at most ten lines of at most 160 columns: beyond that it
+// says what it left out instead of padding every line of its row.
+TEST(RenderTable, ACellsLinesAndColumnsAreBounded) {
+  std::string eleven_lines;
+  for (int i = 1; i <= 11; ++i) eleven_lines += std::to_string(i) + (i < 11 ? "\n" : "");
+  const std::string wide = std::string(157, 'w') + "日本";  // 161 columns
+  std::string expected =
+      "+----------------+-----+\n"
+      "| SPEC           | QTY |\n"
+      "+----------------+-----+\n";
+  for (int i = 1; i <= 9; ++i)
+    expected += "| " + std::to_string(i) + std::string(14, ' ') + (i == 1 ? "|   1 |\n" : "|     |\n");
+  expected += "| … 2 more lines |     |\n";
+  expected += "+----------------+-----+\n";
+  EXPECT_EQ(renderTable({"Spec", "Qty"}, {{eleven_lines, int64_t{1}}}), expected);
+
+  std::string cut = renderTable({"Name"}, {{wide}});
+  EXPECT_NE(cut.find("| " + std::string(157, 'w') + "日… |\n"), std::string::npos) << cut;
+  EXPECT_EQ(renderTable({"Name"}, {{std::string(160, 'w')}}).find("…"), std::string::npos) << "160 columns fit";
+}
+
+// One cell of 20,000 line breaks beside one of 5,000 columns printed every
+// line padded to the whole width (100 MB from 25 KB of cells): the output
+// stays within a small multiple of the cells.
+TEST(RenderTable, ATallCellBesideAWideOneStaysSmall) {
+  const std::string tall(20000, '\n');
+  const std::string wide(5000, 'w');
+  std::string table = renderTable({"Tall", "Wide"}, {{tall, wide}, {std::string("x"), std::string("y")}});
+  EXPECT_LT(table.size(), 2 * (tall.size() + wide.size()));
+  EXPECT_NE(table.find("… 19992 more lines"), std::string::npos);
+}
+
 TEST(DisplayWidth, CountsTerminalColumns) {
   struct Case {
     const char* text;

@@ -2,6 +2,7 @@
 // root of the account family with its top-level aliases.
 #include "api/account.h"
 #include "cmd/account/account.h"
+#include "common/secret.h"
 #include "ui/format.h"
 
 namespace tarvo::cmd {
@@ -91,8 +92,11 @@ Status readPasswords(Context& context, api::CredentialsChange& change) {
     return Error("--password-stdin cannot be combined with --current or --new", ErrorKind::BadInput);
   std::optional<std::string> current = context.readLine();
   if (!current) return Error("--password-stdin: no current password on standard input", ErrorKind::BadInput);
-  change.current_password = std::move(*current);
-  change.new_password = context.readLine().value_or("");
+  std::optional<std::string> next = context.readLine();
+  change.current_password = *current;
+  change.new_password = next.value_or("");
+  secret::wipe(*current);
+  if (next) secret::wipe(*next);
   return ok();
 }
 
@@ -108,7 +112,9 @@ Status runAccountUpdate(const api::ProfileChange& change, const cli::Args&, Cont
 }
 
 Status runAccountCredentials(const CredentialsOptions& options, const cli::Args&, Context& context) {
+  secret::keepProcessPrivate();
   api::CredentialsChange change = options.change;
+  secret::WipedAtExit current(change.current_password), next(change.new_password);
   if (options.password_stdin) {
     if (Status refused = readPasswords(context, change)) return refused;
   }
