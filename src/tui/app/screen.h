@@ -82,7 +82,7 @@ template <class R>
 struct ResultRecord;
 template <class T>
 struct ResultRecord<Result<T>> {
-  using type = T;
+  using Record = T;
 };
 }  // namespace detail
 
@@ -94,7 +94,7 @@ Load fetch(Target target, std::shared_ptr<const service::Shop> shop, Call call, 
            std::string_view simulated = {}) {
   return {target, [shop = std::move(shop), call = std::move(call), show = std::move(show), simulated] {
             auto result = call(*shop);
-            using Record = typename detail::ResultRecord<decltype(result)>::type;
+            using Record = typename detail::ResultRecord<decltype(result)>::Record;
             LoadedMsg loaded{.ticket = {}, .err = result.status(), .simulated = simulated, .show = {}};
             loaded.show = [record = result ? std::move(*result) : Record{}, show](Model& app) {
               return show(app, record);
