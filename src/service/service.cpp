@@ -1,44 +1,41 @@
+// The facade over the api's request functions, one call each.
 #include "service/service.h"
 
 #include <utility>
 
-#include "api/dry_run.h"
+#include "json/record.h"
 
 namespace tarvo::service {
 
 namespace {
 
-// A write that dry-run mode simulated becomes `simulated`, with no error.
-template <class Record>
-Result<Record> orSimulated(Result<Record> result, Record simulated) {
-  if (!result && api::AsDryRunError(result.error()) != nullptr) return simulated;
-  return result;
-}
-
-Result<MessageResult> orSimulatedMessage(Result<MessageResult> result, std::string_view message) {
-  return orSimulated(std::move(result), MessageResult{.ok = true, .message = std::string(message)});
+// The account writes answer with the shop's whole object; the UI reads its
+// message, decoded like any record (a message of another type is an error).
+Result<api::messageResponse> messageOf(Result<nlohmann::json> answer) {
+  if (!answer) return answer.error();
+  api::messageResponse message;
+  if (Status bad = json::decode(*answer, message)) return bad->as(ErrorKind::BadResponse);
+  return message;
 }
 
 }  // namespace
 
 Service::Service(std::unique_ptr<api::Client> client) : client_(std::move(client)) {}
 
-Result<SearchResult> Service::SearchProducts(std::string_view query, int64_t page) const {
-  return api::call<SearchResult>(*client_, api::searchRequest(query, page));
+Result<api::searchResponse> Service::SearchProducts(std::string_view query, int64_t page) const {
+  return api::search(*client_, query, page);
 }
 
-Result<BrowseResult> Service::BrowseProducts(int64_t page, int64_t per_page, std::string_view sort,
-                                             std::string_view category) const {
-  api::BrowseQuery query{.page = page, .per_page = per_page, .sort = std::string(sort), .kat = std::string(category)};
-  return api::call<BrowseResult>(*client_, api::browseRequest(query));
+Result<api::browseResponse> Service::BrowseProducts(int64_t page, int64_t per_page, std::string_view sort,
+                                                    std::string_view category) const {
+  return api::browse(*client_,
+                     {.page = page, .per_page = per_page, .sort = std::string(sort), .kat = std::string(category)});
 }
 
-Result<ProductDetailResult> Service::GetProduct(std::string_view id) const {
-  return api::call<ProductDetailResult>(*client_, api::productRequest(id));
-}
+Result<api::productResponse> Service::GetProduct(std::string_view id) const { return api::product(*client_, id); }
 
-Result<CategoriesResult> Service::ListCategories(std::string_view parent) const {
-  return api::call<CategoriesResult>(*client_, api::categoriesRequest(parent));
+Result<api::categoriesResponse> Service::ListCategories(std::string_view parent) const {
+  return api::categories(*client_, parent);
 }
 
 Result<HomePageData> Service::GetHomePageData() const {
@@ -49,42 +46,69 @@ Result<HomePageData> Service::GetHomePageData() const {
   if (!newest) return newest.error();
   auto categories = ListCategories("");
   if (!categories) return categories.error();
-  return HomePageData{.popular = std::move(popular->results),
-                      .newest = std::move(newest->results),
-                      .categories = std::move(categories->items).value_or(std::vector<Category>{})};
+  return HomePageData{.popular = std::move(popular->results).value_or(std::vector<api::BrowseCard>{}),
+                      .newest = std::move(newest->results).value_or(std::vector<api::BrowseCard>{}),
+                      .categories = std::move(categories->items).value_or(std::vector<api::CategoryEntry>{})};
 }
 
-Result<CompareResult> Service::CompareProducts(const std::vector<std::string>& ids) const {
-  return api::call<CompareResult>(*client_, api::compareRequest(ids));
+Result<api::compareResponse> Service::CompareProducts(const std::vector<std::string>& ids) const {
+  return api::compare(*client_, ids);
 }
 
-Result<CartResult> Service::GetCart() const { return api::viewCart(*client_); }
+Result<api::cartResponse> Service::GetCart() const { return api::viewCart(*client_); }
 
-Result<MessageResult> Service::AddToCart(std::string_view product_id, int64_t qty) const {
-  return orSimulatedMessage(api::addToCart(*client_, product_id, qty), kCartUpdateSimulated);
+Result<api::messageResponse> Service::AddToCart(std::string_view product_id, int64_t qty) const {
+  return api::addToCart(*client_, product_id, qty);
 }
 
-Result<MessageResult> Service::UpdateCart(std::string_view product_id, int64_t qty) const {
-  return orSimulatedMessage(api::updateCart(*client_, product_id, qty), kCartUpdateSimulated);
+Result<api::messageResponse> Service::UpdateCart(std::string_view product_id, int64_t qty) const {
+  return api::updateCart(*client_, product_id, qty);
 }
 
-Result<MessageResult> Service::RemoveFromCart(std::string_view product_id) const {
-  return orSimulatedMessage(api::removeFromCart(*client_, product_id), kCartRemovalSimulated);
+Result<api::messageResponse> Service::RemoveFromCart(std::string_view product_id) const {
+  return api::removeFromCart(*client_, product_id);
 }
 
-Result<ShippingEstimateResult> Service::EstimateShipping(std::string_view city_name) const {
+Result<api::shippingEstimateResponse> Service::EstimateShipping(std::string_view city_name) const {
   return api::estimateShippingToCity(*client_, city_name);
 }
 
-Result<CheckoutResult> Service::Checkout(std::string_view city_name, std::string_view courier_id) const {
-  return orSimulated(api::checkoutToCity(*client_, city_name, courier_id),
-                     CheckoutResult{.ok = true, .message = std::string(kCheckoutSimulated)});
+Result<api::checkoutResponse> Service::Checkout(std::string_view city_name, std::string_view courier_id) const {
+  return api::checkoutToCity(*client_, city_name, courier_id);
 }
 
-Result<OrdersResult> Service::ListOrders(std::string_view status) const { return api::listOrders(*client_, status); }
+Result<api::ordersResponse> Service::ListOrders(std::string_view status) const {
+  return api::listOrders(*client_, status);
+}
 
-Result<OrderDetailResult> Service::GetOrder(std::string_view invoice) const {
+Result<api::orderResponse> Service::GetOrder(std::string_view invoice) const {
   return api::viewOrder(*client_, invoice);
+}
+
+Result<api::paymentConfirmResponse> Service::ConfirmPayment(const api::PaymentConfirmation& confirmation) const {
+  return api::confirmPayment(*client_, confirmation);
+}
+
+Result<api::wishlistResponse> Service::GetWishlist(int64_t page, int64_t limit) const {
+  return api::wishlist(*client_, page, limit);
+}
+
+Result<api::messageResponse> Service::MoveWishlistToCart(std::string_view kode) const {
+  return messageOf(api::moveWishlistToCart(*client_, kode));
+}
+
+Result<api::messageResponse> Service::RemoveFromWishlist(std::string_view kode) const {
+  return messageOf(api::removeFromWishlist(*client_, kode));
+}
+
+Result<api::addressListResponse> Service::ListAddresses() const { return api::listAddresses(*client_); }
+
+Result<api::messageResponse> Service::SetDefaultAddress(int64_t id) const {
+  return messageOf(api::setDefaultAddress(*client_, id));
+}
+
+Result<api::messageResponse> Service::DeleteAddress(int64_t id) const {
+  return messageOf(api::deleteAddress(*client_, id));
 }
 
 }  // namespace tarvo::service

@@ -123,9 +123,9 @@ void ListLayout::appendEntry(std::vector<std::string>& lines, const ListEntry& e
   }
 }
 
-std::string ListLayout::view(const std::vector<ListEntry>& visible) const {
+std::string ListLayout::view(const std::vector<ListEntry>& visible, std::string_view when_empty) const {
   std::vector<std::string> lines{titleBar(), ""};
-  if (visible.empty()) lines.push_back(fg(59, mode_).render("No items."));
+  if (visible.empty()) lines.push_back(fg(59, mode_).render(when_empty));
   size_t first = visibleRange().first;
   for (size_t i = 0; i < visible.size(); ++i) {
     if (i > 0) lines.emplace_back();

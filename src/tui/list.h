@@ -7,6 +7,7 @@
 
 #include <concepts>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,10 @@ concept ListItem = requires(const Item& item) {
   { item.Title() } -> std::convertible_to<std::string>;
   { item.Description() } -> std::convertible_to<std::string>;
 };
+
+// What an empty list says unless its owner knows better (a first load
+// still under way).
+inline constexpr std::string_view kNoItems = "No items.";
 
 struct ListEntry {
   std::string title;
@@ -50,8 +55,9 @@ class ListLayout {
   // [first, last) of the items on the current page.
   std::pair<size_t, size_t> visibleRange() const;
 
-  // The frame of the list, given the entries of visibleRange().
-  std::string view(const std::vector<ListEntry>& visible) const;
+  // The frame of the list, given the entries of visibleRange(); an empty
+  // list shows `when_empty` where the items would be.
+  std::string view(const std::vector<ListEntry>& visible, std::string_view when_empty = kNoItems) const;
 
  private:
   void movePage(int step);
@@ -92,12 +98,12 @@ class List {
   // Cursor and page keys; "q" and "esc" (and "ctrl+c") ask to quit.
   WidgetCmd update(const KeyMsg& key) { return layout_.update(key); }
 
-  std::string view() const {
+  std::string view(std::string_view when_empty = kNoItems) const {
     auto [first, last] = layout_.visibleRange();
     std::vector<ListEntry> visible;
     visible.reserve(last - first);
     for (size_t i = first; i < last; ++i) visible.push_back({items_[i].Title(), items_[i].Description()});
-    return layout_.view(visible);
+    return layout_.view(visible, when_empty);
   }
 
  private:

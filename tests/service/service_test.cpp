@@ -1,11 +1,14 @@
 // The facade against a scripted loopback shop: the exact requests of each
-// operation, the home page's first-error rule and the simulated writes.
+// operation, the answers it reads, the home page's first-error rule, and
+// simulated writes handed back as the client's error.
 #include "service/service.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
+#include "api/dry_run.h"
 #include "fake_shop.h"
 
 namespace tarvo::testing {
@@ -30,7 +33,9 @@ class ServiceTest : public ::testing::Test {
 TEST_F(ServiceTest, SendsEachOperationsExactRequest) {
   for (const char* endpoint :
        {"search.php", "browse.php", "product.php", "categories.php", "compare.php", "cart/index.php", "cart/add.php",
-        "cart/update.php", "cart/remove.php", "shipping/estimate.php", "checkout/generate.php", "orders.php"})
+        "cart/update.php", "cart/remove.php", "shipping/estimate.php", "checkout/generate.php", "orders.php",
+        "payment_confirm.php", "account/wishlist/list.php", "account/wishlist/buy.php", "account/wishlist/remove.php",
+        "account/address/list.php", "account/address/set_default.php", "account/address/delete.php"})
     shop.reply(endpoint, 200, R"({"ok":true})");
   Service svc = make();
   struct Case {
@@ -65,6 +70,22 @@ TEST_F(ServiceTest, SendsEachOperationsExactRequest) {
       {[](const Service& s) { return s.ListOrders("").status(); }, "GET orders.php"},
       {[](const Service& s) { return s.ListOrders("paid now").status(); }, "GET orders.php?status=paid+now"},
       {[](const Service& s) { return s.GetOrder("INV/1").status(); }, "GET orders.php?noinv=INV%2F1"},
+      {[](const Service& s) {
+         return s.ConfirmPayment({.noinv = "INV/1", .amount = 1500, .sender_name = "Budi", .target_bank = "BCA"})
+             .status();
+       },
+       R"(POST payment_confirm.php {"amount":1500,"noinv":"INV/1","notes":"","sender_account":"","sender_bank":"",)"
+       R"("sender_name":"Budi","target_account":"","target_bank":"BCA","target_name":""})"},
+      {[](const Service& s) { return s.GetWishlist(1, 100).status(); },
+       "GET account/wishlist/list.php?page=1&limit=100"},
+      {[](const Service& s) { return s.MoveWishlistToCart("P 1").status(); },
+       R"(POST account/wishlist/buy.php {"kode":"P 1"})"},
+      {[](const Service& s) { return s.RemoveFromWishlist("P1").status(); },
+       R"(POST account/wishlist/remove.php {"kode":"P1"})"},
+      {[](const Service& s) { return s.ListAddresses().status(); }, "GET account/address/list.php"},
+      {[](const Service& s) { return s.SetDefaultAddress(2).status(); },
+       R"(POST account/address/set_default.php {"id":2})"},
+      {[](const Service& s) { return s.DeleteAddress(3).status(); }, R"(POST account/address/delete.php {"id":3})"},
   };
   size_t seen = 0;
   for (const Case& c : cases) {
@@ -77,19 +98,37 @@ TEST_F(ServiceTest, SendsEachOperationsExactRequest) {
   }
 }
 
-TEST_F(ServiceTest, DecodesTheKeysOfBothProductLists) {
-  shop.reply("browse.php", 200,
-             R"({"ok":true,"page":2,"has_more":true,"results":[{"id":"P1","name":"Pompa","price":1500.5,)"
-             R"("status":"R1","status_text":"Ready","specs_summary":["1 HP"],"base_price":2000,"is_new":true}]})");
-  auto browsed = make().BrowseProducts(2, 10, "newest", "");
+TEST_F(ServiceTest, ReadsTheKeysTheScreensShowFromBothProductLists) {
+  const char* card = R"({"id":"P1","name":"Pompa","brand":"Aqua","type":"T1","price":1500.5,"status":"R1",)"
+                     R"("status_text":"Ready","specs_summary":["1 HP"],"base_price":2000,"is_new":true})";
+  shop.reply("browse.php", 200, std::string(R"({"ok":true,"page":2,"has_more":true,"results":[)") + card + "]}");
+  shop.reply("search.php", 200, std::string(R"({"ok":true,"page":3,"results":[)") + card + "]}");
+  Service svc = make();
+  auto browsed = svc.BrowseProducts(2, 10, "newest", "");
+  auto found = svc.SearchProducts("pompa", 3);
   ASSERT_TRUE(browsed);
+  ASSERT_TRUE(found);
   EXPECT_EQ(browsed->page, 2);
-  ASSERT_EQ(browsed->results.size(), 1u);
-  const service::ProductCard& card = browsed->results[0];
-  EXPECT_EQ(card.status_text, "Ready");
-  EXPECT_EQ(card.specs_summary, std::vector<std::string>{"1 HP"});
-  EXPECT_EQ(card.base_price, 2000);
-  EXPECT_TRUE(card.is_new);
+  EXPECT_EQ(found->page, 3);
+  ASSERT_EQ(browsed->results.value_or(std::vector<api::BrowseCard>{}).size(), 1u);
+  ASSERT_EQ(found->results.value_or(std::vector<api::SearchCard>{}).size(), 1u);
+  const api::BrowseCard& b = browsed->results->front();
+  const api::SearchCard& s = found->results->front();
+  EXPECT_EQ(std::tie(b.id, b.name, b.brand, b.type, b.status), std::tie(s.id, s.name, s.brand, s.type, s.status));
+  EXPECT_EQ(b.price, 1500.5);
+  EXPECT_EQ(s.price, 1500.5);
+}
+
+TEST_F(ServiceTest, AccountWritesAnswerWithTheShopsMessage) {
+  shop.reply("account/wishlist/buy.php", 200, R"({"ok":true,"message":"Added Pompa to your cart.","kode":"P1"})");
+  shop.reply("account/address/delete.php", 200, R"({"ok":true,"message":7})");
+  Service svc = make();
+  auto moved = svc.MoveWishlistToCart("P1");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->message, "Added Pompa to your cart.");
+  auto deleted = svc.DeleteAddress(1);
+  ASSERT_FALSE(deleted) << "a message of another type is no answer";
+  EXPECT_EQ(deleted.error().kind(), ErrorKind::BadResponse);
 }
 
 TEST_F(ServiceTest, HomePageStopsAtTheFirstFailure) {
@@ -125,25 +164,26 @@ TEST_F(ServiceTest, HomePageAsksForFivePopularFiveNewestAndTheTopCategories) {
                                               "GET browse.php?page=1&per_page=5&sort=newest", "GET categories.php"}));
 }
 
-TEST_F(ServiceTest, DryRunTurnsSimulatedWritesIntoResultsAndStillEstimates) {
+// The UI words a simulation; the facade hands back the client's error.
+TEST_F(ServiceTest, DryRunHandsBackEachSimulatedWriteAndStillEstimates) {
   shop.reply("shipping/estimate.php", 200, R"({"ok":true,"cart_subtotal":100})");
   Service svc = make(true);
-  const std::pair<Result<service::MessageResult>, std::string_view> writes[] = {
-      {svc.AddToCart("P1", 1), "Cart update simulated. No changes were made."},
-      {svc.UpdateCart("P1", 2), "Cart update simulated. No changes were made."},
-      {svc.RemoveFromCart("P1"), "Cart removal simulated. No changes were made."},
+  const Status writes[] = {
+      svc.AddToCart("P1", 1).status(),
+      svc.UpdateCart("P1", 2).status(),
+      svc.RemoveFromCart("P1").status(),
+      svc.Checkout("Bandung", "JNE").status(),
+      svc.ConfirmPayment({.noinv = "INV/1", .amount = 5}).status(),
+      svc.MoveWishlistToCart("P1").status(),
+      svc.RemoveFromWishlist("P1").status(),
+      svc.SetDefaultAddress(1).status(),
+      svc.DeleteAddress(1).status(),
   };
-  for (const auto& [result, message] : writes) {
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(result->ok);
-    EXPECT_EQ(result->message, message);
+  for (const Status& write : writes) {
+    ASSERT_TRUE(write.has_value());
+    EXPECT_EQ(write->kind(), ErrorKind::SimulatedWrite) << write->text();
+    EXPECT_NE(api::AsDryRunError(*write), nullptr) << write->text();
   }
-  auto checkout = svc.Checkout("Bandung", "JNE");
-  ASSERT_TRUE(checkout);
-  EXPECT_TRUE(checkout->ok);
-  EXPECT_EQ(checkout->message, "Checkout simulated. No order was created.");
-  EXPECT_EQ(checkout->invoice_number, "");
-  EXPECT_EQ(checkout->summary.grand_total, 0);
   EXPECT_TRUE(sent().empty());
 
   auto estimate = svc.EstimateShipping("");

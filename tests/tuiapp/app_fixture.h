@@ -1,14 +1,15 @@
-// A model on a facade that talks to a scripted loopback shop; loads run on
-// the test's thread when the test says so.
+// A model on a facade that answers from memory; loads run on the test's
+// thread when the test says so, in the order it says.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "fake_shop.h"
-#include "service/service.h"
+#include "api/dry_run.h"
+#include "fake_facade.h"
 #include "tui/app/model.h"
 
 namespace tarvo::testing {
@@ -20,10 +21,7 @@ using tui::app::Model;
 
 class AppTest : public ::testing::Test {
  protected:
-  AppTest()
-      : svc(std::make_shared<service::Service>(
-            api::NewClient(config::Config{.BaseURL = shop.baseUrl(), .Token = "t"}, false))),
-        model(svc, tui::ColorMode::none) {
+  AppTest() : facade(std::make_shared<FakeFacade>()), model(facade, tui::ColorMode::none) {
     model.Update(tui::ResizeMsg{100, 30});
   }
 
@@ -33,27 +31,31 @@ class AppTest : public ::testing::Test {
     for (const std::string& name : names) last = model.Update(KeyMsg{.name = name, .text = textOf(name)});
     return last;
   }
+  // Types `text` one character at a time.
+  void type(const std::string& text) {
+    for (char c : text) model.Update(KeyMsg{.name = std::string(1, c), .text = std::string(1, c)});
+  }
   // Runs a load on this thread and applies its message; the follow-up command.
   MaybeCommand finish(MaybeCommand command) {
     EXPECT_TRUE(command.has_value());
     if (!command || command->quits()) return std::nullopt;
     return model.Update(command->takeTask()());
   }
-  // The requests the shop saw, as "METHOD endpoint?query".
-  std::vector<std::string> sent() const {
-    std::vector<std::string> lines;
-    for (const Recorded& r : shop.requests()) lines.push_back(r.line());
-    return lines;
+  // Runs a load and every follow-up load it leads to.
+  void finishAll(MaybeCommand command) {
+    while (command) command = finish(std::move(command));
   }
+  std::vector<std::string> calls() const { return facade->calls(); }
   static bool quits(const MaybeCommand& command) { return command && command->quits(); }
+  // What a write answers under --dry-run: the client's simulation.
+  static Error simulatedWrite() { return api::DryRunError(DryRunDetails{.Method = "POST", .Endpoint = "x.php"}); }
 
   static std::string textOf(const std::string& name) {
     // Typed characters carry their text; named keys have none.
     return name.size() == 1 || (name.size() > 1 && static_cast<unsigned char>(name[0]) >= 0x80) ? name : "";
   }
 
-  FakeShop shop;
-  std::shared_ptr<service::Service> svc;
+  std::shared_ptr<FakeFacade> facade;
   Model model;
 };
 

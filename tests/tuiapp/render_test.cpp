@@ -1,5 +1,8 @@
 // The texts of the screens: detail texts line by line, list items, and
-// frames that stay inside a small terminal whatever the shop sends.
+// frames of every screen the table knows that stay inside a small terminal
+// whatever the shop sends.
+#include <set>
+
 #include "app_fixture.h"
 #include "tui/text.h"
 
@@ -20,14 +23,14 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 TEST(ShopTexts, ProductContent) {
-  service::ProductDetail product{.id = "P1",
-                                 .name = "Pompa",
-                                 .brand = "Aqua",
-                                 .type = "T1",
-                                 .price = 1500.4,
-                                 .status = "KS",
-                                 .weight_kg = 2,
-                                 .description = "   "};
+  api::ProductDetail product{.id = "P1",
+                             .name = "Pompa",
+                             .brand = "Aqua",
+                             .type = "T1",
+                             .price = 1500.4,
+                             .status = "KS",
+                             .weight_kg = 2,
+                             .description = "   "};
   EXPECT_EQ(linesOf(renderProductContent(kPlain, {}, product)),
             (std::vector<std::string>{"Pompa", "Aqua | T1 | P1", "Price: Rp 1500", "Status: Out of Stock",
                                       "Weight: 2.00 kg"}));
@@ -41,8 +44,8 @@ TEST(ShopTexts, ProductContent) {
 }
 
 TEST(ShopTexts, CompareContentMarksMissingValues) {
-  service::CompareResult result{.title = "Dua pompa", .product_count = 9, .spec_keys = {"Daya"}};
-  result.products = {
+  api::compareResponse result{.title = "Dua pompa", .product_count = 9, .spec_keys = std::vector<std::string>{"Daya"}};
+  result.products = std::vector<api::ComparedProduct>{
       {.id = "A",
        .name = "Satu",
        .price = 10,
@@ -57,36 +60,36 @@ TEST(ShopTexts, CompareContentMarksMissingValues) {
 }
 
 TEST(ShopTexts, CheckoutOrderAndCartTexts) {
-  service::CheckoutResult simulated{.ok = true, .message = "Checkout simulated. No order was created."};
+  // A simulated checkout is shown with an empty record.
   EXPECT_EQ(
-      renderCheckoutSuccess(kPlain, simulated),
+      renderCheckoutSuccess(kPlain, api::checkoutResponse{}),
       "Checkout completed\nInvoice: \nCourier: \nSubtotal: Rp 0\nShipping: Rp 0\nInsurance: Rp 0\nGrand Total: Rp 0");
 
-  service::OrderDetail order{.noinv = "INV-1",
-                             .date = "2026-01-02",
-                             .status_label = "Dikirim",
-                             .grand_total = 150,
-                             .shipping_cost = 20,
-                             .insurance_cost = 1,
-                             .voucher_discount = 5};
-  order.items = std::vector<service::OrderItem>{{.name = "Pompa", .qty = 2, .subtotal = 134}};
-  order.shipping_address = service::ShippingAddress{.name = "Budi", .address = "Jl. Kemang", .city = "Jakarta"};
+  api::OrderDetail order{.noinv = "INV-1",
+                         .date = "2026-01-02",
+                         .status_label = "Dikirim",
+                         .grand_total = 150,
+                         .shipping_cost = 20,
+                         .insurance_cost = 1,
+                         .voucher_discount = 5};
+  order.items = std::vector<api::OrderItem>{{.name = "Pompa", .qty = 2, .subtotal = 134}};
+  order.shipping_address = api::ShippingAddress{.name = "Budi", .address = "Jl. Kemang", .city = "Jakarta"};
   EXPECT_EQ(linesOf(renderOrderContent(kPlain, order)),
             (std::vector<std::string>{"Order INV-1", "2026-01-02 | Dikirim", "", "Shipping", "Budi", "Jl. Kemang",
                                       "Jakarta", "", "Items", "- Pompa x2 = Rp 134", "", "Shipping: Rp 20",
                                       "Insurance: Rp 1", "Voucher: -Rp 5", "Grand Total: Rp 150"}));
 
   EXPECT_EQ(renderCartSummary(std::nullopt), "Cart is empty.");
-  service::CartResult cart{.ok = true,
-                           .items = std::vector<service::CartItem>{{.name = "Bor", .qty = 1, .subtotal = 1000},
-                                                                   {.name = "Pompa", .qty = 2, .subtotal = 2500}}};
+  api::cartResponse cart{.ok = true,
+                         .items = std::vector<api::CartLine>{{.name = "Bor", .qty = 1, .subtotal = 1000},
+                                                             {.name = "Pompa", .qty = 2, .subtotal = 2500}}};
   EXPECT_EQ(renderCartSummary(cart),
             "Cart summary\n- Bor x1 = Rp 1000\n- Pompa x2 = Rp 2500\nCurrent cart total: Rp 3500");
   EXPECT_EQ(cartTotal(std::nullopt), 0);
 }
 
 TEST(ShopTexts, LandingItemsKeepTenCategories) {
-  std::vector<service::Category> categories;
+  std::vector<api::CategoryEntry> categories;
   for (int i = 0; i < 12; ++i) categories.push_back({.kat = "K" + std::to_string(i), .name = "N", .product_count = i});
   auto items = buildLandingItems({{.id = "P1", .name = "Pompa", .brand = "Aqua", .type = "T", .price = 5}},
                                  {{.id = "P2", .name = "Bor"}}, categories);
@@ -98,32 +101,67 @@ TEST(ShopTexts, LandingItemsKeepTenCategories) {
   EXPECT_EQ(items[11].Description(), "9 products");
 }
 
+// Every screen, filled with shop text that tries to leave its line, drawn
+// in a terminal of 20 x 10.
 TEST_F(AppTest, ShopTextCannotEscapeTheFrameOfASmallTerminal) {
-  model.Update(tui::ResizeMsg{20, 10});
   const std::string hostile = "Pompa\x1b[2J\x1b]0;owned\x07 air\r\n\t日本語テキスト";
-  model.Update(ProductLoadedMsg{
-      .result = {.ok = true,
-                 .product = service::ProductDetail{.id = "P1",
-                                                   .name = hostile,
-                                                   .description = hostile,
-                                                   .specifications =
-                                                       std::map<std::string, std::string>{{hostile, hostile}}}},
-      .err = std::nullopt});
-  ASSERT_EQ(model.screen, screenProduct);
-  model.Update(CartActionMsg{.message = hostile, .err = std::nullopt});
-  for (int64_t screen = screenLanding; screen <= screenOrderDetail; ++screen) {
+  model.Update(tui::ResizeMsg{20, 10});
+  facade->product = api::productResponse{
+      .ok = true,
+      .product = api::ProductDetail{.id = "P1",
+                                    .name = hostile,
+                                    .description = hostile,
+                                    .specifications = std::map<std::string, std::string>{{hostile, hostile}}}};
+  facade->wishlist = api::wishlistResponse{
+      .count = 1, .items = std::vector<api::WishlistItem>{{.kode = hostile, .nama = hostile, .status = hostile}}};
+  facade->addresses = api::addressListResponse{
+      .addresses = std::vector<api::Address>{{.label = hostile, .address = hostile, .city = hostile}}};
+  facade->orders = api::ordersResponse{.orders = std::vector<api::OrderCard>{{.noinv = hostile, .status = "O"}}};
+  facade->order = api::orderResponse{.order = api::OrderDetail{.noinv = hostile, .status_label = hostile}};
+  facade->cart = api::cartResponse{.items = std::vector<api::CartLine>{{.product_id = hostile, .name = hostile}}};
+  facade->cartChange = api::messageResponse{.message = hostile};
+  facade->home = service::HomePageData{.popular = {{.id = hostile, .name = hostile, .brand = hostile}},
+                                       .categories = {{.kat = hostile, .name = hostile}}};
+  facade->browse = [&hostile](int64_t) {
+    return Result<api::browseResponse>(
+        api::browseResponse{.results = std::vector<api::BrowseCard>{{.id = hostile, .name = hostile}}});
+  };
+  finish(model.Init());
+  finish(press({"/"}));
+  for (const char* jump : {"ctrl+w", "ctrl+t", "ctrl+g", "ctrl+o"}) {
+    model.screen = Screen::landing;
+    finish(press({jump}));
+  }
+  finish(press({"enter"}));
+  press({"ctrl+p", "d"});
+  ASSERT_EQ(model.screen, Screen::payment);
+  model.screen = Screen::wishlist;
+  finish(press({"enter"}));
+  ASSERT_EQ(model.screen, Screen::product);
+  finish(press({"ctrl+a"}));
+  ASSERT_EQ(model.flashMsg, hostile);
+  for (Screen screen : allScreens()) {
     model.screen = screen;
     std::string frame = model.View();
     SCOPED_TRACE(frame);
     EXPECT_EQ(frame.find('\x1b'), std::string::npos) << "no raw escape from shop text without colour";
     EXPECT_EQ(frame.find('\r'), std::string::npos);
-    if (screen == screenProduct) {
-      std::string body = model.screenView();
-      for (const std::string& line : linesOf(body)) EXPECT_LE(tui::visibleWidth(line), 20u) << line;
-    }
+    for (const std::string& line : linesOf(model.unit(screen).body(model)))
+      EXPECT_LE(tui::visibleWidth(line), 20u) << line;
   }
   model.Update(tui::ResizeMsg{3, 2});
-  EXPECT_FALSE(model.View().empty());
+  for (Screen screen : allScreens()) {
+    model.screen = screen;
+    EXPECT_FALSE(model.View().empty());
+  }
+}
+
+TEST(ScreenTable, HasOneUnitPerScreen) {
+  Model model(std::make_shared<FakeFacade>(), tui::ColorMode::none);
+  std::set<const tui::app::ScreenUnit*> units;
+  for (Screen screen : allScreens()) units.insert(&model.unit(screen));
+  EXPECT_EQ(units.size(), kScreenCount);
+  EXPECT_EQ(&model.unit(Screen::wishlist), &model.wishlist_screen);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 # checkout, orders, the two key mends ("q" typed into inputs, backspace in
 # the destination), a load that hangs while the window shrinks, and the
 # shell's screen and tty mode back after quitting, and --dry-run's simulated
-# cart change. Requests are recorded
-# under "tarvo tui" in the audit log and in telemetry with channel "tui".
+# cart and wishlist changes. Then a customer's journey that never leaves the
+# UI: wishlist -> cart -> checkout to an address picked from the address
+# book -> the order -> a payment confirmation refused, then accepted; and a
+# slow page answered after a newer one, which must not replace it.
+# Requests are recorded under "tarvo tui" in the audit log and in telemetry
+# with channel "tui".
 # Usage: tmux_test.sh PATH-TO-tarvo PATH-TO-tarvo-shop
 set -euo pipefail
 tarvo=$1
@@ -131,8 +135,92 @@ tm send-keys -t t Enter
 wait_for "Weight: "
 tm send-keys -t t C-a
 wait_for "Cart update simulated. No changes were made."
+# (An escape followed at once by another key would be read as alt+key.)
+tm send-keys -t t Escape
+wait_for "Query: > "
+tm send-keys -t t Tab Tab C-w
+wait_for "Wishlist: 3 products"
+tm send-keys -t t C-a
+wait_for "Wishlist buy simulated. No changes were made."
 tm send-keys -t t C-c
 wait_for "DRY-0" 3
+
+# The journey: wishlist -> cart -> checkout to a picked address -> order ->
+# payment confirmation, all in the UI.
+tm send-keys -t t "clear; $tarvo tui; echo JOURNEY-\$?" Enter
+wait_for "[Popular] "
+tm send-keys -t t C-w
+wait_for "Wishlist: 3 products"
+wait_for "enter open product | ctrl+a move to cart | d remove"
+tm send-keys -t t C-a
+wait_for "to cart. It was removed"
+wait_for "Wishlist: 2 products"
+tm send-keys -t t Escape
+wait_for "Lumendra Home"
+tm send-keys -t t C-g
+wait_for "+/- qty | d remove"
+tm send-keys -t t C-p
+wait_for "| Options: "
+tm send-keys -t t C-t
+wait_for "enter use for checkout"
+wait_for "Gudang - "
+tm send-keys -t t Down Enter
+wait_for "Destination: > Bekasi"
+wait_for "| Options: "
+wait_gone "loading..."
+tm send-keys -t t Enter
+wait_for "Checkout completed"
+invoice=$(screen | sed -n 's/.*Invoice: \(INV[^ │]*\).*/\1/p' | head -1)
+[[ -n $invoice ]] || fail "no invoice after checkout"
+tm send-keys -t t C-o
+wait_for "$invoice  Menunggu Pembayaran"
+tm send-keys -t t Enter
+wait_for "Order $invoice"
+wait_for "ctrl+p confirm payment"
+total=$(screen | sed -n 's/.*Grand Total: Rp \([0-9]*\).*/\1/p' | head -1)
+[[ -n $total ]] || fail "no grand total on the order"
+tm send-keys -t t C-p
+wait_for "Amount Transferred: > $total"
+# A refused amount first: the shop's objections come back in the banner.
+tm send-keys -t t C-u 1000 Tab Budi Tab BCA Tab 123 Tab
+tm send-keys -t t -l "PT Lumendra Teknik Indonesia"
+tm send-keys -t t Tab BCA Tab 5270318888 Tab Enter
+wait_for "Send this payment confirmation for $invoice? (y/n)"
+tm send-keys -t t y
+wait_for "is less than the invoice total"
+expect_absent "Menunggu Verifikasi Pembayaran"
+# Then the right one: the order comes back reloaded, awaiting verification.
+tm send-keys -t t Tab C-u "$total"
+for ((i = 0; i < 8; i++)); do tm send-keys -t t Enter; done
+wait_for "(y/n)"
+tm send-keys -t t y
+wait_for "Payment confirmation received"
+wait_for "Menunggu Verifikasi Pembayaran"
+wait_for "esc back | q quit"
+expect_absent "ctrl+p confirm payment"
+
+# Stale results: page 2 is slowed, page 3 asked for and shown; page 2's
+# late answer must not replace it.
+tm send-keys -t t Escape
+wait_for "enter open order | ctrl+r reload"
+tm send-keys -t t Escape
+wait_for "Query: > "
+tm send-keys -t t Enter
+wait_for "Products"
+wait_gone "loading..."
+tm send-keys -t t Tab Tab
+fault '{"latency_ms":2500}'
+tm send-keys -t t n
+wait_for "page=2 | loading..."
+sleep 0.5
+fault '{"latency_ms":0}'
+tm send-keys -t t n
+wait_for "mode=browse | sort=popular | page=3"
+wait_gone "loading..."
+sleep 3
+screen | grep -qF "mode=browse | sort=popular | page=3" || fail "the slow page 2 replaced page 3"
+tm send-keys -t t q
+wait_for "JOURNEY-0" 3
 
 tm send-keys -t t "stty -a > $work/after; echo DONE-\$((2+2))" Enter
 wait_for "DONE-4"
@@ -142,6 +230,10 @@ diff "$work/before" "$work/after" || fail "tty mode differs after the UI"
 audit=$work/home/.tarvo/logs/audit.log
 grep -q '"command":"tarvo tui"' "$audit" || fail "no audit entry under tarvo tui"
 grep -q 'checkout/generate.php' "$audit" || fail "the checkout is not in the audit log"
+for endpoint in account/wishlist/buy.php account/address/list.php payment_confirm.php; do
+  grep -q "\"command\":\"tarvo tui\".*\"endpoint\":\"$endpoint\"" "$audit" ||
+    fail "$endpoint is not in the audit log as the UI's"
+done
 telemetry=$work/home/.tarvo/logs/telemetry.log
 grep -q '"channel":"tui"' "$telemetry" || fail "no api_request event on the tui channel"
 if grep -q '"channel":"cli"' "$telemetry"; then fail "a UI request was reported on the cli channel"; fi

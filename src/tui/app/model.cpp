@@ -1,211 +1,176 @@
-// The model's initial state and how each message changes it.
+// The screen table, the model's initial state, and how each message
+// changes it.
 #include "tui/app/model.h"
 
-#include <algorithm>
 #include <utility>
+
+#include "tui/app/texts.h"
+#include "ui/output.h"
 
 namespace tarvo::tui::app {
 
 namespace {
 
-void setUpInput(TextInput& input, std::string placeholder, size_t limit, size_t width) {
-  input.setPlaceholder(std::move(placeholder));
-  input.setCharLimit(limit);
-  input.setWidth(width);
-}
+// The screen table: one row per screen, in the order of Screen. A screen
+// is its unit (state, keys, body, help, resize: one file), its loaders
+// (beside the unit) and its row here.
+struct ScreenRow {
+  Screen screen;
+  ScreenUnit& (*unit)(Model&);
+};
 
-template <class Item, class Record, class Wrap>
-void fillList(List<Item>& list, const std::vector<Record>& records, Wrap wrap) {
-  std::vector<Item> items;
-  items.reserve(records.size());
-  for (const Record& record : records) items.push_back(wrap(record));
-  list.setItems(std::move(items));
+constexpr ScreenRow kScreenTable[] = {
+    {Screen::landing, [](Model& m) -> ScreenUnit& { return m.landing_screen; }},
+    {Screen::home, [](Model& m) -> ScreenUnit& { return m.home_screen; }},
+    {Screen::product, [](Model& m) -> ScreenUnit& { return m.product_screen; }},
+    {Screen::compare, [](Model& m) -> ScreenUnit& { return m.compare_screen; }},
+    {Screen::cart, [](Model& m) -> ScreenUnit& { return m.cart_screen; }},
+    {Screen::checkout, [](Model& m) -> ScreenUnit& { return m.checkout_screen; }},
+    {Screen::orders, [](Model& m) -> ScreenUnit& { return m.orders_screen; }},
+    {Screen::order_detail, [](Model& m) -> ScreenUnit& { return m.order_detail_screen; }},
+    {Screen::payment, [](Model& m) -> ScreenUnit& { return m.payment_screen; }},
+    {Screen::wishlist, [](Model& m) -> ScreenUnit& { return m.wishlist_screen; }},
+    {Screen::addresses, [](Model& m) -> ScreenUnit& { return m.addresses_screen; }},
+};
+
+constexpr bool rowsInScreenOrder() {
+  for (size_t i = 0; i < std::size(kScreenTable); ++i)
+    if (static_cast<size_t>(kScreenTable[i].screen) != i) return false;
+  return std::size(kScreenTable) == kScreenCount;
 }
+static_assert(rowsInScreenOrder(), "one row per screen, in the order of Screen");
+
+struct Jump {
+  std::string_view key;
+  Load (*load)(const Model&);
+};
+
+constexpr Jump kJumps[] = {
+    {"ctrl+g", [](const Model& app) { return loadCart(app); }},
+    {"ctrl+o", [](const Model& app) { return loadOrders(app); }},
+    {"ctrl+w", [](const Model& app) { return loadWishlist(app); }},
+    {"ctrl+t", [](const Model& app) { return loadAddresses(app); }},
+};
 
 }  // namespace
 
-Model::Model(std::shared_ptr<const service::Service> svc, ColorMode mode)
+std::array<Screen, kScreenCount> allScreens() {
+  std::array<Screen, kScreenCount> screens{};
+  for (size_t i = 0; i < kScreenCount; ++i) screens[i] = kScreenTable[i].screen;
+  return screens;
+}
+
+std::optional<Load> jumpLoad(const Model& app, std::string_view key) {
+  for (const Jump& jump : kJumps)
+    if (jump.key == key) return jump.load(app);
+  return std::nullopt;
+}
+
+std::string ScreenUnit::statusLine(const Model& app) const { return app.home_screen.modeLine(); }
+
+Model::Model(std::shared_ptr<const service::Shop> svc, ColorMode mode)
     : svc(std::move(svc)),
       theme(Theme::standard(mode)),
-      queryInput(mode),
-      categoryInput(mode),
-      checkoutInput(mode),
-      landingList("Home", mode),
-      results("Products", mode),
-      cartList("Cart", mode),
-      ordersList("Orders", mode),
-      checkoutList("Shipping Options", mode) {
-  setUpInput(queryInput, "Search query", 120, 30);
-  queryInput.focus();
-  setUpInput(categoryInput, "Category code (optional)", 16, 18);
-  setUpInput(checkoutInput, "Destination city (blank = default address if available)", 80, 40);
+      landing_screen(mode),
+      home_screen(mode),
+      cart_screen(mode),
+      checkout_screen(mode),
+      orders_screen(mode),
+      payment_screen(mode),
+      wishlist_screen(mode),
+      addresses_screen(mode) {
+  for (const ScreenRow& row : kScreenTable) units_[static_cast<size_t>(row.screen)] = &row.unit(*this);
 }
 
 // The landing data is fetched at once, without the loading mark: nothing
 // was asked for by a key yet.
-MaybeCommand Model::Init() { return loadLanding(); }
+MaybeCommand Model::Init() { return quietly(loadLanding(*this)); }
+
+MaybeCommand Model::Update(const Message& message) {
+  return std::visit([this](const auto& msg) { return apply(msg); }, message);
+}
+
+MaybeCommand Model::apply(const KeyMsg& key) {
+  // "q" is a letter like any other while an input takes text.
+  if (key.name == "ctrl+c" || (key.name == "q" && !unit(screen).typingIntoInput())) return Command::quit();
+  return unit(screen).handleKey(*this, key);
+}
+
+MaybeCommand Model::apply(const ResizeMsg& size) {
+  width = size.width;
+  height = size.height;
+  for (ScreenUnit* unit : units_) unit->resize(size.width, size.height);
+  return std::nullopt;
+}
+
+// An answer older than the newest request for its target changes nothing.
+// Otherwise an error changes nothing but the banner, so the screen and the
+// data shown stay as they were; a write that --dry-run simulated is shown
+// as done, with an empty record and the UI's wording in the banner.
+MaybeCommand Model::apply(const LoadedMsg& loaded) {
+  if (!loads.settle(loaded.ticket)) return std::nullopt;
+  loading = loads.marked();
+  const Status& err = loaded.err;
+  bool simulated = err && err->kind() == ErrorKind::SimulatedWrite && !loaded.simulated.empty();
+  if (err && !simulated) {
+    setError(*err);
+    return std::nullopt;
+  }
+  MaybeCommand next = loaded.show(*this);
+  if (simulated) flash(std::string(loaded.simulated));
+  return next;
+}
+
+MaybeCommand Model::start(Load load) { return launch(std::move(load), true); }
+
+MaybeCommand Model::quietly(Load load) { return launch(std::move(load), false); }
+
+MaybeCommand Model::launch(Load load, bool marked) {
+  Ticket ticket = loads.issue(load.target, marked);
+  loading = loads.marked();
+  return Command::run([ticket, work = std::move(load.work)] {
+    LoadedMsg loaded = work();
+    loaded.ticket = ticket;
+    return Message(std::move(loaded));
+  });
+}
 
 void Model::clearMessages() {
   errMsg.clear();
   flashMsg.clear();
 }
 
-void Model::setError(const Error& error) {
-  errMsg = error.text();
+void Model::setError(const Error& error) { showError(error.text()); }
+
+void Model::showError(std::string text) {
+  errMsg = std::move(text);
   flashMsg.clear();
 }
 
-void Model::resize(int columns, int rows) {
-  width = columns;
-  height = rows;
-  // A terminal of four columns or fewer gives the lists no width at all.
-  int list_width = std::max(columns - 4, 0);
-  results.setSize(list_width, std::max(rows - 11, 8));
-  landingList.setSize(list_width, std::max(rows - 16, 8));
-  cartList.setSize(list_width, std::max(rows - 10, 8));
-  ordersList.setSize(list_width, std::max(rows - 10, 8));
-  checkoutList.setSize(list_width, std::max(rows - 18, 8));
-  detailViewport.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
-  refreshDetailViewport();
+void Model::flash(std::string text) {
+  errMsg.clear();
+  flashMsg = std::move(text);
 }
 
-MaybeCommand Model::passToWidget(const KeyMsg& key) {
-  switch (screen) {
-    case screenLanding: return fromWidget<Message>(landingList.update(key));
-    case screenHome:
-      if (focusIndex == 0) return fromWidget<Message>(queryInput.update(key));
-      if (focusIndex == 1) return fromWidget<Message>(categoryInput.update(key));
-      return fromWidget<Message>(results.update(key));
-    case screenProduct:
-    case screenCompare:
-    case screenOrderDetail: return fromWidget<Message>(detailViewport.update(key));
-    case screenCart: return fromWidget<Message>(cartList.update(key));
-    case screenCheckout:
-      if (checkoutFocus != 0) return fromWidget<Message>(checkoutList.update(key));
-      return fromWidget<Message>(checkoutInput.update(key));
-    case screenOrders: return fromWidget<Message>(ordersList.update(key));
-    default: return std::nullopt;
-  }
-}
-
-MaybeCommand Model::start(Command command) {
-  loading = true;
-  return command;
-}
-
-MaybeCommand Model::Update(const Message& message) {
-  return std::visit([this](const auto& msg) { return apply(msg); }, message);
-}
-
-MaybeCommand Model::apply(const KeyMsg& key) { return handleKey(key); }
-
-MaybeCommand Model::apply(const ResizeMsg& size) {
-  resize(size.width, size.height);
-  return std::nullopt;
-}
-
-// Every result ends the load under way; an error changes nothing but the
-// banner, so the screen and the data shown stay as they were.
-bool Model::failed(const Status& err) {
-  loading = false;
-  if (err) setError(*err);
-  return err.has_value();
-}
-
-void Model::moveTo(int64_t target) {
-  prevScreen = screen;
+void Model::moveTo(Screen target) {
   screen = target;
   clearMessages();
 }
 
-MaybeCommand Model::apply(const LandingLoadedMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  landingPopular = msg.result.popular;
-  landingNewest = msg.result.newest;
-  landingCategories = msg.result.categories;
-  landingList.setItems(buildLandingItems(landingPopular, landingNewest, landingCategories));
-  clearMessages();
-  return std::nullopt;
-}
+std::string Model::statusLine() const { return unit(screen).statusLine(*this); }
 
-MaybeCommand Model::apply(const HomeLoadedMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  bool searched = msg.source == "search";
-  homeMode = searched ? "search" : "browse";
-  homeProducts = searched ? msg.search.results : msg.browse.results;
-  page = searched ? msg.search.page : msg.browse.page;
-  fillList(results, homeProducts, [](const service::ProductCard& p) { return ProductItem{p}; });
-  clearMessages();
-  return std::nullopt;
-}
-
-MaybeCommand Model::apply(const ProductLoadedMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  selectedProduct = msg.result.product.value_or(service::ProductDetail{});
-  moveTo(screenProduct);
-  refreshDetailViewport();
-  return std::nullopt;
-}
-
-MaybeCommand Model::apply(const CompareLoadedMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  moveTo(screenCompare);
-  detailViewport.setContent(renderCompareContent(theme, msg.result));
-  return std::nullopt;
-}
-
-MaybeCommand Model::apply(const CartLoadedMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  cart = msg.result;
-  fillList(cartList, listOf(msg.result.items), [](const service::CartItem& i) { return CartLineItem{i}; });
-  moveTo(screenCart);
-  return std::nullopt;
-}
-
-MaybeCommand Model::apply(const CartActionMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  errMsg.clear();
-  flashMsg = msg.message;
-  // On the product screen the banner is the answer; elsewhere the changed
-  // cart is shown, without the loading mark.
-  if (screen == screenProduct && selectedProduct) return std::nullopt;
-  return loadCart();
-}
-
-MaybeCommand Model::apply(const ShippingLoadedMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  checkoutEstimate = msg.result;
-  fillList(checkoutList, listOf(msg.result.shipping_options),
-           [](const service::ShippingOption& o) { return ShippingOptionItem{o}; });
-  checkoutFocus = 1;
-  updateCheckoutFocus();
-  clearMessages();
-  return std::nullopt;
-}
-
-MaybeCommand Model::apply(const CheckoutDoneMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  checkoutResult = msg.result;
-  screen = screenCheckout;
-  errMsg.clear();
-  flashMsg = msg.result.message;
-  return std::nullopt;
-}
-
-MaybeCommand Model::apply(const OrdersLoadedMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  orders = listOf(msg.result.orders);
-  fillList(ordersList, orders, [](const service::OrderCard& o) { return OrderCardItem{o}; });
-  moveTo(screenOrders);
-  return std::nullopt;
-}
-
-MaybeCommand Model::apply(const OrderLoadedMsg& msg) {
-  if (failed(msg.err)) return std::nullopt;
-  orderDetail = msg.result.order.value_or(service::OrderDetail{});
-  moveTo(screenOrderDetail);
-  refreshDetailViewport();
-  return std::nullopt;
+// The error banner is masked as the error line of the command line is: a
+// shop address in it never shows its user and password.
+std::string Model::View() const {
+  std::string status = theme.subtleStyle.render(statusLine());
+  if (loading) status = theme.subtleStyle.render(status + " | loading...");
+  std::string frame = theme.titleStyle.render("tarvo tui") + "\n\n" + status;
+  if (!errMsg.empty())
+    frame += "\n\n" + theme.errorStyle.render(shop(ui::sanitizeErrorMessage(errMsg)));
+  else if (!flashMsg.empty())
+    frame += "\n\n" + theme.successStyle.render(shop(flashMsg));
+  const ScreenUnit& shown = unit(screen);
+  return frame + "\n\n" + shown.body(*this) + "\n\n" + theme.subtleStyle.render(shown.help(*this));
 }
 
 }  // namespace tarvo::tui::app

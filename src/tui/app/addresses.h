@@ -1,0 +1,43 @@
+// The shipping addresses, the default one marked: make another the
+// default, delete one once confirmed, and, opened from checkout, pick the
+// checkout's destination.
+#pragma once
+
+#include <string>
+
+#include "api/addresses.h"
+#include "tui/app/question.h"
+#include "tui/app/screen.h"
+#include "tui/list.h"
+
+namespace tarvo::tui::app {
+
+struct AddressItem {
+  api::Address address;
+  std::string Title() const;
+  std::string Description() const;
+};
+
+class AddressesScreen final : public ScreenUnit {
+ public:
+  explicit AddressesScreen(ColorMode mode);
+
+  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
+  std::string body(const Model& app) const override;
+  std::string help(const Model& app) const override;
+  void resize(int columns, int rows) override;
+
+  // Opened from checkout, enter picks the destination.
+  bool picking() const { return back_to == Screen::checkout; }
+
+  // The address list answer; `from` is where a key opened it.
+  MaybeCommand show(Model& app, const api::addressListResponse& answer, Arrival arrival, Screen from);
+
+  List<AddressItem> list;
+  Question question;
+  Screen back_to = Screen::landing;
+};
+
+Load loadAddresses(const Model& app, Arrival arrival = Arrival::open);
+
+}  // namespace tarvo::tui::app

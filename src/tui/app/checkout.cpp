@@ -1,0 +1,174 @@
+// The checkout screen's unit, its loads and its texts.
+#include "tui/app/checkout.h"
+
+#include <algorithm>
+
+#include "common/strings.h"
+#include "tui/app/model.h"
+#include "tui/app/texts.h"
+#include "ui/format.h"
+
+namespace tarvo::tui::app {
+
+namespace {
+
+constexpr Target kEstimate{Screen::checkout};
+constexpr Target kOrderMade{Screen::checkout, 1};
+constexpr std::string_view kCheckoutSimulated = "Checkout simulated. No order was created.";
+
+Load runCheckout(const Model& app, const std::string& courier) {
+  return fetch(
+      kOrderMade, app.svc,
+      [courier, city = strings::trimSpace(app.checkout_screen.checkoutInput.value())](const service::Shop& shop) {
+        return shop.Checkout(city, courier);
+      },
+      [](Model& model, const api::checkoutResponse& answer) {
+        return model.checkout_screen.showCheckout(model, answer);
+      },
+      kCheckoutSimulated);
+}
+
+std::string estimateLine(const std::optional<api::shippingEstimateResponse>& estimate) {
+  if (!estimate) return "Press enter or ctrl+e to estimate shipping.";
+  return "Subtotal: " + ui::rupiah(estimate->cart_subtotal) +
+         " | Weight: " + ui::fixedDecimals(estimate->cart_weight_kg, 2) +
+         " kg | Options: " + std::to_string(listOf(estimate->shipping_options).size());
+}
+
+}  // namespace
+
+std::string ShippingOptionItem::Title() const { return option.courier_id + "  " + option.courier_name; }
+std::string ShippingOptionItem::Description() const {
+  return option.estimated_days + " | ship " + ui::rupiah(option.shipping_cost) + " | ins " +
+         ui::rupiah(option.insurance_cost) + " | total " + ui::rupiah(option.total_cost_with_shipping);
+}
+
+std::string renderCheckoutSuccess(const Theme& theme, const api::checkoutResponse& result) {
+  const api::CheckoutSummary& summary = result.summary;
+  std::vector<std::string> lines{theme.titleStyle.render("Checkout completed"),
+                                 "Invoice: " + shop(result.invoice_number),
+                                 "Courier: " + shop(summary.courier),
+                                 "Subtotal: " + ui::rupiah(summary.subtotal),
+                                 "Shipping: " + ui::rupiah(summary.shipping_cost),
+                                 "Insurance: " + ui::rupiah(summary.insurance_cost),
+                                 "Grand Total: " + ui::rupiah(summary.grand_total)};
+  if (!blank(result.payment_instructions))
+    lines.insert(lines.end(), {"", "Payment instructions", shopBlock(result.payment_instructions)});
+  return joinLines(lines);
+}
+
+CheckoutScreen::CheckoutScreen(ColorMode mode) : checkoutInput(mode), checkoutList("Shipping Options", mode) {
+  checkoutInput.setPlaceholder("Destination city (blank = default address if available)");
+  checkoutInput.setCharLimit(80);
+  checkoutInput.setWidth(40);
+}
+
+void CheckoutScreen::updateCheckoutFocus() {
+  checkoutInput.blur();
+  if (checkoutFocus == 0) checkoutInput.focus();
+}
+
+MaybeCommand CheckoutScreen::open(Model& app) {
+  checkoutResult.reset();
+  checkoutEstimate.reset();
+  checkoutList.setItems({});
+  checkoutFocus = 0;
+  updateCheckoutFocus();
+  app.screen = Screen::checkout;
+  return app.start(loadShippingEstimate(app));
+}
+
+MaybeCommand CheckoutScreen::useDestination(Model& app, const std::string& city) {
+  checkoutInput.setValue(city);
+  checkoutFocus = 0;
+  updateCheckoutFocus();
+  app.screen = Screen::checkout;
+  return app.start(loadShippingEstimate(app));
+}
+
+// Once the order is made the form is gone: only the ways out are left.
+MaybeCommand CheckoutScreen::handleResultKey(Model& app, const KeyMsg& key) {
+  if (key.name == "ctrl+o") return app.start(loadOrders(app));
+  if (key.name == "esc" || key.name == "backspace") app.screen = Screen::cart;
+  return std::nullopt;
+}
+
+MaybeCommand CheckoutScreen::handleKey(Model& app, const KeyMsg& key) {
+  if (checkoutResult) return handleResultKey(app, key);
+  const std::string& name = key.name;
+  if (name == "tab" || name == "shift+tab") {
+    checkoutFocus = (checkoutFocus + 1) % 2;
+    updateCheckoutFocus();
+    return std::nullopt;
+  }
+  if (name == "enter" && checkoutFocus == 0) return app.start(loadShippingEstimate(app));
+  if (name == "enter") {
+    if (const ShippingOptionItem* selected = checkoutList.selectedItem())
+      return app.start(runCheckout(app, selected->option.courier_id));
+    app.showError("estimate shipping and select a courier first");
+    return std::nullopt;
+  }
+  if (name == "ctrl+e") return app.start(loadShippingEstimate(app));
+  if (name == "ctrl+t") return app.start(loadAddresses(app));
+  if (name == "ctrl+o") return app.start(loadOrders(app));
+  // Backspace edits the destination while the input has the focus.
+  if (name == "esc" || (name == "backspace" && checkoutFocus != 0)) {
+    app.screen = Screen::cart;
+    return std::nullopt;
+  }
+  if (checkoutFocus != 0) return fromWidget<Message>(checkoutList.update(key));
+  return fromWidget<Message>(checkoutInput.update(key));
+}
+
+std::string CheckoutScreen::body(const Model& app) const {
+  if (checkoutResult) return panel(app.theme, renderCheckoutSuccess(app.theme, *checkoutResult), app.width);
+  const Style& active = app.theme.activeLabelStyle;
+  std::string lines = joinLines({app.theme.titleStyle.render("Checkout"),
+                                 labelled(active, checkoutFocus == 0, "Destination", checkoutInput.view()),
+                                 estimateLine(checkoutEstimate),
+                                 labelled(active, checkoutFocus == 1, "Shipping Options",
+                                          "select a courier, then press enter to confirm checkout"),
+                                 renderCartSummary(app.cart_screen.cart)});
+  return panel(app.theme, lines, app.width) + "\n\n" + checkoutList.view(app.loads.whenEmpty(kEstimate));
+}
+
+std::string CheckoutScreen::help(const Model&) const {
+  if (checkoutResult) return "ctrl+o orders | esc back | q quit";
+  return "tab switch focus | enter estimate/confirm | ctrl+e estimate shipping | ctrl+t pick address | ctrl+o orders | "
+         "esc back | q quit";
+}
+
+void CheckoutScreen::resize(int columns, int rows) {
+  checkoutList.setSize(std::max(columns - 4, 0), std::max(rows - 18, 8));
+}
+
+MaybeCommand CheckoutScreen::showEstimate(Model& app, const api::shippingEstimateResponse& answer) {
+  checkoutEstimate = answer;
+  std::vector<ShippingOptionItem> items;
+  for (const api::ShippingOption& option : listOf(answer.shipping_options)) items.push_back({option});
+  checkoutList.setItems(std::move(items));
+  checkoutFocus = 1;
+  updateCheckoutFocus();
+  app.clearMessages();
+  return std::nullopt;
+}
+
+MaybeCommand CheckoutScreen::showCheckout(Model& app, const api::checkoutResponse& answer) {
+  checkoutResult = answer;
+  app.screen = Screen::checkout;
+  app.flash(answer.message);
+  return std::nullopt;
+}
+
+Load loadShippingEstimate(const Model& app) {
+  return fetch(
+      kEstimate, app.svc,
+      [city = strings::trimSpace(app.checkout_screen.checkoutInput.value())](const service::Shop& shop) {
+        return shop.EstimateShipping(city);
+      },
+      [](Model& model, const api::shippingEstimateResponse& answer) {
+        return model.checkout_screen.showEstimate(model, answer);
+      });
+}
+
+}  // namespace tarvo::tui::app

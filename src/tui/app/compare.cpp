@@ -1,0 +1,97 @@
+// The compare screen's unit, the compare set, its load and its text.
+#include "tui/app/compare.h"
+
+#include <algorithm>
+
+#include "tui/app/model.h"
+#include "tui/app/texts.h"
+#include "ui/format.h"
+
+namespace tarvo::tui::app {
+
+namespace {
+
+constexpr Target kComparison{Screen::compare};
+constexpr size_t kMostCompared = 4;
+
+// A compared product's value under a shared key; "-" where it has none.
+std::string specValue(const api::ComparedProduct& product, const std::string& key) {
+  if (!product.specifications) return "-";
+  auto found = product.specifications->find(key);
+  if (found == product.specifications->end() || blank(found->second)) return "-";
+  return shop(found->second);
+}
+
+std::string joinedSummary(const std::vector<std::string>& summary) {
+  std::string out;
+  for (size_t i = 0; i < summary.size(); ++i) out += (i ? " | " : "") + shop(summary[i]);
+  return out;
+}
+
+}  // namespace
+
+std::string renderCompareContent(const Theme& theme, const api::compareResponse& result) {
+  const auto& products = listOf(result.products);
+  std::vector<std::string> lines{theme.titleStyle.render(shop(result.title)),
+                                 "Products: " + std::to_string(products.size())};
+  for (const auto& product : products) {
+    lines.push_back("");
+    lines.push_back(shop(product.id) + " | " + shop(product.name) + " | " + ui::rupiah(product.price));
+    if (!listOf(product.specs_summary).empty()) lines.push_back("Top specs: " + joinedSummary(*product.specs_summary));
+  }
+  if (!listOf(result.spec_keys).empty()) {
+    lines.insert(lines.end(), {"", "Shared specifications"});
+    for (const std::string& key : *result.spec_keys) {
+      lines.push_back(shop(key));
+      for (const auto& product : products) lines.push_back("  " + shop(product.id) + ": " + specValue(product, key));
+    }
+  }
+  return joinLines(lines);
+}
+
+MaybeCommand CompareScreen::handleKey(Model& app, const KeyMsg& key) {
+  if (key.name == "esc" || key.name == "backspace") {
+    app.screen = Screen::home;
+    return std::nullopt;
+  }
+  return fromWidget<Message>(detailViewport.update(key));
+}
+
+std::string CompareScreen::body(const Model& app) const { return panel(app.theme, detailViewport.view(), app.width); }
+
+std::string CompareScreen::help(const Model&) const { return "esc back | q quit"; }
+
+void CompareScreen::resize(int columns, int rows) {
+  detailViewport.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
+}
+
+void CompareScreen::toggle(Model& app, const std::string& id) {
+  auto found = std::find(compareIDs.begin(), compareIDs.end(), id);
+  if (found != compareIDs.end()) {
+    compareIDs.erase(found);
+    app.flash(id + " removed from compare");
+  } else if (compareIDs.size() >= kMostCompared) {
+    app.showError("compare supports up to 4 products");
+  } else {
+    compareIDs.push_back(id);
+    app.flash(id + " added to compare");
+  }
+}
+
+MaybeCommand CompareScreen::open(Model& app) {
+  if (compareIDs.size() < 2) {
+    app.showError("select at least 2 products for compare");
+    return std::nullopt;
+  }
+  return app.start(fetch(
+      kComparison, app.svc, [ids = compareIDs](const service::Shop& shop) { return shop.CompareProducts(ids); },
+      [](Model& model, const api::compareResponse& answer) { return model.compare_screen.show(model, answer); }));
+}
+
+MaybeCommand CompareScreen::show(Model& app, const api::compareResponse& answer) {
+  app.moveTo(Screen::compare);
+  detailViewport.setContent(renderCompareContent(app.theme, answer));
+  return std::nullopt;
+}
+
+}  // namespace tarvo::tui::app

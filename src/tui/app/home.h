@@ -1,0 +1,76 @@
+// The catalogue ("home"): a query and a category input over the results
+// list; a query searches, no query browses the category in the chosen
+// order, page by page. Its mode, sort and page make the status line of
+// every screen but the landing one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "service/shop.h"
+#include "tui/app/screen.h"
+#include "tui/list.h"
+#include "tui/text_input.h"
+
+namespace tarvo::tui::app {
+
+inline constexpr std::array<const char*, 4> sortOptions = {"popular", "newest", "price_asc", "price_desc"};
+
+// The shop serves page numbers 1 to 100000 and reads a larger one as the
+// last; a page it reports is kept within that too.
+inline constexpr int64_t kLastPage = 100000;
+
+enum class HomeMode { browse, search };
+
+// A product of a search or a browse answer, as the results list shows it.
+struct ProductItem {
+  std::string id, name, brand, type, status;
+  double price = 0;
+  template <class Card>
+  static ProductItem of(const Card& card) {
+    return {card.id, card.name, card.brand, card.type, card.status, card.price};
+  }
+  std::string Title() const;
+  std::string Description() const;
+};
+
+class HomeScreen final : public ScreenUnit {
+ public:
+  explicit HomeScreen(ColorMode mode);
+
+  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
+  std::string body(const Model& app) const override;
+  std::string help(const Model& app) const override;
+  void resize(int columns, int rows) override;
+  bool typingIntoInput() const override { return homeInputFocused(); }
+
+  // "mode=... | sort=... | page=...": the mode follows the query as typed.
+  std::string modeLine() const;
+  bool homeInputFocused() const { return focusIndex == 0 || focusIndex == 1; }
+  // Gives the focus to the widget `focusIndex` names.
+  void updateFocus();
+
+  // A search or browse answer: its products, and the page it says it is.
+  MaybeCommand show(Model& app, HomeMode mode, int64_t shown_page, std::vector<ProductItem> products);
+
+  TextInput queryInput;
+  TextInput categoryInput;
+  List<ProductItem> results;
+  int64_t sortIndex = 0;
+  int64_t page = 1;
+  int64_t browsePerPage = 10;
+  HomeMode homeMode = HomeMode::browse;
+  int64_t focusIndex = 0;  // 0 query, 1 category, 2 results
+
+ private:
+  MaybeCommand handleInputKey(Model& app, const KeyMsg& key);
+  void moveFocus(const KeyMsg& key);
+};
+
+// A search with the query as typed, or a browse of the category: the page
+// and sort of the moment.
+Load loadHome(const Model& app);
+
+}  // namespace tarvo::tui::app

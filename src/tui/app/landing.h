@@ -1,0 +1,52 @@
+// The landing screen: popular and newest products and the top categories
+// in one list, under a short introduction. Enter opens a product or
+// browses a category in the catalogue.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "service/shop.h"
+#include "tui/app/screen.h"
+#include "tui/list.h"
+#include "tui/style.h"
+
+namespace tarvo::tui::app {
+
+enum class LandingSection { popular, newest, category };
+
+struct LandingItem {
+  LandingSection section;
+  std::variant<api::BrowseCard, api::CategoryEntry> entry;
+  std::string Title() const;
+  std::string Description() const;
+};
+
+class LandingScreen final : public ScreenUnit {
+ public:
+  explicit LandingScreen(ColorMode mode);
+
+  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
+  std::string body(const Model& app) const override;
+  std::string help(const Model& app) const override;
+  void resize(int columns, int rows) override;
+  // Just "home": the catalogue's state means nothing here yet.
+  std::string statusLine(const Model& app) const override;
+
+  // The landing answer into the list.
+  MaybeCommand show(Model& app, const service::HomePageData& home);
+
+  List<LandingItem> landingList;
+};
+
+// The landing data: the first load of the UI, and ctrl+r.
+Load loadLanding(const Model& app);
+
+// Popular, then newest products, then the first ten categories.
+std::vector<LandingItem> buildLandingItems(const std::vector<api::BrowseCard>& popular,
+                                           const std::vector<api::BrowseCard>& newest,
+                                           const std::vector<api::CategoryEntry>& categories);
+std::string renderLandingIntro(const Theme& theme);
+
+}  // namespace tarvo::tui::app

@@ -1,0 +1,35 @@
+// One order in detail, scrolling in a viewport; an order awaiting payment
+// leads on to the payment confirmation.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "api/orders.h"
+#include "tui/app/screen.h"
+#include "tui/style.h"
+#include "tui/viewport.h"
+
+namespace tarvo::tui::app {
+
+class OrderDetailScreen final : public ScreenUnit {
+ public:
+  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
+  std::string body(const Model& app) const override;
+  std::string help(const Model& app) const override;
+  void resize(int columns, int rows) override;
+
+  // Whether the orders list says this order awaits payment (status O).
+  bool awaitingPayment(const Model& app) const;
+
+  MaybeCommand show(Model& app, const api::orderResponse& answer, Arrival arrival);
+
+  std::optional<api::OrderDetail> orderDetail;
+  Viewport detailViewport;
+};
+
+Load loadOrder(const Model& app, const std::string& invoice, Arrival arrival = Arrival::open);
+
+std::string renderOrderContent(const Theme& theme, const api::OrderDetail& order);
+
+}  // namespace tarvo::tui::app

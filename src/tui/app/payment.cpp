@@ -1,0 +1,170 @@
+// The payment confirmation screen's unit and its write.
+#include "tui/app/payment.h"
+
+#include <charconv>
+
+#include "common/strings.h"
+#include "tui/app/model.h"
+#include "tui/app/texts.h"
+#include "ui/format.h"
+
+namespace tarvo::tui::app {
+
+namespace {
+
+constexpr Target kConfirmation{Screen::payment};
+constexpr std::string_view kPaymentSimulated = "Payment confirmation simulated. No confirmation was submitted.";
+
+struct TextField {
+  const char* label;
+  std::string api::PaymentConfirmation::*member;
+};
+
+constexpr const char* kAmountLabel = "Amount Transferred";
+constexpr TextField kTextFields[] = {
+    {"Sender Name", &api::PaymentConfirmation::sender_name},
+    {"Sender Bank", &api::PaymentConfirmation::sender_bank},
+    {"Sender Account", &api::PaymentConfirmation::sender_account},
+    {"Target Account Name", &api::PaymentConfirmation::target_name},
+    {"Target Bank Name", &api::PaymentConfirmation::target_bank},
+    {"Target Account Number", &api::PaymentConfirmation::target_account},
+    {"Notes", &api::PaymentConfirmation::notes},
+};
+constexpr size_t kFieldCount = 1 + std::size(kTextFields);
+
+const char* labelOf(size_t index) { return index == 0 ? kAmountLabel : kTextFields[index - 1].label; }
+
+std::optional<int64_t> wholeNumber(std::string_view text) {
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The accepted confirmation shows the order again with its new status, and
+// the orders list learns it too: the order no longer awaits payment.
+struct ConfirmedOrder {
+  api::orderResponse order;
+  api::ordersResponse orders;
+};
+
+Load reloadConfirmedOrder(const Model& app, const std::string& invoice) {
+  return fetch(
+      Target{Screen::payment, 1}, app.svc,
+      [invoice](const service::Shop& shop) -> Result<ConfirmedOrder> {
+        auto order = shop.GetOrder(invoice);
+        if (!order) return order.error();
+        auto orders = shop.ListOrders("");
+        if (!orders) return orders.error();
+        return ConfirmedOrder{std::move(*order), std::move(*orders)};
+      },
+      [](Model& model, const ConfirmedOrder& confirmed) {
+        model.orders_screen.show(model, confirmed.orders, Arrival::refresh);
+        return model.order_detail_screen.show(model, confirmed.order, Arrival::refresh);
+      });
+}
+
+}  // namespace
+
+PaymentScreen::PaymentScreen(ColorMode mode) : inputs(kFieldCount, TextInput(mode)) {
+  for (TextInput& input : inputs) {
+    input.setCharLimit(500);
+    input.setWidth(30);
+  }
+}
+
+void PaymentScreen::focusOn(size_t index) {
+  inputs[focus].blur();
+  focus = index;
+  inputs[focus].focus();
+}
+
+void PaymentScreen::open(Model& app, const api::OrderDetail& order) {
+  invoice = order.noinv;
+  grand_total = order.grand_total;
+  for (TextInput& input : inputs) input.setValue("");
+  inputs[0].setValue(ui::fixedDecimals(order.grand_total, 0));
+  question = Question{};
+  focusOn(0);
+  app.moveTo(Screen::payment);
+}
+
+Result<api::PaymentConfirmation> PaymentScreen::confirmation() const {
+  std::optional<int64_t> amount = wholeNumber(strings::trimSpace(inputs[0].value()));
+  if (!amount) return Error("the amount must be a whole number of rupiah", ErrorKind::BadInput);
+  api::PaymentConfirmation confirmation{.noinv = invoice, .amount = *amount};
+  for (size_t i = 0; i < std::size(kTextFields); ++i)
+    confirmation.*kTextFields[i].member = strings::trimSpace(inputs[i + 1].value());
+  return confirmation;
+}
+
+MaybeCommand PaymentScreen::askToSend(Model& app) {
+  auto filled = confirmation();
+  if (!filled) {
+    app.setError(filled.error());
+    focusOn(0);
+    return std::nullopt;
+  }
+  question.ask("Send this payment confirmation for " + invoice + "?",
+               fetch(
+                   kConfirmation, app.svc,
+                   [confirmation = *filled](const service::Shop& shop) { return shop.ConfirmPayment(confirmation); },
+                   [invoice = invoice](Model& model, const api::paymentConfirmResponse& answer) {
+                     return model.payment_screen.show(model, answer, invoice);
+                   },
+                   kPaymentSimulated));
+  return std::nullopt;
+}
+
+MaybeCommand PaymentScreen::handleKey(Model& app, const KeyMsg& key) {
+  if (question.pending()) return question.answer(app, key);
+  const std::string& name = key.name;
+  if (name == "esc") {
+    app.screen = Screen::order_detail;
+    return std::nullopt;
+  }
+  if (name == "tab" || name == "down") {
+    focusOn((focus + 1) % kFieldCount);
+    return std::nullopt;
+  }
+  if (name == "shift+tab" || name == "up") {
+    focusOn((focus + kFieldCount - 1) % kFieldCount);
+    return std::nullopt;
+  }
+  if (name == "enter") {
+    if (focus + 1 == kFieldCount) return askToSend(app);
+    focusOn(focus + 1);
+    return std::nullopt;
+  }
+  return fromWidget<Message>(inputs[focus].update(key));
+}
+
+std::string PaymentScreen::body(const Model& app) const {
+  const Style& active = app.theme.activeLabelStyle;
+  std::vector<std::string> lines{app.theme.titleStyle.render("Payment confirmation " + shop(invoice)),
+                                 "Grand Total: " + ui::rupiah(grand_total), ""};
+  for (size_t i = 0; i < inputs.size(); ++i)
+    lines.push_back(labelled(active, i == focus && !question.pending(), labelOf(i), inputs[i].view()));
+  if (question.pending()) lines.insert(lines.end(), {"", question.text()});
+  return panel(app.theme, joinLines(lines), app.width);
+}
+
+std::string PaymentScreen::help(const Model&) const {
+  if (question.pending()) return Question::kHelp;
+  return "tab/up/down switch field | enter next field, on the last send | esc back | ctrl+c quit";
+}
+
+MaybeCommand PaymentScreen::show(Model& app, const api::paymentConfirmResponse& answer, const std::string& sent_for) {
+  const auto& objections = listOf(answer.errors);
+  if (!objections.empty()) {
+    std::string all;
+    for (size_t i = 0; i < objections.size(); ++i) all += (i ? "; " : "") + objections[i];
+    app.showError(all);
+    return std::nullopt;
+  }
+  if (app.screen == Screen::payment) app.screen = Screen::order_detail;
+  app.flash(answer.message + " Confirmation ID: " + answer.confirmation_id);
+  return app.quietly(reloadConfirmedOrder(app, sent_for));
+}
+
+}  // namespace tarvo::tui::app

@@ -1,0 +1,50 @@
+// The confirmation of a bank transfer for an order awaiting payment: the
+// fields of `tarvo payment confirm` (the amount prefilled with the order's
+// grand total), a last "send?" step, the shop's objections all at once in
+// the banner, and the order shown again, reloaded, once it is accepted.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/orders.h"
+#include "tui/app/question.h"
+#include "tui/app/screen.h"
+#include "tui/text_input.h"
+
+namespace tarvo::tui::app {
+
+class PaymentScreen final : public ScreenUnit {
+ public:
+  explicit PaymentScreen(ColorMode mode);
+
+  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
+  std::string body(const Model& app) const override;
+  std::string help(const Model& app) const override;
+  void resize(int, int) override {}
+  bool typingIntoInput() const override { return !question.pending(); }
+
+  // A fresh form for `order`, shown at once.
+  void open(Model& app, const api::OrderDetail& order);
+  // The confirmation the fields make; an error when the amount is no
+  // whole number.
+  Result<api::PaymentConfirmation> confirmation() const;
+
+  // The shop's answer to the confirmation sent for `sent_for`.
+  MaybeCommand show(Model& app, const api::paymentConfirmResponse& answer, const std::string& sent_for);
+
+  std::string invoice;
+  double grand_total = 0;
+  // The amount, then the text fields in the order of `tarvo payment confirm`.
+  std::vector<TextInput> inputs;
+  size_t focus = 0;
+  Question question;
+
+ private:
+  void focusOn(size_t index);
+  MaybeCommand askToSend(Model& app);
+};
+
+}  // namespace tarvo::tui::app
