@@ -38,6 +38,9 @@ class Context {
 
   GlobalOptions global;
   ui::Printer& out;
+  // Who runs the command, as telemetry records its requests ("mcp"); empty:
+  // the command path tells.
+  std::string channel;
 
   // Loads the configuration and names the run after the chosen command
   // ("tarvo cart add": names, not aliases).
@@ -48,6 +51,9 @@ class Context {
   // an empty record when it could not be loaded (configError() says why).
   const config::Config& config() const { return config_; }
   const Status& configError() const { return config_error_; }
+  // Where the configuration comes from: each tool call of tarvo mcp loads
+  // its own from it, so a sign-in made meanwhile counts.
+  const std::function<config::Loaded()>& loader() const { return load_; }
 
   // Whether the requests of this run are observed by telemetry, decided by
   // the runner before the action runs.

@@ -43,10 +43,12 @@ class ReadOnlyTree {
 int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
         const std::function<config::Loaded()>& load);
 
-// As Run, with `families` under the root instead of the program's own: for
-// tests of the runner itself, which need commands that end in every way.
+// As Run, with `families` under the root instead of the program's own (for
+// tests of the runner itself, which need commands that end in every way),
+// and `channel` naming who runs it for telemetry (empty: the command path
+// tells).
 int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
-            const std::function<config::Loaded()>& load);
+            const std::function<config::Loaded()>& load, std::string_view channel = {});
 
 // Parses the process arguments, runs the command and returns the exit status.
 int Execute(int argc, char** argv);
