@@ -30,7 +30,7 @@ WARMUP=5
 
 install_missing() {
   local wanted=(build-essential cmake pkg-config libcurl4-openssl-dev nlohmann-json3-dev libncurses-dev
-    libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev hyperfine curl openssl time jq
+    libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev libjq-dev hyperfine curl openssl time jq
     ca-certificates valgrind)
   local missing=() p
   for p in "${wanted[@]}"; do

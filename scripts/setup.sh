@@ -7,15 +7,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/steps.sh
 
-# dpkg-dev (dpkg-shlibdeps) and file: the Debian package of scripts/package.sh.
+# dpkg-dev (dpkg-shlibdeps) and file: the Debian package of scripts/package.sh. libjq-dev: the jq
+# headers for --jq (its runtime, libjq1, comes with it and is opened only when --jq is given).
 build_pkgs=(build-essential cmake pkg-config ninja-build libcurl4-openssl-dev nlohmann-json3-dev
-  libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev dpkg-dev file)
+  libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev libjq-dev dpkg-dev file)
 # jq: bench/decode.sh compares with it; clang and libclang-rt-14-dev (its
 # libFuzzer and sanitizer runtimes): scripts/fuzz.sh; clang-format and
 # clang-tidy: scripts/lint.sh; man-db, groff-base and lintian check the
-# manual pages and the package.
+# manual pages and the package; python3: bench/shop_abuse.py.
 test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq clang libclang-rt-14-dev clang-format
-  clang-tidy man-db groff-base lintian)
+  clang-tidy man-db groff-base lintian python3)
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")

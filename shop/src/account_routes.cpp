@@ -120,10 +120,37 @@ std::optional<std::string> check_new_password(const std::string& password) {
   return std::nullopt;
 }
 
-bool current_password_matches(Database& db, int64_t account_id, const std::string& password) {
-  Statement row =
-      db.query("SELECT password_salt, password_hash, password_iterations FROM accounts WHERE id = ?1", account_id);
-  return row.next() && verify_password(password, {row.text(0), row.text(1), static_cast<int>(row.integer(2))});
+// The account's e-mail address and stored password hash.
+std::pair<std::string, PasswordHash> account_password(Database& db, int64_t account_id) {
+  Statement row = db.query(
+      "SELECT email, password_salt, password_hash, password_iterations FROM accounts WHERE id = ?1", account_id);
+  if (!row.next()) return {};
+  return {row.text(0), PasswordHash{row.text(1), row.text(2), static_cast<int>(row.integer(3))}};
+}
+
+// The slow half of a credentials change, for a signed-in caller: the
+// current password hashed like the stored one, and the new one hashed when
+// it is acceptable, both outside the database lock.
+std::optional<Reply> prepare_credentials(Preparation& preparation, ApiRequest& request) {
+  Fields fields(request.body);
+  const std::string current = fields.required_text("current_password");
+  const std::string password = fields.text("new_password");
+  if (fields.error()) return std::nullopt;
+  std::optional<Caller> caller;
+  std::pair<std::string, PasswordHash> stored;
+  const bool read = preparation.read([&](ShopContext& context) {
+    caller = authenticate(context, request.bearer);
+    if (caller) stored = account_password(context.db, caller->account_id);
+  });
+  if (!read) return failure(500, "internal database error");
+  if (!caller) return std::nullopt;
+  if (auto refusal = hash_presented_password(preparation, request, stored.first, current, stored.second)) {
+    return refusal;
+  }
+  if (!password.empty() && !check_new_password(password)) {
+    request.new_password = hash_password(password, preparation.settings().password_iterations);
+  }
+  return std::nullopt;
 }
 
 std::optional<Reply> refuse_email(ShopContext& context, const Caller& caller, const std::string& email) {
@@ -159,7 +186,8 @@ Reply update_credentials(ShopContext& context, const ApiRequest& request) {
   const std::string email = trim(fields.text("new_email"));
   if (fields.error()) return failure(400, *fields.error());
   const Caller& caller = request.caller;
-  if (!current_password_matches(context.db, caller.account_id, current)) {
+  const auto [account_email, stored] = account_password(context.db, caller.account_id);
+  if (!presented_password_matches(context, request, account_email, stored)) {
     return failure(403, "current password is incorrect");
   }
   if (password.empty() && email.empty()) return failure(400, "give new_password, new_email or both");
@@ -169,7 +197,7 @@ Reply update_credentials(ShopContext& context, const ApiRequest& request) {
   std::optional<PasswordHash> hash;
   if (!password.empty()) {
     if (auto refusal = refuse_password(context, caller, password, current)) return *refusal;
-    hash = hash_password(password, context.settings.password_iterations);
+    hash = request.new_password;
     if (!hash) return failure(500, "cannot store the new password");
   }
   if (!email.empty()) context.db.run("UPDATE accounts SET email = ?2 WHERE id = ?1", caller.account_id, email);
@@ -260,7 +288,7 @@ Reply balance(ShopContext& context, const ApiRequest& request) {
 constexpr Route kRoutes[] = {
     {"GET", "profile.php", Access::signed_in, profile},
     {"POST", "account/update.php", Access::signed_in, update_profile},
-    {"POST", "account/password.php", Access::signed_in, update_credentials},
+    {"POST", "account/password.php", Access::signed_in, update_credentials, Lock::database, prepare_credentials},
     {"GET", "account/evouchers.php", Access::signed_in, evouchers},
     {"GET", "account/balance.php", Access::signed_in, balance},
 };

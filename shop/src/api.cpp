@@ -5,6 +5,8 @@
 #include <charconv>
 #include <limits>
 
+#include "sqlite_db.h"
+
 namespace tarvo::shop {
 namespace {
 
@@ -56,6 +58,12 @@ Reply success(Json payload) {
 
 Reply failure(int status, std::string_view message) {
   return {status, Json{{"ok", false}, {"error", std::string(message)}}};
+}
+
+bool Preparation::read(const std::function<void(ShopContext&)>& look_up) {
+  std::lock_guard lock(database_lock_);
+  look_up(context_);
+  return !context_.db.take_error();
 }
 
 std::string ApiRequest::param(const std::string& name) const {

@@ -6,21 +6,27 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "credentials.h"
+
 namespace tarvo::shop {
 
 class Database;
+class SignInThrottle;
+class TelemetryLog;
 
 using Json = nlohmann::ordered_json;
 
 struct Reply {
   int status = 200;
   Json body;
+  int64_t retry_after_seconds = 0;  // sent as Retry-After when positive
 };
 
 // `payload` must be an object; `ok` true is put in front of its members.
@@ -38,7 +44,12 @@ struct ApiRequest {
   std::multimap<std::string, std::string> query;  // decoded query parameters
   Json body = Json::object();                     // empty object when no body was sent
   std::string bearer;                             // from the Authorization header; may be empty
+  std::string client_address;                     // the peer's IP address
   Caller caller;                                  // set on routes that need a sign-in
+  // Set by a route's preparation: the password the caller presented, hashed
+  // like the stored one (see hash_like), and a new password's hash.
+  std::optional<PasswordHash> presented_password;
+  std::optional<PasswordHash> new_password;
 
   // The first value of a query parameter, or an empty string.
   std::string param(const std::string& name) const;
@@ -55,19 +66,50 @@ struct ShopSettings {
 struct ShopContext {
   Database& db;
   const ShopSettings& settings;
+  TelemetryLog& telemetry;
+  SignInThrottle& throttle;
   std::function<int64_t()> clock;
   int64_t now() const { return clock(); }
 };
 
 using Handler = Reply (*)(ShopContext&, const ApiRequest&);
 
+// What a route's preparation works with. It runs before the request takes
+// the database lock, so slow work there (hashing a password) holds up no
+// other request; it reaches the database only through `read`.
+class Preparation {
+ public:
+  Preparation(ShopContext& context, std::mutex& database_lock) : context_(context), database_lock_(database_lock) {}
+
+  // Runs `look_up` holding the database lock, outside any transaction, for
+  // the short reads the slow work needs. False when a statement failed.
+  bool read(const std::function<void(ShopContext&)>& look_up);
+  const ShopSettings& settings() const { return context_.settings; }
+  SignInThrottle& throttle() const { return context_.throttle; }
+  int64_t now() const { return context_.now(); }
+
+ private:
+  ShopContext& context_;
+  std::mutex& database_lock_;
+};
+
+// Runs before the handler, without the database lock; a reply ends the
+// request there. The handler checks again whatever it relies on.
+using Prepare = std::optional<Reply> (*)(Preparation&, ApiRequest&);
+
 enum class Access { anyone, signed_in };
+// `database`: the handler runs holding the shop-wide database lock, inside
+// a transaction. `none`: it touches no table and runs without either, at
+// once; only for routes open to anyone.
+enum class Lock { database, none };
 
 struct Route {
   std::string_view method;
   std::string_view endpoint;
   Access access;
   Handler handler;
+  Lock lock = Lock::database;
+  Prepare prepare = nullptr;
 };
 
 // Route tables of the endpoint families.
@@ -81,9 +123,6 @@ std::span<const Route> address_routes();
 std::span<const Route> wishlist_routes();
 std::span<const Route> pump_routes();
 std::span<const Route> telemetry_routes();
-
-// The stored telemetry events, oldest first.
-Json stored_telemetry(Database& db);
 
 // Parses a request body: a JSON object, not nested deeper than the shop
 // accepts. The error text is meant for the client.

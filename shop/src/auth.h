@@ -16,4 +16,16 @@ std::optional<Caller> authenticate(ShopContext& context, std::string_view bearer
 // given sign-in, as a password change must.
 void revoke_other_sign_ins(ShopContext& context, const Caller& caller);
 
+// The first half of a password check, in a route's preparation: refused
+// (429) while checks for `account` (its e-mail address) or the caller's
+// address are paused after failures; otherwise the presented password is
+// hashed like `stored` into the request, without the database lock.
+std::optional<Reply> hash_presented_password(Preparation& preparation, ApiRequest& request, const std::string& account,
+                                             std::string_view password, const PasswordHash& stored);
+// The second half, in the handler: whether the password hashed in the
+// preparation is the one stored now. Counts a failure against the account
+// and the address; a success clears the account's count.
+bool presented_password_matches(ShopContext& context, const ApiRequest& request, const std::string& account,
+                                const PasswordHash& stored);
+
 }  // namespace tarvo::shop

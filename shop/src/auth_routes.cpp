@@ -1,5 +1,6 @@
 #include "auth.h"
 #include "credentials.h"
+#include "sign_in_throttle.h"
 #include "sqlite_db.h"
 #include "time_text.h"
 
@@ -92,16 +93,34 @@ std::pair<std::optional<int64_t>, PasswordHash> stored_password(ShopContext& con
   return {std::nullopt, PasswordHash{std::string(32, '0'), std::string(64, '0'), context.settings.password_iterations}};
 }
 
+// The slow half of a sign-in, for a live session that has not signed in:
+// the password hashed outside the database lock.
+std::optional<Reply> prepare_login(Preparation& preparation, ApiRequest& request) {
+  Fields fields(request.body);
+  const std::string email = fields.required_text("email");
+  const std::string password = fields.text("password");
+  if (fields.error()) return std::nullopt;
+  std::optional<Session> session;
+  PasswordHash stored;
+  const bool read = preparation.read([&](ShopContext& context) {
+    session = live_session(context, request.bearer);
+    stored = stored_password(context, email).second;
+  });
+  if (!read) return failure(500, "internal database error");
+  if (!session || session->account_id) return std::nullopt;
+  return hash_presented_password(preparation, request, email, password, stored);
+}
+
 Reply login(ShopContext& context, const ApiRequest& request) {
   const auto session = live_session(context, request.bearer);
   if (!session) return failure(401, "CLI session token is missing or expired; request one from session.php");
   if (session->account_id) return failure(409, "this CLI session is already signed in");
   Fields fields(request.body);
   const std::string email = fields.required_text("email");
-  const std::string password = fields.text("password");
+  fields.text("password");  // its type is checked here; the preparation hashed it
   if (fields.error()) return failure(400, *fields.error());
   const auto [account_id, stored] = stored_password(context, email);
-  if (!verify_password(password, stored) || !account_id) {
+  if (!presented_password_matches(context, request, email, stored) || !account_id) {
     return failure(403, "invalid email or password");
   }
   context.db.run(
@@ -133,12 +152,17 @@ Reply introspect(ShopContext& context, const ApiRequest& request) {
                   {"version", session->version}});
 }
 
-// Ends the presented token only: its refresh token stays usable, so a
-// signed-out CLI can come back with `refresh` until that token expires.
+// Ends the whole sign-in: the presented token, every other access token
+// refreshed from the same sign-in and its refresh token, so a revoked
+// sign-in cannot mint new sessions. A token that never signed in ends alone.
 Reply revoke(ShopContext& context, const ApiRequest& request) {
   const auto session = live_session(context, request.bearer);
   if (!session) return token_refused();
-  context.db.run("UPDATE sessions SET revoked = 1 WHERE id = ?1", session->id);
+  // A pending session has no account, and NULL matches no row.
+  context.db.run("UPDATE sessions SET revoked = 1 WHERE id = ?1 OR (account_id = ?2 AND family = ?3)", session->id,
+                 session->account_id, session->family);
+  context.db.run("UPDATE refresh_tokens SET spent = 1 WHERE account_id = ?1 AND family = ?2", session->account_id,
+                 session->family);
   return success({{"message", "Token revoked"}});
 }
 
@@ -168,8 +192,10 @@ Reply refresh(ShopContext& context, const ApiRequest& request) {
 }
 
 constexpr Route kRoutes[] = {
-    {"GET", "session.php", Access::anyone, new_session},   {"POST", "login.php", Access::anyone, login},
-    {"GET", "introspect.php", Access::anyone, introspect}, {"POST", "revoke.php", Access::anyone, revoke},
+    {"GET", "session.php", Access::anyone, new_session},
+    {"POST", "login.php", Access::anyone, login, Lock::database, prepare_login},
+    {"GET", "introspect.php", Access::anyone, introspect},
+    {"POST", "revoke.php", Access::anyone, revoke},
     {"POST", "refresh.php", Access::anyone, refresh},
 };
 
@@ -186,6 +212,29 @@ void revoke_other_sign_ins(ShopContext& context, const Caller& caller) {
                  caller.family);
   context.db.run("UPDATE refresh_tokens SET spent = 1 WHERE account_id = ?1 AND family <> ?2", caller.account_id,
                  caller.family);
+}
+
+std::optional<Reply> hash_presented_password(Preparation& preparation, ApiRequest& request, const std::string& account,
+                                             std::string_view password, const PasswordHash& stored) {
+  const int64_t wait = preparation.throttle().wait_seconds(account, request.client_address, preparation.now());
+  if (wait > 0) {
+    Reply refusal = failure(429, "too many failed password attempts; try again in " + std::to_string(wait) + " s");
+    refusal.retry_after_seconds = wait;
+    return refusal;
+  }
+  request.presented_password = hash_like(password, stored);
+  return std::nullopt;
+}
+
+bool presented_password_matches(ShopContext& context, const ApiRequest& request, const std::string& account,
+                                const PasswordHash& stored) {
+  const bool matches = request.presented_password && same_hash(*request.presented_password, stored);
+  if (matches) {
+    context.throttle.succeeded(account);
+  } else {
+    context.throttle.failed(account, request.client_address, context.now());
+  }
+  return matches;
 }
 
 std::span<const Route> auth_routes() { return kRoutes; }

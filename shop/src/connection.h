@@ -1,35 +1,58 @@
-// The shop's HTTP server with a deadline per request: cpp-httplib's own read
-// timeout restarts with every byte, so a client sending one header byte
-// every few seconds held a worker thread for as long as it liked, and twenty
-// of them starved everyone else.
+// The shop's HTTP server: a connection reaches a worker thread only once a
+// whole request has arrived. One thread, the gate, waits on every open
+// connection at once and keeps what each sends, so clients that trickle
+// their bytes hold no worker however many they are, and each is dropped at
+// its request deadline. The gate frames every request itself (see
+// request_framing.h) and the worker hands the HTTP library exactly that
+// request's bytes: the library never waits on a socket for a request and
+// never reads past one into the next.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string>
+
+#include "request_framing.h"
 
 namespace tarvo::shop {
 
-class DeadlineServer : public httplib::Server {
- public:
-  // Each request must arrive whole, from its first byte to its last, within
-  // `limit`, or its connection is dropped. Set before listening.
-  void set_request_deadline(std::chrono::milliseconds limit) { per_request_ = limit; }
-
- private:
-  // Replaces the library's connection loop (which reads through its own
-  // stream) with the same keep-alive loop over a stream that knows the
-  // deadline; the library still parses and routes every request.
-  bool process_and_close_socket(socket_t sock) override;
-
-  std::chrono::milliseconds per_request_{5000};
+struct ConnectionLimits {
+  // A request must arrive whole within this time from its first byte, or
+  // its connection is dropped without an answer.
+  std::chrono::milliseconds request_deadline{5000};
+  FramingLimits framing;
+  size_t workers = 16;
 };
 
-// Why a request's Content-Length headers cannot be trusted, or empty: more
-// than one differing value (also within one comma-separated header), or a
-// value that is not a plain decimal number. Two readers of such a request
-// can disagree about where its body ends.
-std::string content_length_problem(const httplib::Request& request);
+class GatedServer : public httplib::Server {
+ public:
+  GatedServer();
+  ~GatedServer() override;
+
+  // Set before listening.
+  void set_limits(const ConnectionLimits& limits) { limits_ = limits; }
+
+  // Binds as the library does (port 0 picks a free one), with a listen
+  // backlog for many clients connecting at once where the library's holds
+  // five. Returns the port, or -1.
+  int bind(const std::string& host, int port);
+
+ private:
+  class Gate;
+  struct Connection;
+
+  // The library hands every accepted socket over here; it goes to the gate.
+  bool process_and_close_socket(socket_t sock) override;
+  // On a worker: answers the request in the first `length` bytes of the
+  // connection, all arrived. True when the connection stays open for its
+  // next request; its bytes then start with what arrived of it.
+  bool serve(Connection& connection, size_t length);
+
+  ConnectionLimits limits_;
+  Gate* gate_ = nullptr;  // owned by the library's accept loop while it runs
+};
 
 }  // namespace tarvo::shop

@@ -63,12 +63,18 @@ std::optional<PasswordHash> hash_password(std::string_view password, int iterati
   return PasswordHash{to_hex(salt.data(), salt.size()), to_hex(digest->data(), digest->size()), iterations};
 }
 
-bool verify_password(std::string_view password, const PasswordHash& stored) {
+PasswordHash hash_like(std::string_view password, const PasswordHash& stored) {
+  PasswordHash hash{stored.salt_hex, "", stored.iterations};
   const auto salt = from_hex(stored.salt_hex);
-  const auto expected = from_hex(stored.digest_hex);
-  if (!salt || !expected || expected->size() != kDigestBytes) return false;
-  const auto digest = derive(password, *salt, stored.iterations);
-  return digest && CRYPTO_memcmp(digest->data(), expected->data(), kDigestBytes) == 0;
+  const auto digest = salt ? derive(password, *salt, stored.iterations) : std::nullopt;
+  if (digest) hash.digest_hex = to_hex(digest->data(), digest->size());
+  return hash;
+}
+
+bool same_hash(const PasswordHash& presented, const PasswordHash& stored) {
+  return presented.salt_hex == stored.salt_hex && presented.iterations == stored.iterations &&
+         presented.digest_hex.size() == kDigestBytes * 2 && stored.digest_hex.size() == kDigestBytes * 2 &&
+         CRYPTO_memcmp(presented.digest_hex.data(), stored.digest_hex.data(), kDigestBytes * 2) == 0;
 }
 
 std::string new_token(std::string_view prefix) {

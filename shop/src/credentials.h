@@ -16,7 +16,13 @@ struct PasswordHash {
 };
 
 std::optional<PasswordHash> hash_password(std::string_view password, int iterations);
-bool verify_password(std::string_view password, const PasswordHash& stored);
+// The hash `password` would have were it the one stored: the same salt and
+// iterations, its own digest (empty when the stored salt is unreadable).
+// Slow on purpose, so best done without holding a lock.
+PasswordHash hash_like(std::string_view password, const PasswordHash& stored);
+// Whether two hashes are of the same password with the same salt and
+// iterations; the digests are compared in constant time.
+bool same_hash(const PasswordHash& presented, const PasswordHash& stored);
 
 // A fresh random token with a readable prefix naming its kind, such as
 // "lmd_at_" followed by 64 hexadecimal digits; empty when the random

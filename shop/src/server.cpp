@@ -13,8 +13,10 @@
 #include "auth.h"
 #include "connection.h"
 #include "faults.h"
+#include "sign_in_throttle.h"
 #include "sqlite_db.h"
 #include "store.h"
+#include "telemetry_log.h"
 
 #ifndef TARVO_SHOP_WEB_HOST
 #define TARVO_SHOP_WEB_HOST "www.lumendra.co.id"
@@ -24,6 +26,7 @@ namespace tarvo::shop {
 namespace {
 
 constexpr size_t kWorkerThreads = 16;
+// Every request body, as sent and once decoded (gzip, deflate, brotli).
 constexpr size_t kMaxBodyBytes = 1 << 20;
 constexpr const char* kAdminPath = "/__admin";
 
@@ -58,6 +61,34 @@ const char* refusal_text(int status) {
   }
 }
 
+// Reads a request body through the library's decoder, stopping as soon as
+// the decoded bytes pass the limit: a small compressed body cannot inflate
+// past it. The body as sent was held to the limit before it arrived here.
+std::optional<Reply> read_body(const httplib::Request& request, const httplib::Response& response,
+                               const httplib::ContentReader& reader, std::string& body) {
+  if (request.is_multipart_form_data()) return failure(415, "multipart bodies are not accepted");
+  bool too_large = false;
+  const bool read = reader([&](const char* data, size_t size) {
+    too_large = size > kMaxBodyBytes - body.size();
+    if (!too_large) body.append(data, size);
+    return !too_large;
+  });
+  if (too_large) return failure(413, refusal_text(413));
+  if (!read) return failure(response.status >= 400 ? response.status : 400, "request body cannot be decoded");
+  return std::nullopt;
+}
+
+// A handler for methods with a body: the library hands the body over
+// through a reader, which read_body holds to the limit.
+template <class Serve>
+httplib::Server::HandlerWithContentReader with_body(Serve serve) {
+  return [serve](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
+    std::string body;
+    if (auto refusal = read_body(request, response, reader, body)) return write(response, encode(*refusal));
+    serve(request, body, response);
+  };
+}
+
 std::map<std::string, const Route*, std::less<>> route_table() {
   std::map<std::string, const Route*, std::less<>> table;
   for (auto family : {auth_routes(), catalog_routes(), compare_routes(), cart_routes(), order_routes(),
@@ -75,21 +106,28 @@ struct Server::State {
   Database db;
   std::mutex db_mutex;  // one request at a time talks to the database
   FaultInjector faults;
-  DeadlineServer http;
+  TelemetryLog telemetry;
+  SignInThrottle throttle;
+  GatedServer http;
   std::map<std::string, const Route*, std::less<>> routes = route_table();
   std::thread listener;
   int port = 0;
   std::once_flag stopped;
 
   int64_t now() const { return options.clock ? options.clock() : system_seconds(); }
+  ShopContext context() {
+    return {db, settings, telemetry, throttle, [this] { return now(); }};
+  }
 
   std::optional<std::string> open();
   std::optional<std::string> listen();
   void install_handlers();
-  void serve_api(const httplib::Request& request, httplib::Response& response);
+  void serve_api(const httplib::Request& request, const std::string& body, httplib::Response& response);
+  std::optional<Reply> prepare(const Route& route, ApiRequest& api);
   Reply run_route(const Route& route, ApiRequest& api);
-  std::optional<Reply> read_request(const httplib::Request& request, const Route& route, ApiRequest& api);
-  void serve_admin(const httplib::Request& request, httplib::Response& response);
+  std::optional<Reply> read_request(const httplib::Request& request, const std::string& body, const Route& route,
+                                    ApiRequest& api);
+  void serve_admin(const httplib::Request& request, const std::string& body, httplib::Response& response);
 };
 
 std::optional<std::string> Server::State::open() {
@@ -110,27 +148,40 @@ std::optional<std::string> Server::State::open() {
   return std::nullopt;
 }
 
-std::optional<Reply> Server::State::read_request(const httplib::Request& request, const Route& route, ApiRequest& api) {
+std::optional<Reply> Server::State::read_request(const httplib::Request& request, const std::string& body,
+                                                 const Route& route, ApiRequest& api) {
   api.query = {request.params.begin(), request.params.end()};
   api.bearer = bearer_of(request);
+  api.client_address = request.remote_addr;
   if (request.method != route.method) {
     return failure(
         405, "method " + request.method + " is not allowed for " + api.endpoint + "; use " + std::string(route.method));
   }
-  if (request.method == "POST" && !trim(request.body).empty()) {
+  if (request.method == "POST" && !trim(body).empty()) {
     std::string problem;
-    auto body = parse_object(request.body, problem);
-    if (!body) return failure(400, problem);
-    api.body = std::move(*body);
+    auto parsed = parse_object(body, problem);
+    if (!parsed) return failure(400, problem);
+    api.body = std::move(*parsed);
   }
   return std::nullopt;
 }
 
-// Runs a handler inside one transaction: kept when the answer is a success,
-// rolled back when it is a refusal or a statement failed.
+// Runs the route's preparation, if it has one, before the database lock is
+// taken; a reply from it answers the request.
+std::optional<Reply> Server::State::prepare(const Route& route, ApiRequest& api) {
+  if (!route.prepare) return std::nullopt;
+  ShopContext shop = context();
+  Preparation preparation(shop, db_mutex);
+  return route.prepare(preparation, api);
+}
+
+// Runs a handler inside one transaction, holding the database lock: kept
+// when the answer is a success, rolled back when it is a refusal or a
+// statement failed. A route that touches no table runs with neither.
 Reply Server::State::run_route(const Route& route, ApiRequest& api) {
+  ShopContext context = this->context();
+  if (route.lock == Lock::none) return route.handler(context, api);
   std::lock_guard lock(db_mutex);
-  ShopContext context{db, settings, [this] { return now(); }};
   Transaction transaction(db);
   if (route.access == Access::signed_in) {
     const auto caller = authenticate(context, api.bearer);
@@ -151,7 +202,7 @@ Reply Server::State::run_route(const Route& route, ApiRequest& api) {
   return reply;
 }
 
-void Server::State::serve_api(const httplib::Request& request, httplib::Response& response) {
+void Server::State::serve_api(const httplib::Request& request, const std::string& body, httplib::Response& response) {
   ApiRequest api;
   api.endpoint = request.matches.size() > 1 ? request.matches[1].str() : "";
   const auto found = routes.find(api.endpoint);
@@ -169,29 +220,31 @@ void Server::State::serve_api(const httplib::Request& request, httplib::Response
   }
   const Route& route = *found->second;
   Reply reply;
-  if (auto refusal = read_request(request, route, api)) {
+  if (auto refusal = read_request(request, body, route, api)) {
     reply = std::move(*refusal);
+  } else if (auto prepared = prepare(route, api)) {
+    reply = std::move(*prepared);
   } else {
     reply = run_route(route, api);
   }
   RawResponse raw = encode(reply);
   spoil(fault.malformed, raw);
   write(response, raw);
+  if (reply.retry_after_seconds > 0) response.set_header("Retry-After", std::to_string(reply.retry_after_seconds));
 }
 
-void Server::State::serve_admin(const httplib::Request& request, httplib::Response& response) {
+void Server::State::serve_admin(const httplib::Request& request, const std::string& body, httplib::Response& response) {
   const std::string what = request.matches.size() > 1 ? request.matches[1].str() : "";
   Reply reply = failure(404, "unknown admin endpoint");
   if (what == "telemetry" && request.method == "GET") {
-    std::lock_guard lock(db_mutex);
-    reply = success({{"events", stored_telemetry(db)}});
+    reply = success({{"events", telemetry.events()}});
   } else if (what == "fault" && request.method == "GET") {
     reply = success({{"faults", faults.describe()}});
   } else if (what == "fault" && request.method == "POST") {
     std::string problem;
-    auto body = parse_object(trim(request.body).empty() ? "{}" : request.body, problem);
-    if (body) {
-      if (auto refused = faults.configure(*body)) problem = *refused;
+    auto requested = parse_object(trim(body).empty() ? "{}" : body, problem);
+    if (requested) {
+      if (auto refused = faults.configure(*requested)) problem = *refused;
     }
     reply = problem.empty() ? success({{"faults", faults.describe()}}) : failure(400, problem);
   }
@@ -200,23 +253,21 @@ void Server::State::serve_admin(const httplib::Request& request, httplib::Respon
 
 void Server::State::install_handlers() {
   const std::string api_pattern = std::string(kApiPath) + "/(.*)";
-  const auto api = [this](const httplib::Request& q, httplib::Response& r) { serve_api(q, r); };
-  http.Get(api_pattern, api).Post(api_pattern, api).Put(api_pattern, api).Delete(api_pattern, api);
-  http.Patch(api_pattern, api).Options(api_pattern, api);
+  const auto api = [this](const httplib::Request& q, const std::string& body, httplib::Response& r) {
+    serve_api(q, body, r);
+  };
+  const auto api_without_body = [api](const httplib::Request& q, httplib::Response& r) { api(q, q.body, r); };
+  http.Get(api_pattern, api_without_body).Options(api_pattern, api_without_body);
+  http.Post(api_pattern, with_body(api)).Put(api_pattern, with_body(api));
+  http.Patch(api_pattern, with_body(api)).Delete(api_pattern, with_body(api));
   if (options.enable_faults) {
     const std::string admin_pattern = std::string(kAdminPath) + "/(.*)";
-    const auto admin = [this](const httplib::Request& q, httplib::Response& r) { serve_admin(q, r); };
-    http.Get(admin_pattern, admin).Post(admin_pattern, admin);
+    const auto admin = [this](const httplib::Request& q, const std::string& body, httplib::Response& r) {
+      serve_admin(q, body, r);
+    };
+    http.Get(admin_pattern, [admin](const httplib::Request& q, httplib::Response& r) { admin(q, q.body, r); });
+    http.Post(admin_pattern, with_body(admin));
   }
-  // A request whose body length two readers could see differently is
-  // refused before its body is read; the connection ends with the answer.
-  http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-    const std::string problem = content_length_problem(request);
-    if (problem.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    write(response, encode(failure(400, problem)));
-    response.set_header("Connection", "close");
-    return httplib::Server::HandlerResponse::Handled;
-  });
   // Answers that no handler wrote (unknown paths, oversized bodies) still
   // carry the envelope.
   http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
@@ -237,21 +288,18 @@ void Server::State::install_handlers() {
 }
 
 std::optional<std::string> Server::State::listen() {
-  http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-  http.set_tcp_nodelay(true);
+  ConnectionLimits limits;
+  limits.request_deadline = std::chrono::milliseconds(options.request_timeout_ms);
+  limits.framing.max_body_bytes = kMaxBodyBytes;
+  limits.workers = kWorkerThreads;
+  http.set_limits(limits);
   http.set_keep_alive_timeout(1);
-  http.set_request_deadline(std::chrono::milliseconds(options.request_timeout_ms));
-  http.set_payload_max_length(kMaxBodyBytes);
   http.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   install_handlers();
-  if (options.port == 0) {
-    port = http.bind_to_any_port(options.host);
-  } else if (http.bind_to_port(options.host, options.port)) {
-    port = options.port;
-  }
+  port = http.bind(options.host, options.port);
   if (port <= 0) return "cannot listen on " + options.host + ":" + std::to_string(options.port);
   listener = std::thread([this] { http.listen_after_bind(); });
   // A stop that came before the loop runs would be lost, so start returns

@@ -92,9 +92,6 @@ CREATE TABLE evouchers(
 CREATE TABLE balance_history(
   id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id),
   nilai INTEGER NOT NULL, action TEXT NOT NULL, note TEXT NOT NULL, created_at INTEGER NOT NULL);
-CREATE TABLE telemetry_events(
-  id INTEGER PRIMARY KEY, received_at INTEGER NOT NULL, event_name TEXT NOT NULL,
-  body TEXT NOT NULL);
 )sql";
 
 std::string invoice_number(int64_t created_at, int64_t order_id) {

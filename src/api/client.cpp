@@ -50,7 +50,17 @@ http::Request transfer(const Observers& observers, std::string method, std::stri
           .url = std::move(url),
           .headers = headersFor(token),
           .time_limit = kTimeLimit,
+          .abort = observers.abort,
           .on_request_out = observers.request_out};
+}
+
+// Sends `request`, telling the observers when the wait on the shop begins
+// and ends.
+Status sendObserved(const Observers& observers, const http::Request& request, http::Response& response) {
+  if (observers.transfer_started) observers.transfer_started();
+  Status sent = http::send(request, response);
+  if (observers.transfer_ended) observers.transfer_ended();
+  return sent;
 }
 
 // The refresh exchange's answer.
@@ -162,7 +172,7 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   http::Request http = transfer(observers_, record.method, BaseURL + "/" + record.endpoint, sent_token);
   http.body = std::move(encoded_body);
   http::Response response;
-  if (auto err = http::send(http, response)) return end(PassOutcome::TransportError, err);
+  if (auto err = sendObserved(observers_, http, response)) return end(PassOutcome::TransportError, err);
   record.status_code = static_cast<int>(response.status);
   record.response_body = std::move(response.body);
 
@@ -226,7 +236,7 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
   http::Request http = transfer(observers_, "POST", BaseURL + "/refresh.php", "");
   http.body = json::toJson(nlohmann::json{{"refresh_token", refresh_token}}, json::Layout::Compact);
   http::Response response;
-  if (http::send(http, response)) return false;
+  if (sendObserved(observers_, http, response)) return false;
 
   nlohmann::json document;
   RefreshResponse refreshed;

@@ -4,6 +4,7 @@
 // telemetry subscribe there).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,12 @@ struct Observers {
   // Once per transfer, when the request has gone out and the answer is
   // awaited: for work that can hide behind the shop's time.
   std::function<void()> request_out;
+  // Around every transfer to the shop, renewals included: before it starts
+  // and once it has ended, whatever the outcome.
+  std::function<void()> transfer_started;
+  std::function<void()> transfer_ended;
+  // When set and true, transfers are abandoned, in flight or about to start.
+  const std::atomic<bool>* abort = nullptr;
   // What went wrong without failing the call, such as a renewed sign-in
   // that could not be saved.
   std::function<void(const Error&)> warn;

@@ -33,7 +33,7 @@ Credentials promptCredentials(bool password_from_stdin, Context& context) {
   credentials.email = strings::trimSpace(context.ask("Email: ").value_or(""));
   auto password = password_from_stdin ? context.ask("Password: ") : context.askHidden("Password: ");
   credentials.password = password.value_or("");
-  context.out.Print("\n");  // the typed line end was not echoed
+  context.tell("\n");  // the typed line end was not echoed
   return credentials;
 }
 
@@ -44,6 +44,13 @@ std::unique_ptr<api::Client> clientWithToken(Context& context, std::string token
   copy.Token = std::move(token);
   copy.RefreshToken.clear();
   return context.newClient(copy);
+}
+
+// A sign-in the shop refused is a missing sign-in, whatever status it
+// answered with; with text output, where to register comes after it.
+Error refusedSignIn(const Error& error, Context& context) {
+  Error refused = error.kind() == ErrorKind::Shop ? error.as(ErrorKind::Unauthorized) : error;
+  return context.global.json ? refused : refused.withHint(registrationHint());
 }
 
 std::string renderLogin(const api::loginResponse& response, const ui::Style& style) {
@@ -63,7 +70,7 @@ Status runLogin(const LoginOptions& options, const cli::Args&, Context& context)
   Credentials credentials = promptCredentials(options.password_stdin, context);
   auto client = clientWithToken(context, session->token);
   auto answer = api::login(*client, credentials.email, credentials.password);
-  if (!answer) return context.global.json ? answer.error() : answer.error().withHint(registrationHint());
+  if (!answer) return refusedSignIn(answer.error(), context);
   // An answer without a refresh token keeps the one stored before.
   std::string refresh_token = answer->refresh_token.empty() ? context.config().RefreshToken : answer->refresh_token;
   if (auto error = client->StoreTokens(session->token, refresh_token))

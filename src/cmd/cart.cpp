@@ -34,11 +34,12 @@ std::string renderEstimate(const api::shippingEstimateResponse& estimate, const 
                     "Cart Weight:   " + ui::fixedDecimals(estimate.cart_weight_kg, 2) + " kg\n\n";
   if (!estimate.shipping_options || estimate.shipping_options->empty())
     return out + "No shipping options available for this destination.\n";
+  // The code first: it is what `checkout --courier` takes.
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& option : *estimate.shipping_options)
-    rows.push_back({option.courier_name, option.estimated_days, ui::rupiah(option.shipping_cost),
+    rows.push_back({option.courier_id, option.courier_name, option.estimated_days, ui::rupiah(option.shipping_cost),
                     ui::rupiah(option.insurance_cost), ui::rupiah(option.total_cost_with_shipping)});
-  return out + ui::renderTable({"Courier", "Est. Days", "Shipping", "Insurance", "Total"}, rows);
+  return out + ui::renderTable({"Code", "Courier", "Est. Days", "Shipping", "Insurance", "Total"}, rows);
 }
 
 // A city identifier as typed: blanks before it and anything after its

@@ -1,12 +1,17 @@
 #include "cmd/context.h"
 
 #include "audit/audit_log.h"
+#include "cmd/wait_labels.h"
 #include "telemetry/telemetry.h"
+#include "ui/jq.h"
+#include "ui/waiting.h"
 
 namespace tarvo::cmd {
 
 Context::Context(ui::Printer& out, ui::Input& in, std::function<config::Loaded()> load)
     : out(out), in_(in), load_(std::move(load)) {}
+
+Context::~Context() = default;
 
 void Context::open(std::string command_path) {
   command_path_ = std::move(command_path);
@@ -14,6 +19,28 @@ void Context::open(std::string command_path) {
   config_error_ = std::move(loaded.error);
   // A record that failed to load may be half-filled; nothing may act on it.
   if (!config_error_) config_ = std::move(loaded.config);
+  waiting_ = std::make_unique<ui::Waiting>(out, out.errIsTerminal(), waitLabel(command_path_));
+}
+
+Status Context::useJqFilter() {
+  if (global.jq.empty()) return ok();
+  global.json = true;
+  auto filter = ui::JqFilter::compile(global.jq);
+  if (!filter) return filter.error();
+  jq_filter_ = std::move(*filter);
+  return ok();
+}
+
+Status Context::printDocument(const std::string& document) {
+  if (!jq_filter_) {
+    out.Print(document + "\n");
+    return ok();
+  }
+  std::string results;
+  Status ran = jq_filter_->run(document, results);
+  // Raw strings may carry shop text: a terminal gets it made safe.
+  out.Print(out.outIsTerminal() ? ui::safe(results) : results);
+  return ran;
 }
 
 std::unique_ptr<api::Client> Context::newClient(const config::Config& config) {
@@ -25,6 +52,11 @@ std::unique_ptr<api::Client> Context::newClient(const config::Config& config) {
                            .wants_result = audit::Enabled(),
                            .warn = [this](const Error& warning) { warn(warning); }};
   if (telemetry_on_) observers.request_out = telemetry::RequestIsOut;
+  if (waiting_ && !ui_has_terminal_) {
+    observers.transfer_started = [waiting = waiting_.get()] { waiting->begin(); };
+    observers.transfer_ended = [waiting = waiting_.get()] { waiting->end(); };
+    observers.abort = waiting_->interruptFlag();
+  }
   return api::NewClient(config, global.dry_run, std::move(observers));
 }
 
@@ -45,14 +77,21 @@ void Context::beforeWaiting() {
   out.Flush();
 }
 
+void Context::tell(std::string_view text) {
+  if (global.json)
+    out.PrintToErr(text);
+  else
+    out.Print(text);
+}
+
 std::optional<std::string> Context::ask(std::string_view prompt) {
-  out.Print(prompt);
+  tell(prompt);
   beforeWaiting();
   return in_.readLine();
 }
 
 std::optional<std::string> Context::askHidden(std::string_view prompt) {
-  out.Print(prompt);
+  tell(prompt);
   beforeWaiting();
   return in_.readHiddenLine();
 }
@@ -71,7 +110,8 @@ void Context::warn(const Error& warning) {
   out.PrintToErr(out.style().paint("\33[33m", "Warning: " + ui::safe(ui::sanitizeErrorMessage(warning.text()))) + "\n");
 }
 
-void Context::holdWarnings() {
+void Context::handTerminalToUi() {
+  ui_has_terminal_ = true;
   std::lock_guard lock(warnings_mu_);
   holding_warnings_ = true;
 }
@@ -84,6 +124,13 @@ void Context::printHeldWarnings() {
     held.swap(held_warnings_);
   }
   for (const Error& warning : held) warn(warning);
+}
+
+bool Context::interrupted() const { return waiting_ && waiting_->interrupted(); }
+
+void Context::reportError(const Error& error) {
+  out.PrintError(error);
+  telemetry::MarkCommandError(error);
 }
 
 }  // namespace tarvo::cmd

@@ -18,11 +18,17 @@
 #include "ui/input.h"
 #include "ui/output.h"
 
+namespace tarvo::ui {
+class JqFilter;
+class Waiting;
+}  // namespace tarvo::ui
+
 namespace tarvo::cmd {
 
 // The persistent flags of the root, filled by the parser.
 struct GlobalOptions {
   bool json = false;
+  std::string jq;  // a jq program for the JSON document; implies json
   bool dry_run = false;
   bool no_telemetry = false;
   std::string telemetry_endpoint;
@@ -35,6 +41,7 @@ struct GlobalOptions {
 class Context {
  public:
   Context(ui::Printer& out, ui::Input& in, std::function<config::Loaded()> load);
+  ~Context();
 
   GlobalOptions global;
   ui::Printer& out;
@@ -43,7 +50,8 @@ class Context {
   std::string channel;
 
   // Loads the configuration and names the run after the chosen command
-  // ("tarvo cart add": names, not aliases).
+  // ("tarvo cart add": names, not aliases), which also names what its
+  // waits on the shop are for.
   void open(std::string command_path);
   const std::string& commandPath() const { return command_path_; }
 
@@ -59,8 +67,14 @@ class Context {
   // the runner before the action runs.
   void observeWithTelemetry(bool on) { telemetry_on_ = on; }
 
+  // Compiles the --jq program, if one was given, before anything is sent:
+  // from then on the run's JSON document goes through it.
+  Status useJqFilter();
+
   // A client on `config` with this run's observers, warnings and dry-run
-  // setting: every client of the run comes from here.
+  // setting: every client of the run comes from here. Its waits on the
+  // shop show the spinner and can be interrupted, unless the full-screen
+  // UI had the terminal when it was made.
   std::unique_ptr<api::Client> newClient(const config::Config& config);
   // The client on this run's configuration, built on first use; the
   // configuration's error when it could not be loaded.
@@ -69,7 +83,11 @@ class Context {
   // is an error before anything is sent.
   Result<api::Client*> signedInClient();
 
-  // Shows `prompt` and reads the answer line; none at the end of input.
+  // Text for the person answering the prompts: on standard output, or on
+  // standard error with --json, which keeps standard output one document.
+  void tell(std::string_view text);
+  // Shows `prompt` (as tell does) and reads the answer line; none at the
+  // end of input.
   std::optional<std::string> ask(std::string_view prompt);
   // As ask, with the answer not echoed; none without a terminal.
   std::optional<std::string> askHidden(std::string_view prompt);
@@ -80,19 +98,29 @@ class Context {
   // Whether a person types the answers at a terminal.
   bool inputIsTerminal() const { return in_.isTerminal(); }
 
-  // While the full-screen UI owns the terminal, warnings are kept and
-  // printed once it has handed the terminal back (printHeldWarnings).
-  void holdWarnings();
+  // The full-screen UI owns the terminal from now on: warnings are kept and
+  // printed once it has handed the terminal back (printHeldWarnings), and
+  // clients made afterwards leave waiting and Ctrl-C to the UI.
+  void handTerminalToUi();
   void printHeldWarnings();
 
-  // The record as indented JSON and a newline.
+  // Prints the red error line and records it: every error line of a run
+  // goes through here.
+  void reportError(const Error& error);
+
+  // Whether Ctrl-C interrupted a wait of this run.
+  bool interrupted() const;
+
+  // The record as indented JSON and a newline, or what the --jq program
+  // makes of it; the program's error when it fails on the document.
   template <class T>
-  void printJson(const T& record) {
-    out.Print(json::toJson(record) + "\n");
+  Status printJson(const T& record) {
+    return printDocument(json::toJson(record));
   }
 
  private:
   void warn(const Error& warning);
+  Status printDocument(const std::string& document);
   // The program is about to wait on a person: nothing held back may wait too.
   void beforeWaiting();
 
@@ -102,10 +130,14 @@ class Context {
   config::Config config_;
   Status config_error_;
   bool telemetry_on_ = false;
+  bool ui_has_terminal_ = false;
+  // Declared before the client, whose observers point at it.
+  std::unique_ptr<ui::Waiting> waiting_;
   std::unique_ptr<api::Client> client_;
   std::mutex warnings_mu_;  // warnings may come from the UI's loader threads
   bool holding_warnings_ = false;
   std::vector<Error> held_warnings_;
+  std::unique_ptr<ui::JqFilter> jq_filter_;
 };
 
 // Whether a command needs a signed-in user before it may send anything.
@@ -120,10 +152,8 @@ inline Result<api::Client*> clientFor(Context& context, Access access) {
 // the text `render(record, style)` writes.
 template <class Record, class Render>
 Status present(Context& context, const Record& record, Render render) {
-  if (context.global.json)
-    context.printJson(record);
-  else
-    context.out.Print(render(record, context.out.style()));
+  if (context.global.json) return context.printJson(record);
+  context.out.Print(render(record, context.out.style()));
   return ok();
 }
 

@@ -23,19 +23,16 @@ struct DryRunReport {
 
 }  // namespace
 
-bool handleDryRun(const Error& error, const std::string& message, Context& context) {
-  const DryRunDetails* simulated = api::AsDryRunError(error);
-  if (simulated == nullptr) return false;
-  if (context.global.json) {
-    context.printJson(DryRunReport{.endpoint = simulated->Endpoint,
-                                   .message = message,
-                                   .method = simulated->Method,
-                                   .payload = simulated->Payload});
-    return true;
-  }
+bool isDryRun(const Error& error) { return api::AsDryRunError(error) != nullptr; }
+
+Status reportDryRun(const Error& simulation, const std::string& message, Context& context) {
+  const DryRunDetails& simulated = *api::AsDryRunError(simulation);
+  if (context.global.json)
+    return context.printJson(DryRunReport{
+        .endpoint = simulated.Endpoint, .message = message, .method = simulated.Method, .payload = simulated.Payload});
   context.out.PrintSuccess("[dry-run] " + message);
-  context.out.Print("Simulated request: " + ui::safe(simulated->Method) + " " + ui::safe(simulated->Endpoint) + "\n");
-  return true;
+  context.out.Print("Simulated request: " + ui::safe(simulated.Method) + " " + ui::safe(simulated.Endpoint) + "\n");
+  return ok();
 }
 
 }  // namespace tarvo::cmd

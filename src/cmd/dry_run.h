@@ -7,9 +7,12 @@
 
 namespace tarvo::cmd {
 
-// Reports a simulated write (text or JSON) with the command's message and
-// returns true; returns false, printing nothing, when `error` is not itself
-// a simulation.
-bool handleDryRun(const Error& error, const std::string& message, Context& context);
+// Whether `error` is a simulated write, which reportDryRun can report.
+bool isDryRun(const Error& error);
+
+// Reports the simulated write `simulation` (text, or JSON through the run's
+// --jq program) with the command's message; the program's error when it
+// fails on the report.
+Status reportDryRun(const Error& simulation, const std::string& message, Context& context);
 
 }  // namespace tarvo::cmd

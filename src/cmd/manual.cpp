@@ -14,8 +14,8 @@ cli::ManualSection exitStatus() {
               {"0", "Success, and a write that --dry-run simulated and reported."},
               {"1", "Any error, usage errors included."},
               {"4",
-               "The command needs a sign-in that the configuration does not hold, or the shop still refuses the "
-               "credentials after a token renewal."},
+               "The command needs a sign-in that the configuration does not hold, the shop refuses a sign-in "
+               "(tarvo login with a wrong password), or it still refuses the credentials after a token renewal."},
               {"130", "Interrupted (SIGINT)."},
           }};
 }

@@ -72,26 +72,47 @@ std::string renderOrder(const api::orderResponse& response, const ui::Style& sty
   return out + style.paint("\33[1;32m", "Grand Total: " + ui::rupiah(o.grand_total)) + "\n";
 }
 
-// The decimal integer at the start of `line` (after blanks, with an
-// optional sign); `current` when the line does not start with one.
-int64_t leadingInteger(const std::string& line, int64_t current) {
-  size_t start = line.find_first_not_of(" \t\r\v\f");
-  if (start == std::string::npos) return current;
-  std::string_view number = std::string_view(line).substr(start);
-  // from_chars reads a minus sign but no plus sign.
-  if (number.starts_with('+')) {
-    number.remove_prefix(1);
-    if (number.starts_with('-')) return current;
+// An amount in whole rupiah as a person types it, blanks around it
+// allowed: digits, or digits grouped in threes by dots as the shop itself
+// writes amounts ("2.275.460"); none for anything else.
+std::optional<int64_t> parseAmount(std::string_view text) {
+  const std::string answer = strings::trimSpace(text);
+  std::string digits;
+  size_t group = 0;  // digits since the start or the last dot
+  bool grouped = false;
+  for (char c : answer) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+      ++group;
+      continue;
+    }
+    bool group_closes = c == '.' && group > 0 && group <= 3 && (!grouped || group == 3);
+    if (!group_closes) return std::nullopt;
+    grouped = true;
+    group = 0;
   }
-  int64_t value = 0;
-  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  return error == std::errc() ? value : current;
+  if (digits.empty() || (grouped && group != 3)) return std::nullopt;
+  int64_t amount = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), amount);
+  if (error != std::errc()) return std::nullopt;
+  return amount;
+}
+
+// The amount answered at the prompt; an empty answer leaves `current`.
+Result<int64_t> askAmount(Context& context, int64_t current) {
+  std::string answer = context.ask("Amount Transferred: ").value_or("");
+  if (strings::trimSpace(answer).empty()) return current;
+  if (std::optional<int64_t> amount = parseAmount(answer)) return *amount;
+  return Error("invalid amount " + strings::quoted(answer) +
+                   ": give whole rupiah as digits, optionally with dots grouping thousands (2275460 or 2.275.460)",
+               ErrorKind::BadInput);
 }
 
 // The confirmation from the flags, asking for what they leave out; the end
-// of the input answers with an empty line.
-api::PaymentConfirmation collectPayment(const PaymentOptions& options, const std::string& noinv, Context& context) {
-  auto answer_to = [&context](const char* prompt) { return context.ask(prompt).value_or(""); };
+// of the input answers with an empty line. An amount that cannot be read
+// ends the questions.
+Result<api::PaymentConfirmation> collectPayment(const PaymentOptions& options, const std::string& noinv,
+                                                Context& context) {
   api::PaymentConfirmation c{.noinv = noinv,
                              .amount = options.amount,
                              .sender_name = options.sender_name,
@@ -101,14 +122,18 @@ api::PaymentConfirmation collectPayment(const PaymentOptions& options, const std
                              .target_bank = options.target_bank,
                              .target_account = options.target_account,
                              .notes = options.notes};
-  if (c.amount <= 0) c.amount = leadingInteger(answer_to("Amount Transferred: "), c.amount);
+  if (c.amount <= 0) {
+    Result<int64_t> amount = askAmount(context, c.amount);
+    if (!amount) return amount.error();
+    c.amount = *amount;
+  }
   const std::pair<std::string*, const char*> asked[] = {{&c.sender_name, "Sender Name: "},
                                                         {&c.sender_bank, "Sender Bank: "},
                                                         {&c.target_name, "Target Account Name: "},
                                                         {&c.target_bank, "Target Bank Name: "},
                                                         {&c.target_account, "Target Account Number: "}};
   for (const auto& [value, prompt] : asked)
-    if (value->empty()) *value = strings::trimSpace(answer_to(prompt));
+    if (value->empty()) *value = strings::trimSpace(context.ask(prompt).value_or(""));
   return c;
 }
 
@@ -128,16 +153,17 @@ std::string renderConfirmation(const api::paymentConfirmResponse& response, cons
 }
 
 Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, Context& context) {
-  api::PaymentConfirmation confirmation = collectPayment(options, args[0], context);
+  Result<api::PaymentConfirmation> confirmation = collectPayment(options, args[0], context);
+  if (!confirmation) return confirmation.error();
   auto client = context.client();
   if (!client) return client.error();
-  auto response = api::confirmPayment(**client, confirmation);
+  auto response = api::confirmPayment(**client, *confirmation);
   if (!response) return response.error();
   if (response->errors && !response->errors->empty()) {
-    // Each objection is an error line of its own; the last one is the
-    // command's error, which the runner prints and records.
+    // Each objection is an error line of its own, printed and recorded;
+    // the last one is the command's error, which the runner reports.
     const std::vector<std::string>& problems = *response->errors;
-    for (size_t i = 0; i + 1 < problems.size(); ++i) context.out.PrintError(Error(problems[i], ErrorKind::Shop));
+    for (size_t i = 0; i + 1 < problems.size(); ++i) context.reportError(Error(problems[i], ErrorKind::Shop));
     return Error(problems.back(), ErrorKind::Shop);
   }
   return present(context, *response, renderConfirmation);

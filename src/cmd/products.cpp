@@ -3,6 +3,7 @@
 #include "api/catalog.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
+#include "common/strings.h"
 #include "ui/format.h"
 
 namespace tarvo::cmd {
@@ -77,9 +78,12 @@ std::string renderCategories(const api::categoriesResponse& response, const std:
          "Tip: use 'tarvo browse --kat <KAT>' to browse a category.\n";
 }
 
+// Every word is part of the query: `tarvo search mesin las` searches
+// "mesin las", as the quoted form does.
 Status runSearch(const SearchOptions& options, const cli::Args& args, Context& context) {
+  const std::string query = strings::join(args, " ");
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::search(client, args[0], options.page); },
+      context, Access::Public, [&](api::Client& client) { return api::search(client, query, options.page); },
       renderSearch);
 }
 

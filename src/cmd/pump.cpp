@@ -156,8 +156,7 @@ std::string renderPumpAdvice(const api::pumpAdvisorResponse& response, const ui:
 Status runPumpAdvisor(const cli::Args&, Context& context) {
   auto client = context.client();
   if (!client) return client.error();
-  context.out.Print(
-      "Pilih Pompa Air Rumah Tangga (CLI)\nJawab pertanyaan berikut, lalu sistem akan memberi rekomendasi.\n");
+  context.tell("Pilih Pompa Air Rumah Tangga (CLI)\nJawab pertanyaan berikut, lalu sistem akan memberi rekomendasi.\n");
   auto answers = askPumpQuestions(context);
   if (!answers) return answers.error();
   auto response = api::recommendPump(**client, *answers);

@@ -3,6 +3,7 @@
 // status, deciding by the error's kind.
 #include "cmd/root.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -51,12 +52,16 @@ int reportUsage(const Error& error, ui::Printer& out) {
 }
 
 // Reports what the action returned and picks the exit status.
-int finish(const cli::Command& command, const Status& status, Context& context) {
+int finish(const cli::Command& command, Status status, Context& context) {
   context.printHeldWarnings();
+  // Whatever failed after Ctrl-C (an abandoned transfer, a renewal cut
+  // short) failed because of it.
+  if (status && context.interrupted()) status = Error("interrupted", ErrorKind::Interrupted);
   if (!status) {
     postRun();
     return 0;
   }
+  int exit_status = 1;
   switch (status->kind()) {
     case ErrorKind::Usage:
       // The command could not start at all: reported like a command-line
@@ -65,19 +70,24 @@ int finish(const cli::Command& command, const Status& status, Context& context) 
     case ErrorKind::SimulatedWrite:
       // Only a write that declares what its simulation means reports one;
       // for any other command it is an error like the rest.
-      if (const std::string& message = command.spec().dry_run_message;
-          !message.empty() && handleDryRun(*status, message, context)) {
-        postRun();
-        return 0;
+      if (const std::string& message = command.spec().dry_run_message; !message.empty() && isDryRun(*status)) {
+        status = reportDryRun(*status, message, context);
+        if (!status) {
+          postRun();
+          return 0;
+        }
       }
       break;
+    // The common convention of command-line clients for "authentication
+    // required", so that a script can tell it from every other failure.
+    case ErrorKind::Unauthorized: exit_status = 4; break;
+    case ErrorKind::Interrupted: exit_status = 128 + SIGINT; break;
     default: break;
   }
-  context.out.PrintError(*status);
+  context.reportError(*status);
   context.out.Print(status->hint());
-  telemetry::MarkCommandError(*status);
   postRun();
-  return 1;
+  return exit_status;
 }
 
 }  // namespace
@@ -93,6 +103,8 @@ std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Con
   auto& root = *rootCmd;
   GlobalOptions& global = context.global;
   root.boolFlag(global.json, "json", 0, "output in JSON format", true);
+  root.stringFlag(global.jq, "jq", 0,
+                  "filter the JSON output through a jq expression (implies --json); strings print raw", true);
   root.boolFlag(global.dry_run, "dry-run", 0, "simulate write operations without making changes", true);
   root.boolFlag(global.no_telemetry, "no-telemetry", 0, "disable CLI telemetry for this command", true);
   root.stringFlag(global.telemetry_endpoint, "telemetry-endpoint", 0, "override telemetry collector endpoint", true);
@@ -128,7 +140,10 @@ int RunWith(std::span<const AddFamily> families, const std::vector<std::string>&
 
   context.open(command.path());
   preRun(command, parsed->args, context);
-  int exit_status = finish(command, command.run(parsed->args), context);
+  // A --jq program is compiled before the action sends anything.
+  Status status = context.useJqFilter();
+  if (!status) status = command.run(parsed->args);
+  int exit_status = finish(command, std::move(status), context);
   // After a run that skipped the post-run hook.
   telemetry::WriteHeldEvents();
   return exit_status;

@@ -12,19 +12,22 @@ namespace tarvo::cmd {
 namespace {
 
 // Every failure means the UI never started or could not go on: each is a
-// usage error, reported like a command-line error with no post-run step.
+// usage error, reported like a command-line error with no post-run step;
+// but an interrupted UI ends as any interrupted command does.
 Status runTui(const cli::Args&, Context& context) {
   if (const Status& error = context.configError()) return error->as(ErrorKind::Usage);
   // Checked before anything is sent to the terminal, so a pipe or a file
   // is never left in a changed mode.
   if (!context.inputIsTerminal() || !context.out.outIsTerminal())
     return Error("tarvo tui needs a terminal: standard input and output must both be terminals", ErrorKind::Usage);
+  // The UI owns the terminal until it returns: a warning would tear its
+  // frame, and it shows its own waits.
+  context.handTerminalToUi();
   auto svc = std::make_shared<service::Service>(context.newClient(context.config()));
   tui::app::Model model(svc, tui::colorModeFromEnvironment());
-  // The UI owns the terminal until it returns: a warning would tear its frame.
-  context.holdWarnings();
-  if (Status ended = tui::Run(model)) return ended->as(ErrorKind::Usage);
-  return ok();
+  Status ended = tui::Run(model);
+  if (ended && ended->kind() != ErrorKind::Interrupted) return ended->as(ErrorKind::Usage);
+  return ended;
 }
 
 }  // namespace

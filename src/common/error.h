@@ -28,6 +28,7 @@ enum class ErrorKind {
   Configuration,   // the configuration file could not be read or used
   BadInput,        // a value the user gave was refused before anything was sent
   Usage,           // the command cannot run as given: reported with its usage
+  Interrupted,     // the user interrupted the run (Ctrl-C) while it waited
 };
 
 class Error {

@@ -50,4 +50,13 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
+std::string join(const std::vector<std::string>& words, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += separator;
+    out += words[i];
+  }
+  return out;
+}
+
 }  // namespace tarvo::strings

@@ -13,5 +13,7 @@ std::string toUpper(std::string_view text);
 std::vector<std::string> splitLines(std::string_view text);
 // The text in double quotes, with quotes and backslashes escaped.
 std::string quoted(std::string_view text);
+// The words with `separator` between each two.
+std::string join(const std::vector<std::string>& words, std::string_view separator);
 
 }  // namespace tarvo::strings

@@ -40,7 +40,7 @@ class Loop {
       if (waited) return waited;
       if (auto failure = hooks_.task_failure()) return Error("a background task failed: " + *failure);
     }
-    if (outcome == Outcome::interrupted) return Error("interrupted");
+    if (outcome == Outcome::interrupted) return Error("interrupted", ErrorKind::Interrupted);
     if (outcome == Outcome::hung_up) return Error("the terminal went away");
     return draw();
   }

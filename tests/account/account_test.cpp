@@ -113,7 +113,6 @@ TEST_F(Account, EveryCommandSendsItsExactRequest) {
       {{"account", "balance"}, "GET", "account/balance.php", {}},
       {{"balance", "x", "y"}, "GET", "account/balance.php", {}},
       {{"account", "update", "--phone", "0812"}, "POST", "account/update.php", profileBody("0812", "")},
-      {{"account", "update"}, "POST", "account/update.php", profileBody("", "")},
       {{"account", "update", "--name", "Budi", "--address", "Jl. A 1", "--province", "31", "--city", "Jakarta",
         "--postal-code", "12345", "--phone", "0812", "--telp", "021 55", "--fax", "021 56"},
        "POST",
@@ -145,6 +144,28 @@ TEST_F(Account, EveryCommandSendsItsExactRequest) {
   }
 }
 
+// A change that names no detail would change nothing at the shop: it is
+// refused as a usage error, whatever else the line holds, before the
+// sign-in is even looked at.
+TEST_F(Account, UpdateWithoutAFieldIsAUsageError) {
+  shop.replyIfAsked("account/update.php", 200, R"({"ok":true,"message":"Nothing to update."})");
+  const std::string message =
+      "nothing to update: give at least one of --name, --address, --province, --city, --postal-code, --phone, "
+      "--telp, --fax";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"account", "update"}, {"account", "update", "--name", ""}, {"account", "update", "--dry-run", "--json"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    for (bool signed_in : {true, false}) {
+      home.pointAt(shop.baseUrl(), signed_in ? "tok-1" : "");
+      RunResult r = home.run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, message + "\n");
+      EXPECT_EQ(r.err.rfind("Error: " + message + "\nUsage:\n  tarvo account update [flags]\n", 0), 0u) << r.err;
+    }
+  }
+  EXPECT_TRUE(shop.requests().empty());
+}
+
 TEST_F(Account, ProfileTextAndJson) {
   const std::string full_text = kHeading + "Account Profile" + kHeadingEnd +
                                 "Name:   Budi Santoso\nEmail:  budi@contoh.id\nPhone:  0812\n"
@@ -172,7 +193,7 @@ TEST_F(Account, WritesConfirmOrPrintTheAnswerSorted) {
   expectOutputs("account/update.php",
                 R"({"user":{"name":"Budi","email":"b@contoh.id"},"ok":true,"message":"Profile updated."})",
                 {{{"account", "update", "--name", "Budi"}, green("Profile updated.")},
-                 {{"account", "update", "--json"},
+                 {{"account", "update", "--json", "--name", "Budi"},
                   "{\n  \"message\": \"Profile updated.\",\n  \"ok\": true,\n  \"user\": {\n"
                   "    \"email\": \"b@contoh.id\",\n    \"name\": \"Budi\"\n  }\n}\n"}});
   expectOutputs(
@@ -299,7 +320,7 @@ TEST_F(Account, SignedOutCommandsSendNothing) {
       {"account", "show"},
       {"profile", "--dry-run"},
       {"account", "update", "--phone", "1"},
-      {"account", "update", "--dry-run"},
+      {"account", "update", "--dry-run", "--fax", "1"},
       {"account", "credentials", "--current", "Old1pass"},
       {"account", "credentials", "--dry-run", "--password-stdin"},
       {"account", "evouchers"},
@@ -310,7 +331,7 @@ TEST_F(Account, SignedOutCommandsSendNothing) {
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     RunResult r = home.run(args, "Old1pass\nNew2pass\n");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4) << "a missing sign-in has an exit status of its own";
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kNotLoggedIn);
   }

@@ -169,7 +169,7 @@ TEST_F(Addresses, RefusalsAndTheirOrder) {
   home.pointAt(shop.baseUrl());
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"address", "list"}, {"address", "delete"}, {"account", "address", "add"}, {"address", "update"}})
-    expectCase(shop, home, {args, "", nullptr, "", red("not logged in. Please run 'tarvo login' first"), 1});
+    expectCase(shop, home, {args, "", nullptr, "", red("not logged in. Please run 'tarvo login' first"), 4});
 }
 
 TEST_F(Addresses, FlagsACommandDoesNotHaveAreParserErrors) {

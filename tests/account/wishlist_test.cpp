@@ -171,8 +171,8 @@ TEST_F(Wishlist, RefusalsAndTheirOrder) {
 
   home.pointAt(shop.baseUrl());
   const std::string signed_out = red("not logged in. Please run 'tarvo login' first");
-  expectCase(shop, home, {{"wishlist", "list"}, "", nullptr, "", signed_out, 1});
-  expectCase(shop, home, {{"account", "wishlist", "buy", "TM279"}, "", nullptr, "", signed_out, 1});
+  expectCase(shop, home, {{"wishlist", "list"}, "", nullptr, "", signed_out, 4});
+  expectCase(shop, home, {{"account", "wishlist", "buy", "TM279"}, "", nullptr, "", signed_out, 4});
   // The code comes first: neither the sign-in nor the configuration is looked at.
   expectCase(shop, home, {{"account", "wishlist", "add"}, "", nullptr, "", no_code, 1});
   home.writeConfig("{ broken");

@@ -68,7 +68,7 @@ TEST_F(Auth, LoginRunsInProcessWithScriptedAnswers) {
 TEST_F(Auth, WithoutTerminalOrFlagThePasswordIsEmptyAndTheRestOfInputUnread) {
   shop.reply("login.php", 401, R"({"ok":false,"error":"invalid email or password"})");
   auto r = home.run({"login"}, "demo@x.test\nsecret\n");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(json::parse(sent("login.php").at(0).body)["password"], "");
   EXPECT_EQ(r.err, "\33[31mError: API error: invalid email or password\33[0m\n");
   EXPECT_EQ(r.out, kPrompts + "\nDon't have an account yet? Register at: https://www.lumendra.co.id/daftar\n");
@@ -83,6 +83,7 @@ TEST_F(Auth, LoginOutcomes) {
     std::vector<std::string> args;
     std::string session_answer, login_answer;  // empty: the fixture's
     std::string out, err;
+    int status;
     std::string token, refresh_token;  // the configuration afterwards
   };
   const Case cases[] = {
@@ -90,10 +91,11 @@ TEST_F(Auth, LoginOutcomes) {
        {"login", "--json"},
        "",
        "",
-       kPrompts + "{\n  \"ok\": true,\n  \"message\": \"Welcome\",\n  \"user\": {\n    \"email\": \"demo@x.test\",\n"
-                  "    \"name\": \"Demo\",\n    \"phone\": \"0812\",\n    \"address\": \"Jl. Sudirman 1\"\n  },\n"
-                  "  \"refresh_expires_at\": \"2026-12-31\"\n}\n",
-       "",
+       "{\n  \"ok\": true,\n  \"message\": \"Welcome\",\n  \"user\": {\n    \"email\": \"demo@x.test\",\n"
+       "    \"name\": \"Demo\",\n    \"phone\": \"0812\",\n    \"address\": \"Jl. Sudirman 1\"\n  },\n"
+       "  \"refresh_expires_at\": \"2026-12-31\"\n}\n",
+       kPrompts,
+       0,
        "cli-1",
        "new-refresh"},
       {"an answer without refresh token keeps the stored one",
@@ -102,14 +104,27 @@ TEST_F(Auth, LoginOutcomes) {
        R"({"ok":true,"message":"m","user":{"email":"e@x.test","name":"N"}})",
        kPrompts + "\33[32mSuccessfully logged in as N (e@x.test)\33[0m\n",
        "",
+       0,
        "cli-1",
        "old-refresh"},
+      // A refused sign-in is a missing one (exit status 4), whatever status
+      // the shop answered with.
       {"refused with --json: no hint",
        {"login", "--json"},
        "",
        R"({"ok":false,"error":"wrong password"})",
-       kPrompts,
+       "",
+       kPrompts + "\33[31mError: API error: wrong password\33[0m\n",
+       4,
+       "old-token",
+       "old-refresh"},
+      {"refused: where to register",
+       {"login"},
+       "",
+       R"({"ok":false,"error":"wrong password"})",
+       kPrompts + "\nDon't have an account yet? Register at: https://www.lumendra.co.id/daftar\n",
        "\33[31mError: API error: wrong password\33[0m\n",
+       4,
        "old-token",
        "old-refresh"},
       {"no session token",
@@ -118,6 +133,7 @@ TEST_F(Auth, LoginOutcomes) {
        "",
        "",
        "\33[31mError: failed to get CLI session token: API error: busy\33[0m\n",
+       1,
        "old-token",
        "old-refresh"},
       {"empty session token",
@@ -126,6 +142,7 @@ TEST_F(Auth, LoginOutcomes) {
        "",
        "",
        "\33[31mError: failed to get CLI session token: empty token returned\33[0m\n",
+       1,
        "old-token",
        "old-refresh"},
       {"dry run",
@@ -135,6 +152,7 @@ TEST_F(Auth, LoginOutcomes) {
        kPrompts + "\33[32m[dry-run] Login simulated. No session was saved locally.\33[0m\n"
                   "Simulated request: POST login.php\n",
        "",
+       0,
        "old-token",
        "old-refresh"},
   };
@@ -146,11 +164,11 @@ TEST_F(Auth, LoginOutcomes) {
     auto r = home.run(c.args, "demo@x.test\n");
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(config()["token"], c.token);
     EXPECT_EQ(config()["refresh_token"], c.refresh_token);
   }
-  EXPECT_EQ(sent("login.php").size(), 3u) << "the dry run sends no sign-in, and nothing follows a failed session";
+  EXPECT_EQ(sent("login.php").size(), 4u) << "the dry run sends no sign-in, and nothing follows a failed session";
 }
 
 TEST_F(Auth, HelpDocumentsThePasswordFromStandardInput) {
@@ -165,11 +183,12 @@ TEST_F(Auth, HelpDocumentsThePasswordFromStandardInput) {
 
 TEST_F(Auth, DryRunLoginShowsThePasswordRedacted) {
   auto r = home.run({"login", "--dry-run", "--json", "--password-stdin"}, "demo@x.test\nhunter2\n");
-  EXPECT_EQ(r.out, kPrompts +
-                       "{\n  \"dry_run\": true,\n  \"endpoint\": \"login.php\",\n"
-                       "  \"message\": \"Login simulated. No session was saved locally.\",\n"
-                       "  \"method\": \"POST\",\n  \"ok\": true,\n  \"payload\": {\n"
-                       "    \"email\": \"demo@x.test\",\n    \"password\": \"[redacted]\"\n  }\n}\n");
+  EXPECT_EQ(r.out,
+            "{\n  \"dry_run\": true,\n  \"endpoint\": \"login.php\",\n"
+            "  \"message\": \"Login simulated. No session was saved locally.\",\n"
+            "  \"method\": \"POST\",\n  \"ok\": true,\n  \"payload\": {\n"
+            "    \"email\": \"demo@x.test\",\n    \"password\": \"[redacted]\"\n  }\n}\n");
+  EXPECT_EQ(r.err, kPrompts);
   EXPECT_EQ(r.out.find("hunter2"), std::string::npos);
 }
 
@@ -188,8 +207,10 @@ TEST_F(Auth, LogoutRevokesAndClearsEveryLocalCredential) {
 
   auto again = home.run({"logout"});
   EXPECT_EQ(again.err, "\33[31mError: not logged in\33[0m\n");
+  EXPECT_EQ(again.status, 4);
   auto refresh = home.run({"refresh"});
   EXPECT_EQ(refresh.err, "\33[31mError: no refresh token found; please run 'tarvo login' first\33[0m\n");
+  EXPECT_EQ(refresh.status, 4);
   EXPECT_EQ(shop.requests().size(), 1u);
 }
 
@@ -253,6 +274,7 @@ TEST_F(Auth, RefreshFailuresChangeNothing) {
   shop.reply("refresh.php", 401, R"({"ok":false,"error":"refresh token expired"})");
   auto r = home.run({"refresh"});
   EXPECT_EQ(r.err, "\33[31mError: API error: refresh token expired\33[0m\n");
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(sent("refresh.php").size(), 1u) << "a refused refresh is not itself renewed";
   auto dry = home.run({"refresh", "--dry-run"});
   EXPECT_EQ(dry.out,
@@ -294,7 +316,9 @@ TEST_F(Auth, SessionShowsWhatTheShopKnows) {
   EXPECT_EQ(introspect.header("Authorization"), "Bearer old-token");
 
   home.pointAt(shop.baseUrl(), "", "old-refresh");
-  EXPECT_EQ(home.run({"session"}).err, "\33[31mError: no local token found. Run 'tarvo login' first\33[0m\n");
+  auto signed_out = home.run({"session"});
+  EXPECT_EQ(signed_out.err, "\33[31mError: no local token found. Run 'tarvo login' first\33[0m\n");
+  EXPECT_EQ(signed_out.status, 4);
   EXPECT_EQ(sent("introspect.php").size(), 5u);
 }
 

@@ -29,7 +29,9 @@ Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string
   argv.push_back(nullptr);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+  // A size, as a terminal emulator gives one: the full-screen UI draws to it.
+  winsize size{.ws_row = 30, .ws_col = 100, .ws_xpixel = 0, .ws_ypixel = 0};
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
     ::execve(TARVO_BINARY, argv.data(), envp.data());
     ::_exit(127);
@@ -70,6 +72,8 @@ void Terminal::type(const std::string& keys) {
     written += static_cast<size_t>(n);
   }
 }
+
+void Terminal::signal(int signal_number) const { ::kill(pid_, signal_number); }
 
 bool Terminal::echoOn() const {
   termios settings{};

@@ -21,6 +21,8 @@ class Terminal {
   // Reads until `text` has appeared; false when it does not come in time.
   bool readUntil(const std::string& text);
   void type(const std::string& keys);
+  // Sends `signal_number` to the program, as another process would.
+  void signal(int signal_number) const;
   bool echoOn() const;
   // Waits for the echo flag to reach `on`; false when it does not in time.
   bool echoBecomes(bool on) const;

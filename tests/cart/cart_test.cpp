@@ -170,12 +170,12 @@ TEST_F(Shopping, EstimateText) {
   EXPECT_EQ(home.run({"cart", "estimate", "--dry-run"}).out,
             "Cart Subtotal: Rp 1350000\n"
             "Cart Weight:   3.46 kg\n\n"
-            "+---------------+-----------+----------+-----------+------------+\n"
-            "| COURIER       | EST. DAYS | SHIPPING | INSURANCE | TOTAL      |\n"
-            "+---------------+-----------+----------+-----------+------------+\n"
-            "| JNE Reguler   | 2-3       | Rp 24000 | Rp 2700   | Rp 1376700 |\n"
-            "| Gojek Instant | 0         | Rp 0     | Rp 0      | Rp 1350000 |\n"
-            "+---------------+-----------+----------+-----------+------------+\n");
+            "+------+---------------+-----------+----------+-----------+------------+\n"
+            "| CODE | COURIER       | EST. DAYS | SHIPPING | INSURANCE | TOTAL      |\n"
+            "+------+---------------+-----------+----------+-----------+------------+\n"
+            "| JNE  | JNE Reguler   | 2-3       | Rp 24000 | Rp 2700   | Rp 1376700 |\n"
+            "| GTS  | Gojek Instant | 0         | Rp 0     | Rp 0      | Rp 1350000 |\n"
+            "+------+---------------+-----------+----------+-----------+------------+\n");
   auto json_out = home.run({"cart", "estimate", "--json"}).out;
   EXPECT_NE(json_out.find("\"courier_id\": \"JNE\""), std::string::npos);
   EXPECT_EQ(json_out.find("\"error\""), std::string::npos);

@@ -26,8 +26,12 @@ TEST_F(Catalog, QueryValuesAreEscapedAsQueryComponents) {
   shop.reply("categories.php", 200, R"({"ok":true,"items":[]})");
   shop.reply("product.php", 200, R"({"ok":true})");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"search", "drill", "bit"}, "search.php?q=drill&page=1"},
+      // Every word is part of the query, joined by single spaces; a quoted
+      // query is sent as it is.
+      {{"search", "mesin", "las"}, "search.php?q=mesin+las&page=1"},
+      {{"search", "bosch", "--page", "2", "gsb", "600"}, "search.php?q=bosch+gsb+600&page=2"},
       {{"search", "bosch gsb 600"}, "search.php?q=bosch+gsb+600&page=1"},
+      {{"search", "two  spaces", "kept"}, "search.php?q=two++spaces+kept&page=1"},
       {{"search", "a&b/c"}, "search.php?q=a%26b%2Fc&page=1"},
       {{"search", "bor \xC3\xA9~._-"}, "search.php?q=bor+%C3%A9~._-&page=1"},
       {{"search", "x", "--page", "0"}, "search.php?q=x&page=0"},

@@ -259,7 +259,7 @@ const std::vector<std::string> kRootWords = {"account",  "address",  "balance", 
                                              "session",  "tui",      "whoami",  "wishlist"};
 const std::vector<std::string> kCartWords = {"add", "estimate", "remove", "update", "view"};
 const std::vector<std::string> kCartAddFlags = {
-    "--audit-log",          "--dry-run", "--help", "--json", "--no-audit-log", "--no-telemetry", "--qty",
+    "--audit-log",          "--dry-run", "--help", "--jq", "--json", "--no-audit-log", "--no-telemetry", "--qty",
     "--telemetry-endpoint", "-h",        "-q"};
 
 const Case kCases[] = {
@@ -272,7 +272,7 @@ const Case kCases[] = {
     {"CompletionShells", "tarvo completion ", {"bash", "fish", "zsh"}},
     {"FlagByPrefix", "tarvo search --p", {"--page"}},
     {"OwnShortLongAndGlobalFlags", "tarvo cart add -", kCartAddFlags},
-    {"FlagsAfterAnAlias", "tarvo whoami --j", {"--json"}},
+    {"FlagsAfterAnAlias", "tarvo whoami --j", {"--jq", "--json"}},
     {"SwitchTakesNoValue", "tarvo --json cart v", {"view"}},
     {"FlagValueIsSkipped", "tarvo --audit-log x cart ", kCartWords},
     {"FlagValueNamingACommandIsSkipped", "tarvo --audit-log cart ", kRootWords},
@@ -280,7 +280,7 @@ const Case kCases[] = {
     {"ValueWithColons", "tarvo --telemetry-endpoint http://127.0.0.1:9/t cart ", kCartWords},
     {"NothingForAFlagValue", "tarvo cart add -q ", {}},
     {"PositionalEndsTheCommandPath", "tarvo categories drill ", {}},
-    {"FlagsStillAfterAPositional", "tarvo categories drill --j", {"--json"}},
+    {"FlagsStillAfterAPositional", "tarvo categories drill --j", {"--jq", "--json"}},
     {"NothingAfterDoubleDash", "tarvo -- ", {}},
 };
 

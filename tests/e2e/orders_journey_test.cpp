@@ -51,7 +51,7 @@ class OrdersJourney : public JourneyTest {
 
 TEST_F(OrdersJourney, OrdersAreListedFilteredAndShown) {
   auto signed_out = run({"orders", "list"});
-  EXPECT_EQ(signed_out.status, 1);
+  EXPECT_EQ(signed_out.status, 4);
   EXPECT_EQ(signed_out.err,
             "\33[31mError: API error: sign-in required: access token is missing, expired or revoked\33[0m\n");
 

@@ -59,7 +59,7 @@ class ShoppingJourney : public JourneyTest {
 TEST_F(ShoppingJourney, SignInShopCheckOutAskForAQuoteAndSignOut) {
   // Signing in from a script: the e-mail and the password on standard input.
   auto wrong = run({"login", "--password-stdin"}, kDemoEmail + "\nwrong-pass-77\n");
-  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.status, 4) << "a refused password exits as a missing sign-in does";
   EXPECT_EQ(wrong.err.rfind("\33[31mError: API error: ", 0), 0u) << wrong.err;
   EXPECT_NE(wrong.out.find("Don't have an account yet? Register at: https://"), std::string::npos);
   EXPECT_EQ(config()["token"], "");
@@ -143,7 +143,7 @@ TEST_F(ShoppingJourney, SignInShopCheckOutAskForAQuoteAndSignOut) {
   EXPECT_FALSE(config().contains("refresh_token")) << "signing out leaves no credential behind";
   EXPECT_EQ(run({"refresh"}).err, "\33[31mError: no refresh token found; please run 'tarvo login' first\33[0m\n");
   EXPECT_EQ(run({"whoami"}).err, "\33[31mError: no local token found. Run 'tarvo login' first\33[0m\n");
-  EXPECT_EQ(run({"cart", "view"}).status, 1) << "the shop refuses the cart without a sign-in";
+  EXPECT_EQ(run({"cart", "view"}).status, 4) << "the shop refuses the cart without a sign-in";
 
   // Signing in again at a terminal, the password typed unseen.
   Terminal terminal({"login"}, {"HOME=" + home.dir(), "TARVO_TELEMETRY=1", "PATH=/usr/bin:/bin"});

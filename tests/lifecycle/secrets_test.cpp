@@ -77,7 +77,8 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
     ASSERT_TRUE(simulated);
     for (bool as_json : {false, true}) {
       context.global.json = as_json;
-      EXPECT_TRUE(cmd::handleDryRun(*simulated, "Login simulated. No changes were made.", context));
+      ASSERT_TRUE(cmd::isDryRun(*simulated));
+      EXPECT_FALSE(cmd::reportDryRun(*simulated, "Login simulated. No changes were made.", context));
     }
   }
   telemetry::EndCommand();

@@ -2,11 +2,15 @@
 // shop: what they send, what they ask, what they print.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "fake_shop.h"
 #include "in_process.h"
 #include "run_tarvo.h"
+#include "styled.h"
 
 namespace tarvo::testing {
 namespace {
@@ -137,7 +141,7 @@ TEST_F(Orders, TheShopDecidesAboutTheSignIn) {
   shop.reply("orders.php", 401, R"({"ok":false,"error":"login required"})");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"orders", "list"}, {"orders", "view", "X"}}) {
     auto r = home.run(args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\33[31mError: API error: login required\33[0m\n");
     EXPECT_FALSE(shop.requests().back().hasHeader("Authorization"));
@@ -170,9 +174,10 @@ TEST_F(Orders, PaymentPromptsEachReadOneLine) {
     std::string amount_line;
     int64_t amount;
   };
-  const Case cases[] = {{"150000\n", 150000},         {"150.000\n", 150}, {"abc\n", 0},
-                        {"  -20 rupiah\n", -20},      {"+7\n", 7},        {"\n", 0},
-                        {"99999999999999999999\n", 0}};
+  // The amount as digits, or grouped in threes by dots as the shop writes
+  // it; an empty answer sends 0, which the shop judges.
+  const Case cases[] = {{"150000\n", 150000},        {"150.000\n", 150000}, {"2.275.460\r\n", 2275460},
+                        {"  1.000.000 \n", 1000000}, {"999\n", 999},        {"\n", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount_line);
     auto r = home.run({"payment", "confirm", "INV-2"}, c.amount_line + names + "left over\n");
@@ -205,14 +210,31 @@ TEST_F(Orders, PaymentConfirmationRunsInProcessWithScriptedAnswers) {
   EXPECT_EQ(body["target_account"], "5270318888");
 }
 
+// Any other form of amount is refused at once, naming the form expected:
+// no further question is asked and nothing is sent.
+TEST_F(Orders, PaymentAmountInAnotherFormIsRefused) {
+  shop.replyIfAsked("payment_confirm.php", 200, kAccepted);
+  for (const char* answer : {"abc", "  -20 rupiah", "+7", "-5", "99999999999999999999", "1.5", "150,000", "Rp 150.000",
+                             "1234.567", "1..000", ".500", "150.000.", "2.275.46", "2 275 460"}) {
+    SCOPED_TRACE(answer);
+    auto r = home.run({"payment", "confirm", "INV-2"}, std::string(answer) + "\nBudi\nBCA\nPT\nBCA\n527\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Amount Transferred: ");
+    EXPECT_EQ(r.err, red("invalid amount \"" + std::string(answer) +
+                         "\": give whole rupiah as digits, optionally with dots grouping thousands "
+                         "(2275460 or 2.275.460)"));
+  }
+  EXPECT_TRUE(shop.requests().empty());
+}
+
 TEST_F(Orders, PaymentAsksOnlyForWhatTheFlagsLeaveOut) {
   shop.reply("payment_confirm.php", 200, kAccepted);
   auto r = home.run({"payment", "confirm", "INV-3", "--amount", "-5", "--sender-bank", "BRI", "--target-account", "9"},
-                    "not a number\nSiti\n");
+                    "\nSiti\n");
   EXPECT_EQ(r.out.rfind("Amount Transferred: Sender Name: Target Account Name: Target Bank Name: \33[32m", 0), 0u)
       << r.out;
   json body = lastBody();
-  EXPECT_EQ(body["amount"], -5) << "an unreadable answer keeps the flag's amount";
+  EXPECT_EQ(body["amount"], -5) << "an empty answer keeps the flag's amount";
   EXPECT_EQ(body["sender_name"], "Siti");
   EXPECT_EQ(body["sender_bank"], "BRI");
   EXPECT_EQ(body["target_name"], "") << "the end of the input answers empty";
@@ -220,17 +242,37 @@ TEST_F(Orders, PaymentAsksOnlyForWhatTheFlagsLeaveOut) {
   EXPECT_EQ(body["target_account"], "9");
 }
 
+// Each objection is an error line, and each error line one telemetry
+// "error" event before the run's "command_error".
 TEST_F(Orders, ShopObjectionsAreErrorLinesOneEach) {
   shop.reply("payment_confirm.php", 200, R"({"ok":true,"message":"Not accepted.","confirmation_id":"",
-    "errors":["amount 100% short","target_bank must be one of BCA, BRI"]})");
-  for (const char* mode : {"--no-audit-log", "--json"}) {
-    SCOPED_TRACE(mode);
-    auto r = home.run({"payment", "confirm", "INV-4", "--amount", "10", mode}, "a\nb\nc\nd\ne\n");
+    "errors":["amount 100% short","target_bank must be one of BCA, BRI","notes too long"]})");
+  const std::string prompts =
+      "Sender Name: Sender Bank: Target Account Name: Target Bank Name: Target Account Number: ";
+  const std::string errors =
+      red("amount 100% short") + red("target_bank must be one of BCA, BRI") + red("notes too long");
+  const std::string telemetry_log = home.dir() + "/.tarvo/logs/telemetry.log";
+  for (bool as_json : {false, true}) {
+    SCOPED_TRACE(as_json);
+    std::filesystem::remove(telemetry_log);
+    std::vector<std::string> args = {"payment",
+                                     "confirm",
+                                     "INV-4",
+                                     "--amount",
+                                     "10",
+                                     "--no-audit-log",
+                                     "--telemetry-endpoint",
+                                     shop.baseUrl() + "/telemetry.php"};
+    if (as_json) args.push_back("--json");
+    auto r = home.run(args, "a\nb\nc\nd\ne\n", {{"TARVO_TELEMETRY", "1"}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Sender Name: Sender Bank: Target Account Name: Target Bank Name: Target Account Number: ");
-    EXPECT_EQ(r.err,
-              "\33[31mError: amount 100% short\33[0m\n"
-              "\33[31mError: target_bank must be one of BCA, BRI\33[0m\n");
+    EXPECT_EQ(r.out, as_json ? "" : prompts);
+    EXPECT_EQ(r.err, (as_json ? prompts : "") + errors);
+    std::vector<std::string> events;
+    std::istringstream log(readFile(telemetry_log));
+    for (std::string line; std::getline(log, line);) events.push_back(json::parse(line)["event_name"]);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"command_start", "api_request", "error", "error", "error", "command_error"}));
   }
 }
 
@@ -238,9 +280,10 @@ TEST_F(Orders, PaymentJsonIsTheDecodedRecord) {
   shop.reply("payment_confirm.php", 200, R"({"ok":true,"confirmation_id":"KB-1","message":"ok <b>","unknown":true})");
   auto r = home.run({"payment", "confirm", "INV-5", "--json"}, "1\n2\n3\n4\n5\n6\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kPromptLine +
-                       "{\n  \"ok\": true,\n  \"message\": \"ok \\u003cb\\u003e\",\n  \"errors\": null,\n"
-                       "  \"confirmation_id\": \"KB-1\"\n}\n");
+  EXPECT_EQ(r.out,
+            "{\n  \"ok\": true,\n  \"message\": \"ok \\u003cb\\u003e\",\n  \"errors\": null,\n"
+            "  \"confirmation_id\": \"KB-1\"\n}\n");
+  EXPECT_EQ(r.err, kPromptLine) << "with --json the questions go to standard error";
 }
 
 TEST_F(Orders, DryRunAsksThenReportsTheSimulation) {
@@ -250,8 +293,8 @@ TEST_F(Orders, DryRunAsksThenReportsTheSimulation) {
                           "\33[32m[dry-run] Payment confirmation simulated. No confirmation was submitted.\33[0m\n"
                           "Simulated request: POST payment_confirm.php\n");
   auto report = home.run({"--dry-run", "payment", "confirm", "INV-6", "--json", "--amount", "7"}, "\n\n\n\n\n");
-  ASSERT_EQ(report.out.rfind(kPromptLine.substr(20), 0), 0u) << report.out;
-  json object = json::parse(report.out.substr(kPromptLine.size() - 20));
+  EXPECT_EQ(report.err, kPromptLine.substr(20));
+  json object = json::parse(report.out);
   EXPECT_EQ(object, json::parse(R"({"dry_run":true,"endpoint":"payment_confirm.php",
     "message":"Payment confirmation simulated. No confirmation was submitted.","method":"POST","ok":true,
     "payload":{"noinv":"INV-6","amount":7,"sender_name":"","sender_bank":"","sender_account":"","target_name":"",

@@ -2,6 +2,8 @@
 // six value keys sent, the shop's recommendation printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "fake_shop.h"
@@ -95,8 +97,8 @@ TEST_F(PumpAdvisor, RunsInProcessWithScriptedAnswers) {
   InProcessRun r = runInProcess({"pump", "advisor", "--json", "--no-telemetry", "--no-audit-log"}, "4\n3\n2\n1\n\n2\n",
                                 config::Loaded{.config = {.BaseURL = shop.baseUrl()}});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind(kIntro + kSourceQuestion + kTankDepthQuestion + kLaterQuestions + "{\n  \"ok\": true,", 0), 0u)
-      << r.out;
+  EXPECT_EQ(r.err, kIntro + kSourceQuestion + kTankDepthQuestion + kLaterQuestions);
+  EXPECT_EQ(r.out.rfind("{\n  \"ok\": true,", 0), 0u) << r.out;
   EXPECT_EQ(lastBody(), answersOf("tandon_bawah", "8_9m", "rumah_2lt_2_3km", "lte_5m", "900", "tekanan_kuat"));
 }
 
@@ -119,7 +121,7 @@ TEST_F(PumpAdvisor, TheSourceDecidesTheSecondQuestion) {
     SCOPED_TRACE(c.input);
     auto r = home.run({"pump", "advisor", "--json"}, c.input);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind(kIntro + kSourceQuestion + c.second_question + kLaterQuestions + "{\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, kIntro + kSourceQuestion + c.second_question + kLaterQuestions);
     EXPECT_EQ(lastBody(), c.body);
   }
 }
@@ -151,21 +153,24 @@ TEST_F(PumpAdvisor, TheEndOfTheInputStopsTheWizardBeforeAnythingIsSent) {
   EXPECT_TRUE(shop.requests().empty());
 }
 
-TEST_F(PumpAdvisor, JsonFollowsTheTranscriptWithEveryKey) {
+// With --json the transcript goes to standard error and standard output
+// holds the document alone.
+TEST_F(PumpAdvisor, JsonIsTheDocumentAloneWithEveryKey) {
   shop.reply("pump/recommend.php", 200,
              R"({"ok":true,"main_recommendation":{"title":"T"},"matched_products":[{"kode":"K","harga":5}]})");
-  auto r = home.run({"pump", "advisor", "--json"}, "\n\n\n\n\n\n");
+  auto r = home.run({"pump", "advisor", "--json"}, "9\n\n\n\n\n\n\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kIntro + kSourceQuestion + kWellDepthQuestion + kLaterQuestions +
-                       "{\n  \"ok\": true,\n  \"answers\": null,\n  \"normalized_answers\": null,\n"
-                       "  \"main_recommendation\": {\n    \"type\": \"\",\n    \"title\": \"T\",\n"
-                       "    \"subtitle\": \"\"\n  },\n  \"summary\": null,\n  \"electrical_note\": \"\",\n"
-                       "  \"warnings\": null,\n  \"notes\": null,\n  \"cta_tag_url\": \"\",\n"
-                       "  \"matched_products\": [\n    {\n      \"kode\": \"K\",\n      \"nama\": \"\",\n"
-                       "      \"merk\": \"\",\n      \"tipe\": \"\",\n      \"harga\": 5,\n      \"url\": \"\"\n"
-                       "    }\n  ]\n}\n");
+  EXPECT_EQ(r.err, kIntro + kSourceQuestion + "Input tidak valid. Pilih 1-5: " + kWellDepthQuestion + kLaterQuestions);
+  EXPECT_EQ(r.out,
+            "{\n  \"ok\": true,\n  \"answers\": null,\n  \"normalized_answers\": null,\n"
+            "  \"main_recommendation\": {\n    \"type\": \"\",\n    \"title\": \"T\",\n"
+            "    \"subtitle\": \"\"\n  },\n  \"summary\": null,\n  \"electrical_note\": \"\",\n"
+            "  \"warnings\": null,\n  \"notes\": null,\n  \"cta_tag_url\": \"\",\n"
+            "  \"matched_products\": [\n    {\n      \"kode\": \"K\",\n      \"nama\": \"\",\n"
+            "      \"merk\": \"\",\n      \"tipe\": \"\",\n      \"harga\": 5,\n      \"url\": \"\"\n"
+            "    }\n  ]\n}\n");
   shop.reply("pump/recommend.php", 200, kRecommendation);
-  json full = json::parse(home.run({"pump", "advisor", "--json"}, "\n\n\n\n\n\n").out.substr(r.out.find("{\n")));
+  json full = json::parse(home.run({"pump", "advisor", "--json"}, "\n\n\n\n\n\n").out);
   EXPECT_EQ(full["notes"], json::array({"only in JSON"}));
   EXPECT_EQ(full["normalized_answers"]["suction_depth_m"], 5);
   EXPECT_EQ(full["matched_products"][0]["url"], "http://127.0.0.1/produk/PB1");
@@ -202,8 +207,10 @@ TEST_F(PumpAdvisor, FailuresAreErrorsWithoutAdvice) {
     size_t before = shop.requests().size();
     auto r = home.run(c.args, "\n\n\n\n\n\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\33[31mError: " + c.error + "\33[0m\n");
-    EXPECT_TRUE(r.out.ends_with(kLaterQuestions)) << r.out;
+    bool as_json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
+    const std::string transcript = kIntro + kSourceQuestion + kWellDepthQuestion + kLaterQuestions;
+    EXPECT_EQ(r.out, as_json ? "" : transcript);
+    EXPECT_EQ(r.err, (as_json ? transcript : "") + "\33[31mError: " + c.error + "\33[0m\n");
     EXPECT_EQ(shop.requests().size() - before, c.requests);
   }
 }

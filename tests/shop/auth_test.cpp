@@ -76,16 +76,27 @@ TEST_F(AuthTest, ExpiredAccessTokenIsRenewedByRotatingRefreshToken) {
   expect_refused(post("refresh.php", Json::object()), 400);
 }
 
-TEST_F(AuthTest, RevokedTokenIsRefusedButItsRefreshTokenResumes) {
+// Revoking ends the whole sign-in: the token, an older access token of the
+// same sign-in and the refresh token, which must not mint a new session.
+// Other sign-ins of the account go on.
+TEST_F(AuthTest, RevokeEndsTheSignInAndItsRefreshToken) {
   const SignIn signed_in = sign_in();
-  EXPECT_EQ(post("revoke.php", Json::object(), signed_in.token).status, 200);
-  expect_refused(get("introspect.php", signed_in.token), 401);
-  expect_refused(get("profile.php", signed_in.token), 401);
-  expect_refused(post("revoke.php", Json::object(), signed_in.token), 401);
+  const SignIn elsewhere = sign_in();
+  const Answer renewed = post("refresh.php", {{"refresh_token", signed_in.refresh_token}});
+  ASSERT_EQ(renewed.status, 200) << renewed.raw;
+  const std::string token = renewed.body["token"];
+  const std::string refresh_token = renewed.body["refresh_token"];
 
-  const Answer resumed = post("refresh.php", {{"refresh_token", signed_in.refresh_token}});
-  ASSERT_EQ(resumed.status, 200) << resumed.raw;
-  EXPECT_EQ(get("profile.php", resumed.body["token"]).status, 200);
+  EXPECT_EQ(post("revoke.php", Json::object(), token).status, 200);
+  for (const std::string& ended : {token, signed_in.token}) {
+    expect_refused(get("introspect.php", ended), 401);
+    expect_refused(get("profile.php", ended), 401);
+  }
+  expect_refused(post("revoke.php", Json::object(), token), 401);
+  expect_refused(post("refresh.php", {{"refresh_token", refresh_token}}), 401);
+
+  EXPECT_EQ(get("profile.php", elsewhere.token).status, 200);
+  EXPECT_EQ(post("refresh.php", {{"refresh_token", elsewhere.refresh_token}}).status, 200);
 }
 
 TEST_F(AuthTest, PasswordChangeChecksCurrentPasswordAndEndsOtherSignIns) {
@@ -119,6 +130,57 @@ TEST_F(AuthTest, PasswordChangeChecksCurrentPasswordAndEndsOtherSignIns) {
   const std::string session = get("session.php").body["token"];
   expect_refused(post("login.php", {{"email", kDefaultDemoEmail}, {"password", kDefaultDemoPassword}}, session), 403);
   EXPECT_EQ(post("login.php", {{"email", kDefaultDemoEmail}, {"password", "baru2025x"}}, session).status, 200);
+}
+
+class SignInThrottleTest : public ShopFixture {
+ protected:
+  Answer attempt(const std::string& email, const std::string& password) {
+    const std::string session = get("session.php").body.value("token", "");
+    return post("login.php", {{"email", email}, {"password", password}}, session);
+  }
+  // Fails the test unless the attempt was refused for a pause of `seconds`.
+  void expect_paused(const Answer& answer, int seconds) {
+    expect_refused(answer, 429);
+    EXPECT_NE(answer.body.value("error", "").find("try again in " + std::to_string(seconds) + " s"), std::string::npos)
+        << answer.raw;
+  }
+};
+
+// A few failed sign-ins in a row are free. Beyond them the account's
+// checks pause, before any password is hashed, for 1 s, then 2 s, ...; a
+// correct sign-in clears the count. Another account goes on meanwhile.
+TEST_F(SignInThrottleTest, RepeatedFailuresPauseTheAccount) {
+  for (int i = 0; i < 6; ++i) expect_refused(attempt(kDefaultDemoEmail, "wrong-1"), 403);
+  expect_paused(attempt(kDefaultDemoEmail, kDefaultDemoPassword), 1);
+  EXPECT_EQ(attempt(kOtherEmail, kOtherPassword).status, 200);
+  advance_clock(1);
+  expect_refused(attempt(kDefaultDemoEmail, "wrong-2"), 403);
+  expect_paused(attempt(kDefaultDemoEmail, kDefaultDemoPassword), 2);
+  advance_clock(2);
+
+  EXPECT_EQ(attempt(kDefaultDemoEmail, kDefaultDemoPassword).status, 200);
+  expect_refused(attempt(kDefaultDemoEmail, "wrong-3"), 403);
+  EXPECT_EQ(attempt(kDefaultDemoEmail, kDefaultDemoPassword).status, 200);
+}
+
+// Guessing across many accounts from one address pauses the address.
+TEST_F(SignInThrottleTest, FailuresAcrossAccountsPauseTheAddress) {
+  for (int i = 0; i < 21; ++i) expect_refused(attempt("guess" + std::to_string(i) + "@lumendra.test", "x"), 403);
+  expect_paused(attempt(kOtherEmail, kOtherPassword), 1);
+  advance_clock(1);
+  EXPECT_EQ(attempt(kOtherEmail, kOtherPassword).status, 200);
+}
+
+// A password change checks the current password under the same rule.
+TEST_F(SignInThrottleTest, WrongCurrentPasswordsPauseTheAccount) {
+  const SignIn signed_in = sign_in();
+  const auto change = [&](const char* current) {
+    return post("account/password.php", {{"current_password", current}, {"new_password", "baru2025x"}},
+                signed_in.token);
+  };
+  for (int i = 0; i < 6; ++i) expect_refused(change("not-it"), 403);
+  expect_paused(change(kDefaultDemoPassword), 1);
+  expect_paused(attempt(kDefaultDemoEmail, kDefaultDemoPassword), 1);
 }
 
 class FileDatabaseTest : public ShopFixture {

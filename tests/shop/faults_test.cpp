@@ -103,5 +103,22 @@ TEST_F(FaultTest, CollectorStoresEveryEvent) {
   EXPECT_EQ(get_path("/__admin/telemetry").body["events"], events);
 }
 
+// The collector keeps the newest events, each of bounded size: 30 posts of
+// big events once took 30 MB that stayed for good.
+TEST_F(FaultTest, CollectorKeepsTheNewestEventsOfBoundedSize) {
+  for (int post_number = 0; post_number < 11; ++post_number) {
+    Json events = Json::array();
+    for (int i = 0; i < 100; ++i) events.push_back({{"event_name", "n"}, {"data", {{"n", post_number * 100 + i}}}});
+    ASSERT_EQ(post("telemetry.php", {{"events", events}}).status, 200);
+  }
+  const Json big = {{"event_name", "big"}, {"data", {{"text", std::string(4096, 'x')}}}};
+  expect_refused(post("telemetry.php", {{"events", Json::array({big})}}), 413);
+
+  const Json kept = get_path("/__admin/telemetry").body["events"];
+  ASSERT_EQ(kept.size(), 1000u);
+  EXPECT_EQ(kept.front()["data"]["n"], 100);
+  EXPECT_EQ(kept.back()["data"]["n"], 1099);
+}
+
 }  // namespace
 }  // namespace tarvo::shop::testing

@@ -92,7 +92,8 @@ std::string readFile(const std::string& path) {
 std::string TarvoHome::readConfig() const { return readFile(configPath()); }
 
 RunResult TarvoHome::run(const std::vector<std::string>& args, const std::string& input,
-                         const std::map<std::string, std::string>& env) const {
+                         const std::map<std::string, std::string>& env,
+                         const std::function<void(pid_t)>& started) const {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC)) return {};
   std::map<std::string, std::string> vars{
@@ -122,6 +123,7 @@ RunResult TarvoHome::run(const std::vector<std::string>& args, const std::string
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  if (started) started(pid);
   RunResult result;
   exchange(pid, in_pipe[1], out_pipe[0], err_pipe[0], input, result);
   int status = 0;

@@ -1,6 +1,9 @@
 // Runs the real tarvo binary in a throw-away home directory.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,9 +34,12 @@ class TarvoHome {
   void pointAt(const std::string& base_url, const std::string& token = "", const std::string& refresh_token = "") const;
   std::string readConfig() const;
 
-  // Runs tarvo with HOME set here and telemetry off unless `env` says otherwise.
+  // Runs tarvo with HOME set here and telemetry off unless `env` says
+  // otherwise; `started`, when given, learns the process id as it starts
+  // (to signal it while it runs).
   RunResult run(const std::vector<std::string>& args, const std::string& input = "",
-                const std::map<std::string, std::string>& env = {}) const;
+                const std::map<std::string, std::string>& env = {},
+                const std::function<void(pid_t)>& started = {}) const;
 
  private:
   std::string dir_;

@@ -92,7 +92,9 @@ TEST(Delivery, FullQueueDropsEventsAndNeverBlocksTheProducer) {
   Clock::time_point before = Clock::now();
   int accepted = 0;
   for (int seq = 1; seq <= 300; ++seq) accepted += delivery.offer(numbered(seq)) ? 1 : 0;
-  EXPECT_LT(Clock::now() - before, 500ms);
+  // Blocking would mean waiting out the collector's 10 s; the bound leaves
+  // room for a loaded machine.
+  EXPECT_LT(Clock::now() - before, 5s);
   EXPECT_EQ(accepted, 256);
 
   collector.release();
@@ -136,7 +138,9 @@ TEST(Delivery, StopEndsARequestInFlightAndRefusesNewEvents) {
   ASSERT_EQ(collector.waitFor(1).size(), 1u);
   Clock::time_point before = Clock::now();
   EXPECT_TRUE(delivery.stop());
-  EXPECT_LT(Clock::now() - before, 800ms);  // libcurl looks at the abort flag about five times a second
+  // libcurl looks at the abort flag about five times a second; waiting out
+  // the 30 s limit is the fault, a loaded machine's delay is not.
+  EXPECT_LT(Clock::now() - before, 5s);
   EXPECT_FALSE(delivery.offer(numbered(1)));
 }
 

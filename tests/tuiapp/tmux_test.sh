@@ -108,6 +108,9 @@ wait_for "enter open order | ctrl+r reload"
 fault '{"hang_requests":1,"hang_ms":40000}'
 tm send-keys -t t C-r
 wait_for "loading..."
+# The command line's spinner stays out of the UI, which shows its own.
+sleep 0.5
+expect_absent "Waiting for the shop"
 tm resize-window -t t -x 20 -y 10
 wait_for "enter open order |"
 tm resize-window -t t -x 100 -y 30

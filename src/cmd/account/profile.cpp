@@ -8,6 +8,35 @@ namespace tarvo::cmd {
 
 namespace {
 
+// The profile details `account update` can change, one flag each.
+struct ProfileField {
+  std::string api::ProfileChange::*member;
+  const char* flag;
+  const char* help;
+};
+
+constexpr ProfileField kProfileFields[] = {
+    {&api::ProfileChange::name, "name", "full name"},
+    {&api::ProfileChange::address, "address", "primary address"},
+    {&api::ProfileChange::province, "province", "province id"},
+    {&api::ProfileChange::city, "city", "city"},
+    {&api::ProfileChange::postal_code, "postal-code", "postal code"},
+    {&api::ProfileChange::phone, "phone", "mobile phone"},
+    {&api::ProfileChange::telp, "telp", "telephone"},
+    {&api::ProfileChange::fax, "fax", "fax"},
+};
+
+// The shop keeps what an empty value would change, so a change without a
+// value changes nothing: refused before anything is sent.
+Status requireSomeField(const api::ProfileChange& change) {
+  std::string flags;
+  for (const ProfileField& field : kProfileFields) {
+    if (!(change.*field.member).empty()) return ok();
+    flags += std::string(flags.empty() ? "" : ", ") + "--" + field.flag;
+  }
+  return Error("nothing to update: give at least one of " + flags, ErrorKind::Usage);
+}
+
 struct CredentialsOptions {
   api::CredentialsChange change;
   bool password_stdin = false;
@@ -72,6 +101,7 @@ Status runAccountShow(const cli::Args&, Context& context) {
 }
 
 Status runAccountUpdate(const api::ProfileChange& change, const cli::Args&, Context& context) {
+  if (Status refused = requireSomeField(change)) return refused;
   return showResult(
       context, Access::SignedIn, [&](api::Client& client) { return api::updateProfile(client, change); },
       confirmation("Profile updated."));
@@ -103,14 +133,8 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
                                                  .dry_run_message = "Profile update simulated. No changes were made.",
                                                  .effect = cli::Effect::Settles},
                                                 boundTo(context, runAccountUpdate));
-  accountUpdateCmd.textFlags({{&profile.name, "name", "full name"},
-                              {&profile.address, "address", "primary address"},
-                              {&profile.province, "province", "province id"},
-                              {&profile.city, "city", "city"},
-                              {&profile.postal_code, "postal-code", "postal code"},
-                              {&profile.phone, "phone", "mobile phone"},
-                              {&profile.telp, "telp", "telephone"},
-                              {&profile.fax, "fax", "fax"}});
+  for (const ProfileField& field : kProfileFields)
+    accountUpdateCmd.stringFlag(profile.*field.member, field.flag, 0, field.help);
   auto [accountCredentialsCmd, credentials] = accountCmd.addCommand<CredentialsOptions>(
       {.use = "credentials",
        .short_help = "Change account email and/or password",

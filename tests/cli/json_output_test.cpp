@@ -1,0 +1,171 @@
+// What a script reads on the real binary: with --json standard output is
+// one JSON document even when the command asks questions; --jq filters
+// that document with libjq, which only --jq loads; and the exit status
+// tells a missing sign-in from every other failure.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_shop.h"
+#include "run_tarvo.h"
+#include "styled.h"
+
+namespace tarvo::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kOrders = R"({"ok":true,"orders":[
+  {"noinv":"INV/2026/7","date":"2026-05-01","status":"O","status_label":"Menunggu\npembayaran","grand_total":2275460},
+  {"noinv":"INV/2026/6","date":"2026-04-02","status":"K","status_label":"Dikirim","grand_total":99.5}]})";
+
+class JsonOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.pointAt(shop.baseUrl(), "tok");
+    shop.replyIfAsked("orders.php", 200, kOrders);
+  }
+  FakeShop shop;
+  TarvoHome home;
+};
+
+// Every command that asks something, fed by a pipe: its questions and
+// transcript go to standard error, standard output is the document alone.
+TEST_F(JsonOutput, PromptingCommandsKeepStandardOutputOneDocument) {
+  shop.replyIfAsked("session.php", 200, R"({"ok":true,"token":"cli-1"})");
+  shop.replyIfAsked("login.php", 200, R"({"ok":true,"message":"Welcome","user":{"email":"d@x.test","name":"D"}})");
+  shop.replyIfAsked("account/password.php", 200, R"({"ok":true,"message":"Credentials updated."})");
+  shop.replyIfAsked("payment_confirm.php", 200,
+                    R"({"ok":true,"message":"Received.","errors":[],"confirmation_id":"K1"})");
+  shop.replyIfAsked("pump/recommend.php", 200, R"({"ok":true,"main_recommendation":{"title":"Pompa Jet"}})");
+  struct Case {
+    std::vector<std::string> args;
+    std::string answers;
+    std::string asked;  // what standard error must hold
+  };
+  const Case cases[] = {
+      {{"login", "--password-stdin"}, "d@x.test\npw\n", "Email: Password: \n"},
+      {{"account", "credentials", "--password-stdin"}, "Old1pass\nNew2pass\n", ""},
+      {{"payment", "confirm", "INV-1"},
+       "2.275.460\nBudi\nBCA\nPT Lumendra\nBCA\n5270318888\n",
+       "Amount Transferred: Sender Name: Sender Bank: Target Account Name: Target Bank Name: Target Account Number: "},
+      {{"pump", "advisor"}, "9\n\n\n\n\n\n\n", "Input tidak valid. Pilih 1-5: "},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"--json", "--jq=."}) {
+      std::vector<std::string> args = c.args;
+      args.push_back(mode);
+      SCOPED_TRACE(::testing::PrintToString(args));
+      RunResult r = home.run(args, c.answers);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(json::accept(r.out)) << r.out;
+      EXPECT_NE(r.err.find(c.asked), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST_F(JsonOutput, JqPrintsEachResultOnALineOfItsOwn) {
+  struct Case {
+    std::string program;
+    std::string out;
+  };
+  const Case cases[] = {
+      {".orders[0].noinv", "INV/2026/7\n"},
+      // Strings raw, even across lines; numbers and the rest as compact JSON.
+      {".orders[0].status_label", "Menunggu\npembayaran\n"},
+      {".orders[].grand_total", "2275460\n99.5\n"},
+      {".orders[1]",
+       R"({"noinv":"INV/2026/6","date":"2026-04-02","status":"K","status_label":"Dikirim","grand_total":99.5})"
+       "\n"},
+      {"[.orders[] | select(.status == \"O\") | .noinv]", "[\"INV/2026/7\"]\n"},
+      {".orders | length, (.[0].noinv | test(\"^INV/\")), null", "2\ntrue\nnull\n"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    RunResult r = home.run({"orders", "list", "--jq", c.program});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// A program that does not compile is a usage error found before anything
+// is sent: no read, no write, no simulation.
+TEST_F(JsonOutput, ABadProgramSendsNothing) {
+  shop.replyIfAsked("cart/add.php", 200, R"({"ok":true,"message":"added"})");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"orders", "list", "--jq", ".orders["},
+                                             {"cart", "add", "PA202", "--jq", "{"},
+                                             {"--dry-run", "cart", "add", "PA202", "--jq", ".[] |||"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    RunResult r = home.run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("invalid --jq expression: jq: error: syntax error", 0), 0u) << r.out;
+    EXPECT_EQ(r.err.rfind("Error: invalid --jq expression: jq: error: syntax error", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nUsage:\n  tarvo "), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(shop.requests().empty());
+}
+
+// The README's example, and a program failing on the document: what came
+// before the failure is printed, then the error, exit status 1.
+TEST_F(JsonOutput, JqOnTheShopsAnswers) {
+  RunResult first = home.run({"orders", "list", "--jq", ".orders[0].noinv"});
+  EXPECT_EQ(first.out, "INV/2026/7\n");
+  RunResult failing = home.run({"orders", "list", "--jq", ".orders[].noinv | ascii_downcase, .x"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_EQ(failing.out, "inv/2026/7\n");
+  EXPECT_EQ(failing.err, red("jq: error: Cannot index string with string \"x\""));
+  shop.reply("cart/add.php", 200, R"({"ok":true,"message":"added"})");
+  RunResult simulated = home.run({"cart", "add", "PA202", "--dry-run", "--jq", ".method, .payload.product_id"});
+  EXPECT_EQ(simulated.status, 0);
+  EXPECT_EQ(simulated.out, "POST\nPA202\n");
+  EXPECT_EQ(shop.requestsTo("cart/add.php").size(), 0u);
+  EXPECT_EQ(home.run({"cart", "add", "PA202", "--jq", ".message"}).out, "added\n");
+}
+
+// The dynamic loader reports each library it maps: libjq only with --jq.
+TEST_F(JsonOutput, OnlyJqLoadsTheJqLibrary) {
+  const std::map<std::string, std::string> traced = {{"LD_DEBUG", "files"}};
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"orders", "list"}, {"orders", "list", "--json"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    RunResult r = home.run(args, "", traced);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.find("libjq"), std::string::npos);
+  }
+  RunResult filtered = home.run({"orders", "list", "--jq", ".ok"}, "", traced);
+  EXPECT_EQ(filtered.out, "true\n");
+  EXPECT_NE(filtered.err.find("file=libjq.so.1"), std::string::npos) << filtered.err;
+}
+
+// 4 when a sign-in is needed and missing or refused, 1 for any other error.
+TEST_F(JsonOutput, ExitStatusTellsAMissingSignInApart) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string token;
+    int status;
+  };
+  shop.replyIfAsked("cart/index.php", 401, R"({"ok":false,"error":"access token is missing, expired or revoked"})");
+  shop.replyIfAsked("product.php", 500, R"({"ok":false,"error":"database down"})");
+  const Case cases[] = {
+      {{"cart", "view"}, "", 4},                   // the shop refuses the request without a sign-in
+      {{"cart", "view", "--json"}, "expired", 4},  // and still refuses it with a token it no longer takes
+      {{"account", "show"}, "", 4},                // refused before anything is sent
+      {{"logout"}, "", 4},
+      {{"product", "X"}, "tok", 1},  // the shop failed
+      {{"orders", "list", "--frob"}, "tok", 1},
+      {{"search"}, "tok", 1},  // a usage error
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    home.pointAt(shop.baseUrl(), c.token);
+    EXPECT_EQ(home.run(c.args).status, c.status);
+  }
+  home.pointAt("http://127.0.0.1:9/api/v1/cli", "tok");
+  EXPECT_EQ(home.run({"orders", "list"}).status, 1) << "a shop that cannot be reached";
+}
+
+}  // namespace
+}  // namespace tarvo::testing
