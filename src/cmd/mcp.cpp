@@ -67,14 +67,15 @@ class InProcessCalls {
  public:
   explicit InProcessCalls(Context& session) : session_(session) {}
 
-  nlohmann::json operator()(const mcp::CommandRun& run, const std::atomic<bool>&) const {
+  // The call's transfers watch `stop`, raised when the client cancels it.
+  nlohmann::json operator()(const mcp::CommandRun& run, const std::atomic<bool>& stop) const {
     std::vector<std::string> words = inheritedFlags(session_.global, run.write);
     words.insert(words.end(), run.words.begin(), run.words.end());
     ui::MemoryStream out, err;
     ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
     std::istringstream answers(run.answers);
     ui::Input input(answers, -1);
-    int status = RunWith(kFamilies, words, printer, input, session_.loader(), kChannel);
+    int status = RunWith(kFamilies, words, printer, input, session_.loader(), {.channel = kChannel, .abort = &stop});
     return resultOf(status, out.text(), err.text());
   }
 
@@ -94,6 +95,10 @@ class InProcessCalls {
 };
 
 Status runMcp(const cli::Args&, Context& context) {
+  // An agent reads the structured content and picks from it itself; a
+  // filter would make the text and the structured content disagree.
+  if (!context.global.jq.empty())
+    return Error("--jq does not apply to tarvo mcp: every tool answers with its whole JSON document", ErrorKind::Usage);
   // The session is no run of its own in telemetry: each call is one.
   telemetry::EndCommand();
   ReadOnlyTree tree;

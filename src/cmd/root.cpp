@@ -125,9 +125,10 @@ ReadOnlyTree::ReadOnlyTree()
       root_(buildTree(kFamilies, context_)) {}
 
 int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
-            const std::function<config::Loaded()>& load, std::string_view channel) {
+            const std::function<config::Loaded()>& load, const Caller& caller) {
   Context context(out, in, load);
-  context.channel = channel;
+  context.channel = caller.channel;
+  context.abort = caller.abort;
   auto root = buildTree(families, context);
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out);

@@ -2,7 +2,9 @@
 // out, each call running its command against a scripted loopback shop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "fake_shop.h"
@@ -92,7 +94,8 @@ TEST_F(McpCalls, FailuresAreResultsWithTheErrorAndTheSessionGoesOn) {
   EXPECT_NE(text(results[3]).find("orders[0].noinv"), std::string::npos) << text(results[3]);
   // Signed out: the tool says how to sign in, and nothing is sent.
   EXPECT_EQ(results[4]["isError"], true);
-  EXPECT_EQ(text(results[4]), "Error: not logged in. Please run 'tarvo login' first");
+  EXPECT_TRUE(text(results[4]).starts_with("Error: not logged in. Please run 'tarvo login' first\n"))
+      << text(results[4]);
   EXPECT_TRUE(shop.requestsTo("account/profile.php").empty());
   for (const auto& [id, result] : results) EXPECT_FALSE(result.contains("structuredContent")) << id;
 }
@@ -143,6 +146,71 @@ TEST_F(McpCalls, EachCallIsARunOfItsOwnInTheAuditLogAndTelemetryOnTheMcpChannel)
                 "api_request tarvo search mcp", "command_success tarvo search", "command_start tarvo cart view",
                 "api_request tarvo cart view mcp", "command_success tarvo cart view", "command_start tarvo cart add",
                 "api_request tarvo cart add mcp", "command_success tarvo cart add"}));
+}
+
+TEST_F(McpCalls, TheServerRefusesAJqFilterForItsTools) {
+  InProcessRun run = runInProcess({"mcp", "--jq", ".results"}, kInit + "\n", config::Loaded{});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("--jq does not apply to tarvo mcp"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("jsonrpc"), std::string::npos) << run.out;
+}
+
+// Hands out `first`, then waits for `later` before handing out `rest`: a
+// client that sends more only once something has happened.
+class StagedInput : public std::streambuf {
+ public:
+  StagedInput(std::string first, std::shared_future<void> later, std::string rest)
+      : stages_{std::move(first), std::move(rest)}, later_(std::move(later)) {}
+
+ protected:
+  int_type underflow() override {
+    if (next_ == std::size(stages_)) return traits_type::eof();
+    if (next_ == 1) later_.wait();
+    std::string& text = stages_[next_++];
+    setg(text.data(), text.data(), text.data() + text.size());
+    return traits_type::to_int_type(text.front());
+  }
+
+ private:
+  std::string stages_[2];
+  std::shared_future<void> later_;
+  size_t next_ = 0;
+};
+
+TEST_F(McpCalls, ACancelledCallAbandonsItsRequestInFlightAndTheSessionGoesOn) {
+  std::promise<void> arrived, finished;
+  std::shared_future<void> shop_may_answer = finished.get_future().share();
+  shop.on("search.php", [&, shop_may_answer](const Recorded&, httplib::Response& response) {
+    arrived.set_value();
+    // Long past the test's end, unless the client hangs up first.
+    shop_may_answer.wait_for(std::chrono::seconds(30));
+    response.set_content(R"({"ok":true,"page":1,"results":[]})", "application/json");
+  });
+  const std::filesystem::path logs = ScratchHome::dir() / ".tarvo" / "logs";
+  std::filesystem::remove_all(logs);
+  StagedInput staged(kInit + "\n" + toolCall(1, "search", R"({"query":"drill"})") + "\n", arrived.get_future().share(),
+                     R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})"
+                     "\n"
+                     R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                     "\n");
+  std::istream script(&staged);
+  MemoryStream out, err;
+  ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
+  ui::Input input(script, -1);
+  int status = cmd::Run({"mcp"}, printer, input, [&] { return config::Loaded{.config = {.BaseURL = shop.baseUrl()}}; });
+  finished.set_value();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.text().find(R"("id":1,)"), std::string::npos) << out.text();
+  EXPECT_NE(out.text().find(R"({"id":2,"jsonrpc":"2.0","result":{}})"), std::string::npos) << out.text();
+  // The shop never answered: the call ended interrupted, not with the
+  // shop's late answer.
+  std::vector<std::string> search_events;
+  for (const std::string& line : fileLines(logs / "telemetry.log")) {
+    nlohmann::json event = nlohmann::json::parse(line);
+    if (event["data"]["command"] == "tarvo search") search_events.push_back(event["event_name"]);
+  }
+  EXPECT_EQ(search_events, (std::vector<std::string>{"command_start", "api_request", "error", "command_error"}));
 }
 
 }  // namespace
