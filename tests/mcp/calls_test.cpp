@@ -182,8 +182,8 @@ TEST_F(McpCalls, ACancelledCallAbandonsItsRequestInFlightAndTheSessionGoesOn) {
   std::shared_future<void> shop_may_answer = finished.get_future().share();
   shop.on("search.php", [&, shop_may_answer](const Recorded&, httplib::Response& response) {
     arrived.set_value();
-    // Long past the test's end, unless the client hangs up first.
-    shop_may_answer.wait_for(std::chrono::seconds(30));
+    // Past the client's own time limit, unless the test ends first.
+    shop_may_answer.wait_for(std::chrono::seconds(40));
     response.set_content(R"({"ok":true,"page":1,"results":[]})", "application/json");
   });
   const std::filesystem::path logs = ScratchHome::dir() / ".tarvo" / "logs";
@@ -197,14 +197,17 @@ TEST_F(McpCalls, ACancelledCallAbandonsItsRequestInFlightAndTheSessionGoesOn) {
   MemoryStream out, err;
   ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
   ui::Input input(script, -1);
+  auto started = std::chrono::steady_clock::now();
   int status = cmd::Run({"mcp"}, printer, input, [&] { return config::Loaded{.config = {.BaseURL = shop.baseUrl()}}; });
+  auto took = std::chrono::steady_clock::now() - started;
   finished.set_value();
 
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out.text().find(R"("id":1,)"), std::string::npos) << out.text();
   EXPECT_NE(out.text().find(R"({"id":2,"jsonrpc":"2.0","result":{}})"), std::string::npos) << out.text();
-  // The shop never answered: the call ended interrupted, not with the
-  // shop's late answer.
+  // The shop never answered: the call gave up at once, long before the
+  // client's 30-second time limit would have ended it.
+  EXPECT_LT(took, std::chrono::seconds(15));
   std::vector<std::string> search_events;
   for (const std::string& line : fileLines(logs / "telemetry.log")) {
     nlohmann::json event = nlohmann::json::parse(line);
