@@ -43,7 +43,7 @@ struct State {
   std::mutex mu;  // guards every other field; Delivery guards itself
   std::string currentRunID;
   std::string currentCmd;
-  std::string currentChannel;
+  std::string current_channel;
   std::optional<SteadyClock::time_point> commandStart;
   bool commandHadErr = false;
   // Held back until the command first waits; see StartCommand.
@@ -79,7 +79,7 @@ struct OpenRun {
 OpenRun openRun() {
   State& s = global();
   std::lock_guard lock(s.mu);
-  return {s.currentRunID, s.currentCmd, s.currentChannel};
+  return {s.currentRunID, s.currentCmd, s.current_channel};
 }
 
 int64_t millisSince(SteadyClock::time_point start) {
@@ -156,7 +156,7 @@ void StartCommand(std::string_view command, const std::vector<std::string>& args
     std::lock_guard lock(s.mu);
     s.currentRunID = run_id;
     s.currentCmd = command;
-    s.currentChannel = channel;
+    s.current_channel = channel;
     s.commandStart = SteadyClock::now();
     s.commandHadErr = false;
   }
@@ -178,7 +178,7 @@ void EndCommand() {
   bool failed = false;
   {
     std::lock_guard lock(s.mu);
-    run = {std::exchange(s.currentRunID, {}), std::exchange(s.currentCmd, {}), std::exchange(s.currentChannel, {})};
+    run = {std::exchange(s.currentRunID, {}), std::exchange(s.currentCmd, {}), std::exchange(s.current_channel, {})};
     start = std::exchange(s.commandStart, std::nullopt);
     failed = std::exchange(s.commandHadErr, false);
   }
@@ -197,7 +197,7 @@ void MarkCommandError(const Error& error) {
   {
     std::lock_guard lock(s.mu);
     s.commandHadErr = true;
-    run = {s.currentRunID, s.currentCmd, s.currentChannel};
+    run = {s.currentRunID, s.currentCmd, s.current_channel};
   }
   emit(kError, run.run_id, {{"command", run.command}, {"error_class", classifyError(error)}});
 }
