@@ -37,15 +37,21 @@ trap 'exit 143' TERM
 
 # build LOG [CMAKE_OPTION...]: the client into build-bench/ and the server
 # into build-bench/server/; compiler chatter goes to build-bench/LOG, shown
-# only when the build fails.
+# only when the build fails. With BENCH_TARVO naming a Release build of this
+# tree's tarvo, that one is measured and only the server is built.
 build() {
   say "building tarvo and the loopback server"
   mkdir -p "$BUILD"
   local log=$BUILD/$1
   shift
+  if [[ -n "${BENCH_TARVO:-}" ]]; then
+    [[ -x "$BENCH_TARVO" ]] || die "BENCH_TARVO=$BENCH_TARVO is not a program"
+    TARVO=$BENCH_TARVO
+  fi
   {
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=OFF "$@" &&
-      cmake --build "$BUILD" -j2 --target tarvo &&
+    { [[ -n "${BENCH_TARVO:-}" ]] ||
+      { cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTARVO_BUILD_TESTS=OFF "$@" &&
+        cmake --build "$BUILD" -j2 --target tarvo; }; } &&
       cmake -S "$ROOT/bench" -B "$BUILD/server" -DCMAKE_BUILD_TYPE=Release &&
       cmake --build "$BUILD/server" -j2
   } >"$log" 2>&1 || { tail -n 40 "$log" >&2; die "build failed (full log: $log)"; }

@@ -20,6 +20,11 @@ test_pkgs=(libgtest-dev bash-completion zsh fish tmux hyperfine curl time jq cla
 
 want=("${build_pkgs[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${test_pkgs[@]}")
+# Node.js and npm run the agent protocol's official client (tests/mcp):
+# Debian's, unless the machine has its own.
+if [[ "${1:-}" == "--tests" ]] && ! { command -v node && command -v npm; } >/dev/null; then
+  want+=(nodejs npm)
+fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
@@ -56,4 +61,10 @@ if [[ -x build/tarvo ]]; then
   step "bringing the build up to date" cmake --build build -j"$(nproc)" "${targets[@]}"
 else
   step "building $what" cmake --build build -j"$(nproc)" "${targets[@]}"
+fi
+# npm records what it installed in node_modules/.package-lock.json: newer
+# than the lock file, the install is current.
+if [[ "${1:-}" == "--tests" && ! tests/mcp/node_modules/.package-lock.json -nt tests/mcp/package-lock.json ]]; then
+  step "installing the protocol client's packages (npm ci in tests/mcp)" \
+    npm ci --prefix tests/mcp --no-audit --no-fund --loglevel=error
 fi

@@ -52,7 +52,7 @@ if [[ "${1:-}" != "--quick" ]]; then
     -DTARVO_SANITIZE=address,undefined
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" run_suite "ThreadSanitizer concurrency" \
     build-tsan concurrency \
-    "tarvo client_concurrency_tests telemetry_audit_concurrency_tests tui_tests tui_demo" \
+    "tarvo client_concurrency_tests telemetry_audit_concurrency_tests tui_tests tui_demo mcp_tests" \
     -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=thread
   # Five targets: about 2.5 minutes of fuzzing after a 2-3 minute build.
   step "fuzzing each input reader for 30 s under AddressSanitizer + UndefinedBehaviorSanitizer" scripts/fuzz.sh 30

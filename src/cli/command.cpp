@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <sstream>
 
 #include "common/strings.h"
 
@@ -54,39 +55,32 @@ std::optional<std::string> Flag::set(const std::string& value) const {
 
 // ------------------------------------------------------------- arg rules
 
-ArgRule anyArgs() { return nullptr; }
-
-ArgRule exactArgs(size_t n) {
-  return [n](const Args& args) -> std::optional<std::string> {
-    if (args.size() == n) return std::nullopt;
-    return "accepts " + std::to_string(n) + " arg(s), received " + std::to_string(args.size());
-  };
+std::optional<std::string> ArgRule::check(const Args& args) const {
+  const size_t n = args.size();
+  if (n >= min && n <= max) return std::nullopt;
+  if (!message.empty()) return message;
+  const std::string received = std::to_string(n);
+  if (min == max) return "accepts " + std::to_string(min) + " arg(s), received " + received;
+  if (n < min) return "requires at least " + std::to_string(min) + " arg(s), only received " + received;
+  return "accepts at most " + std::to_string(max) + " arg(s), received " + received;
 }
 
-ArgRule minimumArgs(size_t n) {
-  return [n](const Args& args) -> std::optional<std::string> {
-    if (args.size() >= n) return std::nullopt;
-    return "requires at least " + std::to_string(n) + " arg(s), only received " + std::to_string(args.size());
-  };
-}
+ArgRule anyArgs() { return {}; }
 
-ArgRule maximumArgs(size_t n) {
-  return [n](const Args& args) -> std::optional<std::string> {
-    if (args.size() <= n) return std::nullopt;
-    return "accepts at most " + std::to_string(n) + " arg(s), received " + std::to_string(args.size());
-  };
-}
+ArgRule exactArgs(size_t n) { return {.min = n, .max = n}; }
+
+ArgRule minimumArgs(size_t n) { return {.min = n}; }
+
+ArgRule maximumArgs(size_t n) { return {.max = n}; }
 
 ArgRule countBetween(size_t low, size_t high, std::string message) {
-  return [=](const Args& args) -> std::optional<std::string> {
-    if (args.size() >= low && args.size() <= high) return std::nullopt;
-    return message;
-  };
+  return {.min = low, .max = high, .message = std::move(message)};
 }
 
 // --------------------------------------------------------------- command
 
 Command::Command(CommandSpec spec) : spec_(std::move(spec)) {
+  if (spec_.short_help.empty() && !spec_.alias_of.empty()) spec_.short_help = "Alias for '" + spec_.alias_of + "'";
   boolFlag(help_, "help", 'h', "help for " + name());
   if (!spec_.version.empty()) boolFlag(version_, "version", 0, "version for " + name());
 }
@@ -103,25 +97,39 @@ Command& Command::addCommand(CommandSpec spec, Action action) {
   return child;
 }
 
-void Command::addFlag(Flag flag) { flags_.push_back(std::move(flag)); }
+Flag& Command::addFlag(Flag flag) { return flags_.emplace_back(std::move(flag)); }
 
-void Command::boolFlag(bool& var, std::string name, char shorthand, std::string help, bool persistent) {
-  addFlag({std::move(name), shorthand, std::move(help), &var, var ? "true" : "false", persistent});
+Flag& Command::boolFlag(bool& var, std::string name, char shorthand, std::string help, bool persistent) {
+  return addFlag({std::move(name), shorthand, std::move(help), &var, var ? "true" : "false", persistent});
 }
 
-void Command::stringFlag(std::string& var, std::string name, char shorthand, std::string help, bool persistent) {
-  addFlag({std::move(name), shorthand, std::move(help), &var, var, persistent});
+Flag& Command::stringFlag(std::string& var, std::string name, char shorthand, std::string help, bool persistent) {
+  return addFlag({std::move(name), shorthand, std::move(help), &var, var, persistent});
 }
 
-void Command::intFlag(int64_t& var, std::string name, char shorthand, std::string help, bool persistent) {
-  addFlag({std::move(name), shorthand, std::move(help), &var, std::to_string(var), persistent});
+Flag& Command::intFlag(int64_t& var, std::string name, char shorthand, std::string help, bool persistent) {
+  return addFlag({std::move(name), shorthand, std::move(help), &var, std::to_string(var), persistent});
 }
 
 void Command::textFlags(std::initializer_list<TextFlag> flags) {
-  for (const TextFlag& f : flags) stringFlag(*f.var, f.name, 0, f.help);
+  for (const TextFlag& f : flags) stringFlag(*f.var, f.name, 0, f.help).asked = f.asked;
 }
 
 std::string Command::name() const { return spec_.use.substr(0, spec_.use.find(' ')); }
+
+std::vector<ArgumentSlot> Command::argumentSlots() const {
+  std::vector<ArgumentSlot> slots;
+  std::istringstream words(spec_.use.substr(name().size()));
+  for (std::string word; words >> word;) {
+    std::erase_if(word, [](char c) { return c == '[' || c == ']'; });
+    if (word == "...") {
+      if (!slots.empty()) slots.back().repeats = true;
+    } else if (word != "flags") {
+      slots.push_back({word});
+    }
+  }
+  return slots;
+}
 
 std::string Command::path() const { return parent_ ? parent_->path() + " " + name() : name(); }
 

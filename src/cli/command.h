@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -26,6 +27,13 @@ namespace tarvo::cli {
 class Command;
 using Args = std::vector<std::string>;
 
+// One value a flag or a question accepts: the word itself and what it
+// stands for (empty when the word says it).
+struct Choice {
+  const char* value;
+  const char* label;
+};
+
 struct Flag {
   std::string name;
   char shorthand = 0;
@@ -33,6 +41,12 @@ struct Flag {
   std::variant<bool*, std::string*, int64_t*> target;
   std::string default_text;  // the value at declaration, as help shows it
   bool persistent = false;
+  // The values the shop knows, when it knows a fixed set; the parser still
+  // passes any word on, and the shop's answer to an unknown one stays its own.
+  std::span<const Choice> choices;
+  // The command asks for the value on its input when the flag leaves it
+  // out, so a caller that cannot answer prompts must give it.
+  bool asked = false;
 
   bool takesValue() const { return !std::holds_alternative<bool*>(target); }
   // The word help prints after the name ("string", "int"; nothing for switches).
@@ -44,13 +58,50 @@ struct Flag {
   std::string helpWithDefault() const;
 };
 
-// Checks the number of positional words; returns the message on a violation.
-using ArgRule = std::function<std::optional<std::string>(const Args&)>;
+// How many positional words a command takes. Kept as numbers, so that
+// whoever describes the command (agent tools) can state the rule too.
+struct ArgRule {
+  size_t min = 0;
+  size_t max = SIZE_MAX;
+  // Said when the count is outside; empty: the standard wording.
+  std::string message;
+
+  // The message on a violation, none when `args` fits.
+  std::optional<std::string> check(const Args& args) const;
+};
 ArgRule anyArgs();
 ArgRule exactArgs(size_t n);
 ArgRule minimumArgs(size_t n);
 ArgRule maximumArgs(size_t n);
 ArgRule countBetween(size_t low, size_t high, std::string message);
+
+// What a write does to what the shop keeps, for callers that weigh a call
+// before making it (the hints of agent tools).
+enum class Effect {
+  Changes,  // may overwrite or remove, and a repeat may change more: the cautious default
+  Adds,     // only adds: nothing kept is overwritten or removed
+  Settles,  // sets or removes what it names: a repeat changes nothing more
+};
+
+// A question a command asks on its input, answered with the number of an
+// option (an empty line takes the default). Declared so that a caller who
+// cannot answer prompts can give the answers ahead (agent tools).
+struct Question {
+  const char* name;  // the answer's name: the key the shop receives it under
+  const char* text;
+  std::span<const Choice> options;
+  size_t default_index;
+  // Not asked when the answer named `skipped_if_answer` is `skipped_if_value`.
+  const char* skipped_if_answer = nullptr;
+  const char* skipped_if_value = nullptr;
+};
+
+// A positional word of a command's use text: "[product_id]" is one,
+// "[product_id ...]" any number.
+struct ArgumentSlot {
+  std::string name;
+  bool repeats = false;
+};
 
 struct CommandSpec {
   std::string use;
@@ -58,13 +109,24 @@ struct CommandSpec {
   std::string long_help;
   std::string example;
   std::vector<std::string> aliases;
-  ArgRule args;  // empty: any number of words
+  ArgRule args;  // by default any number of words
   // For a write: what the dry-run report says when the write was simulated.
   // Without one, a simulated write is reported as an error.
   std::string dry_run_message;
+  // For a write: what it does to what the shop keeps.
+  Effect effect = Effect::Changes;
   // When set, the command has a --version flag (its own, not passed down)
   // that prints this line.
   std::string version;
+  // The path of the command this one repeats under another name ("account
+  // show"); its short help says so when it has none of its own.
+  std::string alias_of;
+  // Whether agents get the command as a tool (tarvo mcp): not those that
+  // need a terminal or the customer's password, nor those about the
+  // program itself. Applies to the commands below it too.
+  bool agent_tool = true;
+  // What the command asks on its input, in the order it asks.
+  std::vector<Question> questions;
 };
 
 // A string flag without shorthand, for declaring several in one table.
@@ -72,6 +134,7 @@ struct TextFlag {
   std::string* var;
   const char* name;
   const char* help;
+  bool asked = false;  // see Flag::asked
 };
 
 class Command {
@@ -102,9 +165,11 @@ class Command {
     return {child, *options};
   }
 
-  void boolFlag(bool& var, std::string name, char shorthand, std::string help, bool persistent = false);
-  void stringFlag(std::string& var, std::string name, char shorthand, std::string help, bool persistent = false);
-  void intFlag(int64_t& var, std::string name, char shorthand, std::string help, bool persistent = false);
+  // Each adds a flag and returns it, for the settings beyond these
+  // (choices, asked); the reference holds until the next flag is added.
+  Flag& boolFlag(bool& var, std::string name, char shorthand, std::string help, bool persistent = false);
+  Flag& stringFlag(std::string& var, std::string name, char shorthand, std::string help, bool persistent = false);
+  Flag& intFlag(int64_t& var, std::string name, char shorthand, std::string help, bool persistent = false);
   void textFlags(std::initializer_list<TextFlag> flags);
 
   void setAction(Action action) { action_ = std::move(action); }
@@ -126,6 +191,9 @@ class Command {
   const Flag* findFlag(const std::string& name) const;
   const Flag* findShorthand(char c) const;
 
+  // The positional words its use text names, in order.
+  std::vector<ArgumentSlot> argumentSlots() const;
+
   std::string helpText() const;
   std::string usageText() const;
   // The parent's path, the use text and "[flags]": "tarvo cart add [product_id] [flags]".
@@ -133,7 +201,7 @@ class Command {
 
  private:
   friend struct Parser;
-  void addFlag(Flag flag);
+  Flag& addFlag(Flag flag);
 
   CommandSpec spec_;
   Command* parent_ = nullptr;

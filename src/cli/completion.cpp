@@ -261,7 +261,8 @@ void addCompletionCommand(Command& root, ui::Printer& out) {
        .short_help = "Generate the autocompletion script for the specified shell",
        .long_help =
            "Generate the autocompletion script for " + root.name() +
-           " for the specified shell.\nSee each sub-command's help for details on how to use the generated script."});
+           " for the specified shell.\nSee each sub-command's help for details on how to use the generated script.",
+       .agent_tool = false});
   struct Shell {
     const char* name;
     const char* how;

@@ -151,8 +151,7 @@ struct Parser {
     if (auto err = parseFlags()) return usageError(*err);
     if (command->version_ && !command->help_) return Invocation{command, {}, Invocation::Wants::Version};
     if (command->help_ || !command->runnable()) return Invocation{command, {}, Invocation::Wants::Help};
-    if (command->spec().args)
-      if (auto err = command->spec().args(positional)) return usageError(*err);
+    if (auto err = command->spec().args.check(positional)) return usageError(*err);
     return Invocation{command, std::move(positional)};
   }
 };
@@ -165,7 +164,8 @@ void addHelpCommand(Command& root, ui::Printer& out) {
   root.addCommand({.use = "help [command]",
                    .short_help = "Help about any command",
                    .long_help = "Help provides help for any command in the application.\nSimply type " + root.name() +
-                                " help [path to command] for full details."},
+                                " help [path to command] for full details.",
+                   .agent_tool = false},
                   [&root, &out](const Args& args) -> Status {
                     const Command* target = &root;
                     for (const auto& word : args) {

@@ -145,13 +145,16 @@ void addAuthCommands(cli::Command& root, Context& context) {
   auto [loginCmd, login] =
       root.addCommand<LoginOptions>({.use = "login",
                                      .short_help = "Authenticate CLI with your Lumendra account",
-                                     .dry_run_message = "Login simulated. No session was saved locally."},
+                                     .dry_run_message = "Login simulated. No session was saved locally.",
+                                     // The customer signs in at a terminal; an agent never holds the password.
+                                     .agent_tool = false},
                                     boundTo(context, runLogin));
   loginCmd.boolFlag(login.password_stdin, "password-stdin", 0,
                     "read the password from the next line of standard input instead of the terminal");
   root.addCommand({.use = "logout",
                    .short_help = "Revoke CLI token and remove local session",
-                   .dry_run_message = "Logout simulated. Local credentials were kept unchanged."},
+                   .dry_run_message = "Logout simulated. Local credentials were kept unchanged.",
+                   .effect = cli::Effect::Settles},
                   boundTo(context, runLogout));
   root.addCommand({.use = "refresh",
                    .short_help = "Refresh CLI access token using stored refresh token",

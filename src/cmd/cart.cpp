@@ -99,7 +99,8 @@ void addCartCommands(cli::Command& root, Context& context) {
       cartCmd.addCommand<QuantityOptions>({.use = "add [product_id]",
                                            .short_help = "Add an item to your cart",
                                            .args = cli::exactArgs(1),
-                                           .dry_run_message = "Cart add simulated. No changes were made."},
+                                           .dry_run_message = "Cart add simulated. No changes were made.",
+                                           .effect = cli::Effect::Adds},
                                           boundTo(context, runCartAdd));
   cartAddCmd.intFlag(add.qty, "qty", 'q', "quantity to add");
   cartCmd.addCommand({.use = "estimate [kota_id]",
@@ -110,13 +111,15 @@ void addCartCommands(cli::Command& root, Context& context) {
   cartCmd.addCommand({.use = "remove [product_id]",
                       .short_help = "Remove an item from your cart",
                       .args = cli::exactArgs(1),
-                      .dry_run_message = "Cart removal simulated. No changes were made."},
+                      .dry_run_message = "Cart removal simulated. No changes were made.",
+                      .effect = cli::Effect::Settles},
                      boundTo(context, runCartRemove));
   auto [cartUpdateCmd, update] =
       cartCmd.addCommand<QuantityOptions>({.use = "update [product_id]",
                                            .short_help = "Update item quantity in cart",
                                            .args = cli::exactArgs(1),
-                                           .dry_run_message = "Cart update simulated. No changes were made."},
+                                           .dry_run_message = "Cart update simulated. No changes were made.",
+                                           .effect = cli::Effect::Settles},
                                           boundTo(context, runCartUpdate));
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
   cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"}, boundTo(context, runCartView));

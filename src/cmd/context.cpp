@@ -52,7 +52,9 @@ std::unique_ptr<api::Client> Context::newClient(const config::Config& config) {
                            .wants_result = audit::Enabled(),
                            .warn = [this](const Error& warning) { warn(warning); }};
   if (telemetry_on_) observers.request_out = telemetry::RequestIsOut;
-  if (waiting_ && !ui_has_terminal_) {
+  if (abort != nullptr) {
+    observers.abort = abort;
+  } else if (waiting_ && !ui_has_terminal_) {
     observers.transfer_started = [waiting = waiting_.get()] { waiting->begin(); };
     observers.transfer_ended = [waiting = waiting_.get()] { waiting->end(); };
     observers.abort = waiting_->interruptFlag();
@@ -126,7 +128,10 @@ void Context::printHeldWarnings() {
   for (const Error& warning : held) warn(warning);
 }
 
-bool Context::interrupted() const { return waiting_ && waiting_->interrupted(); }
+bool Context::interrupted() const {
+  if (abort != nullptr) return abort->load();
+  return waiting_ && waiting_->interrupted();
+}
 
 void Context::reportError(const Error& error) {
   out.PrintError(error);

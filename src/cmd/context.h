@@ -4,6 +4,7 @@
 // UI's included) reports to the same observers and honours --dry-run alike.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,13 @@ class Context {
 
   GlobalOptions global;
   ui::Printer& out;
+  // Who runs the command, as telemetry records its requests ("mcp"); empty:
+  // the command path tells.
+  std::string channel;
+  // Raised by whoever runs the command in-process to stop its waits on the
+  // shop (a cancelled tool call); set, it stands in for Ctrl-C, which the
+  // run then leaves alone, and no spinner is drawn.
+  const std::atomic<bool>* abort = nullptr;
 
   // Loads the configuration and names the run after the chosen command
   // ("tarvo cart add": names, not aliases), which also names what its
@@ -56,6 +64,9 @@ class Context {
   // an empty record when it could not be loaded (configError() says why).
   const config::Config& config() const { return config_; }
   const Status& configError() const { return config_error_; }
+  // Where the configuration comes from: each tool call of tarvo mcp loads
+  // its own from it, so a sign-in made meanwhile counts.
+  const std::function<config::Loaded()>& loader() const { return load_; }
 
   // Whether the requests of this run are observed by telemetry, decided by
   // the runner before the action runs.
@@ -102,7 +113,7 @@ class Context {
   // goes through here.
   void reportError(const Error& error);
 
-  // Whether Ctrl-C interrupted a wait of this run.
+  // Whether Ctrl-C, or the raised abort flag, interrupted a wait of this run.
   bool interrupted() const;
 
   // The record as indented JSON and a newline, or what the --jq program

@@ -18,10 +18,11 @@ void addOrderCommands(cli::Command& root, Context& context);
 void addAccountCommands(cli::Command& root, Context& context);
 void addPumpCommands(cli::Command& root, Context& context);
 void addTuiCommand(cli::Command& root, Context& context);
+void addMcpCommand(cli::Command& root, Context& context);
 
 // In the order they are attached (help lists them sorted by name anyway).
-inline constexpr AddFamily kFamilies[] = {addAuthCommands,    addCatalogCommands,  addCompareCommand,
-                                          addCartCommands,    addCheckoutCommands, addOrderCommands,
-                                          addAccountCommands, addPumpCommands,     addTuiCommand};
+inline constexpr AddFamily kFamilies[] = {addAuthCommands,     addCatalogCommands, addCompareCommand,  addCartCommands,
+                                          addCheckoutCommands, addOrderCommands,   addAccountCommands, addPumpCommands,
+                                          addTuiCommand,       addMcpCommand};
 
 }  // namespace tarvo::cmd

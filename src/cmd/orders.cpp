@@ -12,6 +12,11 @@ namespace tarvo::cmd {
 
 namespace {
 
+constexpr cli::Choice kOrderStatuses[] = {{"O", "awaiting payment"}, {"B", "payment awaiting verification"},
+                                          {"P", "processing"},       {"K", "shipped"},
+                                          {"D", "delivered"},        {"C", "cancelled"},
+                                          {"T", "on hold"}};
+
 struct OrdersListOptions {
   std::string status;
 };
@@ -170,7 +175,8 @@ void addOrderCommands(cli::Command& root, Context& context) {
   auto& ordersCmd = root.addCommand({.use = "orders", .short_help = "Track and manage your orders"});
   auto [ordersListCmd, list] = ordersCmd.addCommand<OrdersListOptions>(
       {.use = "list", .short_help = "List your recent orders"}, boundTo(context, runOrdersList));
-  ordersListCmd.stringFlag(list.status, "status", 's', "filter by status (O, B, C, P, K, D, T)");
+  ordersListCmd.stringFlag(list.status, "status", 's', "filter by status (O, B, C, P, K, D, T)").choices =
+      kOrderStatuses;
   ordersCmd.addCommand({.use = "view [noinv]",
                         .short_help = "View detailed information about a specific order",
                         .args = cli::exactArgs(1)},
@@ -183,13 +189,14 @@ void addOrderCommands(cli::Command& root, Context& context) {
        .args = cli::exactArgs(1),
        .dry_run_message = "Payment confirmation simulated. No confirmation was submitted."},
       boundTo(context, runPaymentConfirm));
-  paymentConfirmCmd.intFlag(payment.amount, "amount", 0, "Amount transferred");
-  paymentConfirmCmd.textFlags({{&payment.sender_name, "sender-name", "Name of the sender"},
-                               {&payment.sender_bank, "sender-bank", "Bank name of the sender"},
+  // `asked`: what collectPayment prompts for when the flag leaves it out.
+  paymentConfirmCmd.intFlag(payment.amount, "amount", 0, "Amount transferred").asked = true;
+  paymentConfirmCmd.textFlags({{&payment.sender_name, "sender-name", "Name of the sender", true},
+                               {&payment.sender_bank, "sender-bank", "Bank name of the sender", true},
                                {&payment.sender_account, "sender-account", "Account number of the sender"},
-                               {&payment.target_name, "target-name", "Name of the target account"},
-                               {&payment.target_bank, "target-bank", "Bank name of the target"},
-                               {&payment.target_account, "target-account", "Account number of the target"},
+                               {&payment.target_name, "target-name", "Name of the target account", true},
+                               {&payment.target_bank, "target-bank", "Bank name of the target", true},
+                               {&payment.target_account, "target-account", "Account number of the target", true},
                                {&payment.notes, "notes", "Additional notes"}});
 }
 

@@ -10,6 +10,11 @@ namespace tarvo::cmd {
 
 namespace {
 
+constexpr cli::Choice kSortModes[] = {{"popular", "most sold first"},
+                                      {"newest", "newest first"},
+                                      {"price_asc", "cheapest first"},
+                                      {"price_desc", "dearest first"}};
+
 struct SearchOptions {
   int64_t page = 1;
 };
@@ -127,7 +132,8 @@ void addCatalogCommands(cli::Command& root, Context& context) {
       boundTo(context, runBrowse));
   browseCmd.intFlag(browse.query.page, "page", 'p', "page number");
   browseCmd.intFlag(browse.query.per_page, "per-page", 0, "results per page (max 50)");
-  browseCmd.stringFlag(browse.query.sort, "sort", 0, "sort mode: popular, newest, price_asc, or price_desc");
+  browseCmd.stringFlag(browse.query.sort, "sort", 0, "sort mode: popular, newest, price_asc, or price_desc").choices =
+      kSortModes;
   browseCmd.stringFlag(browse.query.kat, "kat", 0, "category code (e.g. TOL)");
 
   auto [categoriesCmd, categories] = root.addCommand<CategoriesOptions>(

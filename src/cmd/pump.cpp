@@ -13,18 +13,7 @@ namespace tarvo::cmd {
 
 namespace {
 
-// One option of a question: the value key sent to the shop and the label shown.
-struct Choice {
-  const char* value;
-  const char* label;
-};
-
-struct Question {
-  const char* text;
-  std::span<const Choice> options;
-  size_t default_index;
-  std::string api::PumpAnswers::*answer;
-};
+using cli::Choice;
 
 constexpr Choice kSources[] = {{"sumur_gali", "Sumur gali"},
                                {"sumur_bor", "Sumur bor"},
@@ -45,23 +34,43 @@ constexpr Choice kPriorities[] = {{"hemat_listrik", "Hemat listrik"},
                                   {"awet", "Umur pakai awet / jarang rewel"},
                                   {"tidak_yakin", "Saya tidak yakin, yang penting tidak salah pilih"}};
 
-using api::PumpAnswers;
-
-constexpr Question kSourceQuestion = {"1. Sumber air utama Anda apa?", kSources, 0, &PumpAnswers::source_type};
-constexpr Question kDepthQuestion = {"2. Perkiraan kedalaman permukaan air dari posisi pompa", kDepths, 0,
-                                     &PumpAnswers::water_depth_bucket};
-constexpr Question kLowerTankDepthQuestion = {"2. Perkiraan beda tinggi permukaan air tandon bawah dari posisi pompa",
-                                              kDepths, 0, &PumpAnswers::water_depth_bucket};
-constexpr Question kLaterQuestions[] = {
-    {"3. Bangunan dan kebutuhan air", kNeeds, 0, &PumpAnswers::building_need},
-    {"4. Ketinggian toren / titik tertinggi dari posisi pompa", kHeads, 0, &PumpAnswers::head_height_bucket},
-    {"5. Daya listrik terpasang di rumah", kPowers, 1, &PumpAnswers::power_capacity},
-    {"6. Prioritas utama Anda apa?", kPriorities, 3, &PumpAnswers::priority}};
-
 // A roof tank feeds by gravity: there is no depth to ask about, and the
 // shop takes the shallowest bucket for it.
 constexpr const char* kSourceWithoutDepth = "tandon_atas";
 constexpr const char* kDepthWhenNotAsked = "lte_5m";
+
+using api::PumpAnswers;
+
+// A question of the wizard (as the command tree declares it, named after
+// the key its answer is sent under) and where its answer goes.
+struct Question {
+  cli::Question asked;
+  std::string PumpAnswers::*answer;
+};
+
+constexpr Question kSourceQuestion = {{"source_type", "1. Sumber air utama Anda apa?", kSources, 0},
+                                      &PumpAnswers::source_type};
+constexpr Question kDepthQuestion = {{"water_depth_bucket", "2. Perkiraan kedalaman permukaan air dari posisi pompa",
+                                      kDepths, 0, "source_type", kSourceWithoutDepth},
+                                     &PumpAnswers::water_depth_bucket};
+constexpr Question kLowerTankDepthQuestion = {
+    {"water_depth_bucket", "2. Perkiraan beda tinggi permukaan air tandon bawah dari posisi pompa", kDepths, 0,
+     "source_type", kSourceWithoutDepth},
+    &PumpAnswers::water_depth_bucket};
+constexpr Question kLaterQuestions[] = {
+    {{"building_need", "3. Bangunan dan kebutuhan air", kNeeds, 0}, &PumpAnswers::building_need},
+    {{"head_height_bucket", "4. Ketinggian toren / titik tertinggi dari posisi pompa", kHeads, 0},
+     &PumpAnswers::head_height_bucket},
+    {{"power_capacity", "5. Daya listrik terpasang di rumah", kPowers, 1}, &PumpAnswers::power_capacity},
+    {{"priority", "6. Prioritas utama Anda apa?", kPriorities, 3}, &PumpAnswers::priority}};
+
+// The questions as the command tree declares them, for callers that give
+// the answers ahead: the depth question in its general wording.
+std::vector<cli::Question> declaredQuestions() {
+  std::vector<cli::Question> declared = {kSourceQuestion.asked, kDepthQuestion.asked};
+  for (const Question& question : kLaterQuestions) declared.push_back(question.asked);
+  return declared;
+}
 
 // The 1-based option number `text` names, or 0 when it names none.
 size_t optionNumber(const std::string& text, size_t option_count) {
@@ -81,7 +90,7 @@ size_t optionNumber(const std::string& text, size_t option_count) {
 // Lists the options and reads answers until one names an option or is
 // empty (the default). Only a line with its line feed counts as an
 // answer: the end of the input, even after a partial line, is an error.
-Result<Choice> askChoice(Context& context, const Question& question) {
+Result<Choice> askChoice(Context& context, const cli::Question& question) {
   // Appended piece by piece: g++ 12 misreads a literal + string here.
   std::string listing = "\n";
   listing.append(question.text).append("\n");
@@ -99,7 +108,7 @@ Result<Choice> askChoice(Context& context, const Question& question) {
 }
 
 Status ask(Context& context, const Question& question, PumpAnswers& answers) {
-  auto choice = askChoice(context, question);
+  auto choice = askChoice(context, question.asked);
   if (!choice) return choice.error();
   answers.*question.answer = choice->value;
   return ok();
@@ -171,7 +180,8 @@ void addPumpCommands(cli::Command& root, Context& context) {
        .short_help = "Interactive pump recommendation wizard",
        .long_help = "Ask 6 guided questions about your water source, depth/head, building usage,\ninstalled power, and "
                     "priority, then return a pump recommendation based on the\nsame logic used by the website advisor.",
-       .example = "  tarvo pump advisor\n  tarvo pump advisor --json"},
+       .example = "  tarvo pump advisor\n  tarvo pump advisor --json",
+       .questions = declaredQuestions()},
       boundTo(context, runPumpAdvisor));
 }
 

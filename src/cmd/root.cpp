@@ -35,7 +35,7 @@ void preRun(const cli::Command& command, const cli::Args& args, Context& context
   telemetry::Configure(telemetry_on, collector, token, kVersion, "", token);
   audit::Configure(!context.global.no_audit_log, context.global.audit_log, command.path());
   context.observeWithTelemetry(telemetry_on);
-  telemetry::StartCommand(command.path(), args);
+  telemetry::StartCommand(command.path(), args, context.channel);
 }
 
 void postRun() { telemetry::EndCommand(); }
@@ -125,8 +125,10 @@ ReadOnlyTree::ReadOnlyTree()
       root_(buildTree(kFamilies, context_)) {}
 
 int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
-            const std::function<config::Loaded()>& load) {
+            const std::function<config::Loaded()>& load, const Caller& caller) {
   Context context(out, in, load);
+  context.channel = caller.channel;
+  context.abort = caller.abort;
   auto root = buildTree(families, context);
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out);

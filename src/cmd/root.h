@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -47,10 +48,20 @@ class ReadOnlyTree {
 int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
         const std::function<config::Loaded()>& load);
 
-// As Run, with `families` under the root instead of the program's own: for
-// tests of the runner itself, which need commands that end in every way.
+// Who runs a command when no person at a command line does.
+struct Caller {
+  // Names the caller in telemetry ("mcp"); empty: the command path tells.
+  std::string_view channel;
+  // Raised while the run waits on the shop: its transfers are abandoned and
+  // it ends interrupted. Without one, Ctrl-C does that.
+  const std::atomic<bool>* abort = nullptr;
+};
+
+// As Run, with `families` under the root instead of the program's own (for
+// tests of the runner itself, which need commands that end in every way),
+// run for `caller`.
 int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
-            const std::function<config::Loaded()>& load);
+            const std::function<config::Loaded()>& load, const Caller& caller = {});
 
 // Parses the process arguments, runs the command and returns the exit status.
 int Execute(int argc, char** argv);

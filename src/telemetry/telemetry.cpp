@@ -43,6 +43,7 @@ struct State {
   std::mutex mu;  // guards every other field; Delivery guards itself
   std::string currentRunID;
   std::string currentCmd;
+  std::string current_channel;
   std::optional<SteadyClock::time_point> commandStart;
   bool commandHadErr = false;
   // Held back until the command first waits; see StartCommand.
@@ -72,12 +73,13 @@ bool isEnabled() {
 struct OpenRun {
   std::string run_id;
   std::string command;
+  std::string channel;
 };
 
 OpenRun openRun() {
   State& s = global();
   std::lock_guard lock(s.mu);
-  return {s.currentRunID, s.currentCmd};
+  return {s.currentRunID, s.currentCmd, s.current_channel};
 }
 
 int64_t millisSince(SteadyClock::time_point start) {
@@ -146,7 +148,7 @@ void Configure(bool enabled, std::string_view collector_url, std::string_view to
   }
 }
 
-void StartCommand(std::string_view command, const std::vector<std::string>& args) {
+void StartCommand(std::string_view command, const std::vector<std::string>& args, std::string_view channel) {
   if (!isEnabled()) return;
   std::string run_id = nanosSinceEpoch();
   State& s = global();
@@ -154,6 +156,7 @@ void StartCommand(std::string_view command, const std::vector<std::string>& args
     std::lock_guard lock(s.mu);
     s.currentRunID = run_id;
     s.currentCmd = command;
+    s.current_channel = channel;
     s.commandStart = SteadyClock::now();
     s.commandHadErr = false;
   }
@@ -175,7 +178,7 @@ void EndCommand() {
   bool failed = false;
   {
     std::lock_guard lock(s.mu);
-    run = {std::exchange(s.currentRunID, {}), std::exchange(s.currentCmd, {})};
+    run = {std::exchange(s.currentRunID, {}), std::exchange(s.currentCmd, {}), std::exchange(s.current_channel, {})};
     start = std::exchange(s.commandStart, std::nullopt);
     failed = std::exchange(s.commandHadErr, false);
   }
@@ -194,7 +197,7 @@ void MarkCommandError(const Error& error) {
   {
     std::lock_guard lock(s.mu);
     s.commandHadErr = true;
-    run = {s.currentRunID, s.currentCmd};
+    run = {s.currentRunID, s.currentCmd, s.current_channel};
   }
   emit(kError, run.run_id, {{"command", run.command}, {"error_class", classifyError(error)}});
 }
@@ -205,9 +208,13 @@ void TrackAPIRequest(const RequestPass& pass) {
   std::string route = normalizeRoute(pass.endpoint);
   std::string method = strings::toUpper(strings::trimSpace(pass.method));
   std::string_view action = inferCommerceAction(method, route);
-  EventData data{
-      {"command", run.command}, {"channel", inferChannel(run.command)}, {"method", method},
-      {"route", route},         {"status_code", pass.status_code},      {"duration_ms", millisSince(pass.started)}};
+  std::string_view channel = run.channel.empty() ? inferChannel(run.command) : run.channel;
+  EventData data{{"command", run.command},
+                 {"channel", channel},
+                 {"method", method},
+                 {"route", route},
+                 {"status_code", pass.status_code},
+                 {"duration_ms", millisSince(pass.started)}};
   if (!action.empty()) data["action"] = action;
   if (pass.error) data["error_class"] = classifyError(pass.error);
   emit(kAPIRequest, std::move(run.run_id), std::move(data));

@@ -27,8 +27,9 @@ std::string DefaultLocalPath();
 // Opens the command's run and emits "command_start", timed now but written
 // (and queued for delivery) when the command first waits: when its first
 // request is out, before a prompt (WriteHeldEvents), or before any later
-// event.
-void StartCommand(std::string_view command, const std::vector<std::string>& args);
+// event. `channel` is what the run's requests are recorded under ("mcp");
+// empty, the command path tells ("tui" or "cli").
+void StartCommand(std::string_view command, const std::vector<std::string>& args, std::string_view channel = {});
 
 // Writes the events held back so far. Before the program waits on a person,
 // and before it ends, so that none is lost.

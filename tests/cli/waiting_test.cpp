@@ -116,7 +116,8 @@ TEST_F(Waits, SigintWithoutATerminalEndsTheWaitWith130) {
 }
 
 // Every command that talks to the shop says what it waits for; only the
-// ones that never wait fall back to the general label.
+// ones that never wait fall back to the general label (tarvo mcp's calls
+// are runs of their own commands).
 TEST(WaitLabels, EveryShopCommandNamesItsWait) {
   cmd::ReadOnlyTree tree;
   const std::string general = cmd::waitLabel("tarvo no-such-command");
@@ -127,8 +128,8 @@ TEST(WaitLabels, EveryShopCommandNamesItsWait) {
     pending.pop_back();
     for (const auto& child : command->children()) pending.push_back(child.get());
     const std::string path = command->path();
-    bool never_waits = path == "tarvo" || path == "tarvo tui" || path.starts_with("tarvo help") ||
-                       path.starts_with("tarvo completion");
+    bool never_waits = path == "tarvo" || path == "tarvo tui" || path == "tarvo mcp" ||
+                       path.starts_with("tarvo help") || path.starts_with("tarvo completion");
     if (!command->runnable() || never_waits) continue;
     EXPECT_NE(cmd::waitLabel(path), general) << path;
     ++named;

@@ -252,10 +252,11 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
-const std::vector<std::string> kRootWords = {
-    "account",    "address",  "balance",   "browse", "cart",   "categories", "category", "checkout", "compare",
-    "completion", "discover", "evouchers", "help",   "login",  "logout",     "orders",   "payment",  "product",
-    "profile",    "pump",     "refresh",   "rfq",    "search", "session",    "tui",      "whoami",   "wishlist"};
+const std::vector<std::string> kRootWords = {"account",  "address",  "balance", "browse",     "cart",     "categories",
+                                             "category", "checkout", "compare", "completion", "discover", "evouchers",
+                                             "help",     "login",    "logout",  "mcp",        "orders",   "payment",
+                                             "product",  "profile",  "pump",    "refresh",    "rfq",      "search",
+                                             "session",  "tui",      "whoami",  "wishlist"};
 const std::vector<std::string> kCartWords = {"add", "estimate", "remove", "update", "view"};
 const std::vector<std::string> kCartAddFlags = {
     "--audit-log",          "--dry-run", "--help", "--jq", "--json", "--no-audit-log", "--no-telemetry", "--qty",

@@ -140,7 +140,7 @@ TEST_F(TelemetryTest, FailedRunIsMarkedAndEndsWithCommandError) {
   EXPECT_EQ(lines[3], head("command_error") + R"({"command":"tarvo cart add","duration_ms":D}})");
 }
 
-TEST_F(TelemetryTest, EventsOutsideARunCarryNoRunAndTheUiReportsItsChannel) {
+TEST_F(TelemetryTest, EventsOutsideARunCarryNoRunAndTheUiAndAgentToolsReportTheirChannel) {
   configure();
   TrackAPIRequest(pass("GET", "orders/12345/items", 401, std::nullopt));  // a refreshed pass
   TrackAPIRequest(pass("GET", "cart.php", 0, "context deadline exceeded (Client.Timeout exceeded)"));
@@ -160,6 +160,14 @@ TEST_F(TelemetryTest, EventsOutsideARunCarryNoRunAndTheUiReportsItsChannel) {
                 head("api_request") + R"({"action":"compare","channel":"tui","command":"tarvo tui","duration_ms":D,)"
                                       R"("method":"GET","route":"compare.php","status_code":200}})"}));
   EndCommand();
+  // A run started for an agent's tool call says so, whatever its command.
+  StartCommand("tarvo search", {"drill"}, "mcp");
+  TrackAPIRequest(pass("GET", "search.php?q=drill", 200, std::nullopt));
+  EndCommand();
+  std::vector<std::string> lines = stableLines();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[7], head("api_request") + R"({"channel":"mcp","command":"tarvo search","duration_ms":D,)"
+                                            R"("method":"GET","route":"search.php","status_code":200}})");
 }
 
 TEST_F(TelemetryTest, SignedOutEventsHaveNoSubjectHash) {

@@ -10,8 +10,10 @@
 
 namespace tarvo::cmd {
 
-// Short help of a command: its own, or a pointer to the command it mirrors.
-std::string aliasOrOwnHelp(bool alias, const std::string& target, const std::string& own);
+// The spec of a command of a subtree that hangs under `account` and again
+// under the root: its own there, and under the root an alias of `target`
+// (whose help says so).
+cli::CommandSpec mirrored(bool alias, std::string target, cli::CommandSpec own);
 
 // The address subtree, under `account` or as the top-level alias group.
 void addAddressCommands(cli::Command& parent, bool alias, Context& context);

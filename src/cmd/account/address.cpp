@@ -18,20 +18,22 @@ struct AddressWrite {
   bool needs_id;      // every write but add
   const char* success;
   const char* dry_run_message;
+  cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, const api::AddressInput&);
 };
 
 constexpr const char* kWriteSimulated = "Address write simulated. No changes were made.";
 
 constexpr AddressWrite kAddressWrites[] = {
-    {"add", "Add shipping address", true, false, "Address saved.", kWriteSimulated, api::addAddress},
+    {"add", "Add shipping address", true, false, "Address saved.", kWriteSimulated, cli::Effect::Adds, api::addAddress},
     {"default", "Set default shipping address", false, true, "Default address updated.",
-     "Default address update simulated. No changes were made.",
+     "Default address update simulated. No changes were made.", cli::Effect::Settles,
      [](api::Client& client, const api::AddressInput& input) { return api::setDefaultAddress(client, input.id); }},
     {"delete", "Delete shipping address", false, true, "Address deleted.",
-     "Address deletion simulated. No changes were made.",
+     "Address deletion simulated. No changes were made.", cli::Effect::Settles,
      [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); }},
-    {"update", "Update shipping address", true, true, "Address saved.", kWriteSimulated, api::updateAddress},
+    {"update", "Update shipping address", true, true, "Address saved.", kWriteSimulated, cli::Effect::Settles,
+     api::updateAddress},
 };
 
 std::string renderAddressList(const api::addressListResponse& response, const ui::Style&) {
@@ -73,17 +75,18 @@ void addressFields(cli::Command& command, api::AddressInput& input) {
 }  // namespace
 
 void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
-  auto help = [alias](const std::string& sub, const std::string& own) {
-    return aliasOrOwnHelp(alias, "account address" + sub, own);
+  auto spec = [alias](const std::string& sub, cli::CommandSpec own) {
+    return mirrored(alias, "account address" + sub, std::move(own));
   };
-  auto& group = parent.addCommand({.use = "address", .short_help = help("", "Manage shipping addresses")});
-  group.addCommand({.use = "list", .short_help = help(" list", "List shipping addresses")},
+  auto& group = parent.addCommand(spec("", {.use = "address", .short_help = "Manage shipping addresses"}));
+  group.addCommand(spec(" list", {.use = "list", .short_help = "List shipping addresses"}),
                    boundTo(context, runAddressList));
   for (const AddressWrite& write : kAddressWrites) {
     auto [command, options] =
-        group.addCommand<AddressOptions>({.use = write.use,
-                                          .short_help = help(std::string(" ") + write.use, write.own_help),
-                                          .dry_run_message = write.dry_run_message},
+        group.addCommand<AddressOptions>(spec(std::string(" ") + write.use, {.use = write.use,
+                                                                             .short_help = write.own_help,
+                                                                             .dry_run_message = write.dry_run_message,
+                                                                             .effect = write.effect}),
                                          [&write, &context](const AddressOptions& options, const cli::Args&) {
                                            return runAddressWrite(write, options, context);
                                          });

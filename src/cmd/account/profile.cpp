@@ -136,7 +136,8 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
   auto [accountUpdateCmd, profile] =
       accountCmd.addCommand<api::ProfileChange>({.use = "update",
                                                  .short_help = "Update account profile details",
-                                                 .dry_run_message = "Profile update simulated. No changes were made."},
+                                                 .dry_run_message = "Profile update simulated. No changes were made.",
+                                                 .effect = cli::Effect::Settles},
                                                 boundTo(context, runAccountUpdate));
   for (const ProfileField& field : kProfileFields)
     accountUpdateCmd.stringFlag(profile.*field.member, field.flag, 0, field.help);
@@ -145,7 +146,9 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
        .short_help = "Change account email and/or password",
        .example = "  printf '%s\\n%s\\n' \"$OLD_PASSWORD\" \"$NEW_PASSWORD\" | tarvo account credentials "
                   "--password-stdin",
-       .dry_run_message = "Credentials update simulated. No changes were made."},
+       .dry_run_message = "Credentials update simulated. No changes were made.",
+       // Passwords stay between the customer and a terminal, never an agent.
+       .agent_tool = false},
       boundTo(context, runAccountCredentials));
   accountCredentialsCmd.textFlags({{&credentials.change.current_password, "current", "current password (required)"},
                                    {&credentials.change.new_password, "new", "new password (alphanumeric)"},
@@ -157,8 +160,12 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
 
 }  // namespace
 
-std::string aliasOrOwnHelp(bool alias, const std::string& target, const std::string& own) {
-  return alias ? "Alias for '" + target + "'" : own;
+cli::CommandSpec mirrored(bool alias, std::string target, cli::CommandSpec own) {
+  if (alias) {
+    own.short_help.clear();
+    own.alias_of = std::move(target);
+  }
+  return own;
 }
 
 void addAccountCommands(cli::Command& root, Context& context) {
@@ -173,12 +180,11 @@ void addAccountCommands(cli::Command& root, Context& context) {
   addWishlistCommands(accountCmd, false, context);
 
   root.addCommand({.use = "profile",
-                   .short_help = "Alias for 'account show'",
-                   .long_help = "Alias command that forwards to 'tarvo account show'."},
+                   .long_help = "Alias command that forwards to 'tarvo account show'.",
+                   .alias_of = "account show"},
                   boundTo(context, runAccountShow));
-  root.addCommand({.use = "balance", .short_help = "Alias for 'account balance'"}, boundTo(context, runAccountBalance));
-  root.addCommand({.use = "evouchers", .short_help = "Alias for 'account evouchers'"},
-                  boundTo(context, runAccountEvouchers));
+  root.addCommand({.use = "balance", .alias_of = "account balance"}, boundTo(context, runAccountBalance));
+  root.addCommand({.use = "evouchers", .alias_of = "account evouchers"}, boundTo(context, runAccountEvouchers));
   addAddressCommands(root, true, context);
   addWishlistCommands(root, true, context);
 }

@@ -27,16 +27,17 @@ struct WishlistWrite {
   const char* own_help;
   const char* success;
   const char* dry_run_message;
+  cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, std::string_view);
 };
 
 constexpr WishlistWrite kWishlistWrites[] = {
     {"add [kode]", "add", "Add product to wishlist", "Product added to wishlist.",
-     "Wishlist add simulated. No changes were made.", api::addToWishlist},
+     "Wishlist add simulated. No changes were made.", cli::Effect::Adds, api::addToWishlist},
     {"buy [kode]", "buy", "Add wishlist product to cart", "Product added to cart.",
-     "Wishlist buy simulated. No changes were made.", api::moveWishlistToCart},
+     "Wishlist buy simulated. No changes were made.", cli::Effect::Changes, api::moveWishlistToCart},
     {"remove [kode]", "remove", "Remove product from wishlist", "Product removed from wishlist.",
-     "Wishlist removal simulated. No changes were made.", api::removeFromWishlist},
+     "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, api::removeFromWishlist},
 };
 
 std::string renderWishlist(const api::wishlistResponse& response, const ui::Style&) {
@@ -73,19 +74,20 @@ Status runWishlistWrite(const WishlistWrite& write, const WishlistCodeOptions& o
 }  // namespace
 
 void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
-  auto help = [alias](const std::string& sub, const std::string& own) {
-    return aliasOrOwnHelp(alias, "account wishlist" + sub, own);
+  auto spec = [alias](const std::string& sub, cli::CommandSpec own) {
+    return mirrored(alias, "account wishlist" + sub, std::move(own));
   };
-  auto& group = parent.addCommand({.use = "wishlist", .short_help = help("", "Manage your wishlist")});
+  auto& group = parent.addCommand(spec("", {.use = "wishlist", .short_help = "Manage your wishlist"}));
   auto [list, options] = group.addCommand<WishlistListOptions>(
-      {.use = "list", .short_help = help(" list", "List wishlist products")}, boundTo(context, runWishlistList));
+      spec(" list", {.use = "list", .short_help = "List wishlist products"}), boundTo(context, runWishlistList));
   list.intFlag(options.page, "page", 0, "page number");
   list.intFlag(options.limit, "limit", 0, "items per page");
   for (const WishlistWrite& write : kWishlistWrites) {
     auto [command, code] = group.addCommand<WishlistCodeOptions>(
-        {.use = write.use,
-         .short_help = help(std::string(" ") + write.name, write.own_help),
-         .dry_run_message = write.dry_run_message},
+        spec(std::string(" ") + write.name, {.use = write.use,
+                                             .short_help = write.own_help,
+                                             .dry_run_message = write.dry_run_message,
+                                             .effect = write.effect}),
         [&write, &context](const WishlistCodeOptions& options, const cli::Args& args) {
           return runWishlistWrite(write, options, args, context);
         });

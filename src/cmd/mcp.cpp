@@ -1,0 +1,129 @@
+// tarvo mcp: the shop's commands as tools for agent applications, over the
+// agent protocol on standard input and output. Each call runs its command
+// in-process through the runner with --json, the answers to its questions
+// scripted and its output captured, so it is one run like any other in the
+// audit log and telemetry, recorded under the channel "mcp".
+#include <sstream>
+
+#include "cmd/families.h"
+#include "cmd/root.h"
+#include "common/strings.h"
+#include "json/parse.h"
+#include "mcp/server.h"
+#include "telemetry/telemetry.h"
+#include "ui/memory_stream.h"
+#include "version/version.h"
+
+namespace tarvo::cmd {
+
+namespace {
+
+constexpr const char* kChannel = "mcp";
+
+constexpr const char* kInstructions =
+    "Tools of the Lumendra shop, one per tarvo command: search and browse the catalogue, manage the cart, "
+    "addresses and wishlist, check out, follow orders and confirm payments. Every answer is the command's JSON. "
+    "The customer signs in once with `tarvo login` in a terminal and the tools use that session; a tool that "
+    "finds none says so. Every write takes dry_run: true shows the request that would be sent and changes "
+    "nothing.";
+
+// The server's own global flags, repeated on each call; its --dry-run
+// only on writes, since a read that posts (the pump advisor) is never
+// simulated.
+std::vector<std::string> inheritedFlags(const GlobalOptions& global, bool write) {
+  std::vector<std::string> words = {"--json"};
+  if (global.dry_run && write) words.emplace_back("--dry-run");
+  if (global.no_telemetry) words.emplace_back("--no-telemetry");
+  if (global.no_audit_log) words.emplace_back("--no-audit-log");
+  if (!global.telemetry_endpoint.empty()) words.push_back("--telemetry-endpoint=" + global.telemetry_endpoint);
+  if (!global.audit_log.empty()) words.push_back("--audit-log=" + global.audit_log);
+  return words;
+}
+
+// An error may quote what the shop sent, whole: past this, the rest is
+// left out, so that a broken answer of megabytes stays a readable result.
+constexpr size_t kErrorTextLimit = 2000;
+
+// What a failed run said: its error lines, then whatever it printed as the
+// next step; cut at a character's start past the limit.
+std::string failureText(const std::string& out, const std::string& err) {
+  std::string text = strings::trimSpace(err);
+  std::string next = strings::trimSpace(out);
+  if (!next.empty()) text += (text.empty() ? "" : "\n") + next;
+  if (text.size() <= kErrorTextLimit) return text;
+  size_t cut = kErrorTextLimit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "... (" + std::to_string(text.size() - cut) + " more bytes)";
+}
+
+// The exit status of a run that found no sign-in, or whose sign-in the shop
+// refused.
+constexpr int kNotSignedIn = 4;
+
+constexpr const char* kSignInHint =
+    "Not signed in: the customer signs in once with `tarvo login` in a terminal; the tools then use that session.";
+
+class InProcessCalls {
+ public:
+  explicit InProcessCalls(Context& session) : session_(session) {}
+
+  // The call's transfers watch `stop`, raised when the client cancels it.
+  nlohmann::json operator()(const mcp::CommandRun& run, const std::atomic<bool>& stop) const {
+    std::vector<std::string> words = inheritedFlags(session_.global, run.write);
+    words.insert(words.end(), run.words.begin(), run.words.end());
+    ui::MemoryStream out, err;
+    ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
+    std::istringstream answers(run.answers);
+    ui::Input input(answers, -1);
+    int status = RunWith(kFamilies, words, printer, input, session_.loader(), {.channel = kChannel, .abort = &stop});
+    return resultOf(status, out.text(), err.text());
+  }
+
+ private:
+  // With --json a successful run prints one JSON document; what it wrote
+  // to standard error (warnings) is the server's diagnostics.
+  nlohmann::json resultOf(int status, const std::string& out, const std::string& err) const {
+    if (status == kNotSignedIn) return mcp::callResult(failureText(out, err) + "\n" + kSignInHint, true);
+    if (status != 0) return mcp::callResult(failureText(out, err), true);
+    if (!err.empty()) session_.out.PrintToErr(err);
+    nlohmann::json document;
+    if (json::parse(out, document)) return mcp::callResult(out, false);
+    return mcp::callResult(strings::trimSpace(out), false, document);
+  }
+
+  Context& session_;
+};
+
+Status runMcp(const cli::Args&, Context& context) {
+  // An agent reads the structured content and picks from it itself; a
+  // filter would make the text and the structured content disagree.
+  if (!context.global.jq.empty())
+    return Error("--jq does not apply to tarvo mcp: every tool answers with its whole JSON document", ErrorKind::Usage);
+  // The session is no run of its own in telemetry: each call is one.
+  telemetry::EndCommand();
+  ReadOnlyTree tree;
+  mcp::Toolbox toolbox(tree.root());
+  context.out.PrintToErr("tarvo mcp: serving " + std::to_string(toolbox.tools().size()) +
+                         " tools on standard input and output\n");
+  mcp::serve([&context] { return context.readLine(); }, context.out, toolbox, InProcessCalls(context),
+             {.name = "tarvo", .version = std::string(version::number()), .instructions = kInstructions});
+  return ok();
+}
+
+}  // namespace
+
+void addMcpCommand(cli::Command& root, Context& context) {
+  root.addCommand(
+      {.use = "mcp",
+       .short_help = "Serve the shop's commands as tools for agent applications",
+       .long_help = "Serve the shop's commands as tools over the Model Context Protocol: JSON-RPC messages, one per "
+                    "line, on standard input and output; diagnostics on standard error. An agent application starts "
+                    "it as a subprocess and ends it by closing its input.\n\nThe tools use the session of 'tarvo "
+                    "login'; the global flags given here (--dry-run, --audit-log, ...) apply to every call.",
+       .example = "  tarvo mcp\n  tarvo mcp --dry-run",
+       .args = cli::exactArgs(0),
+       .agent_tool = false},
+      boundTo(context, runMcp));
+}
+
+}  // namespace tarvo::cmd

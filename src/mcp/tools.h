@@ -1,0 +1,89 @@
+// The agent tools, made from the command tree: one per runnable command
+// offered to agents (aliases are not tools of their own). Each tool is
+// described by its command's help, positional words, flags and questions,
+// checks a call's arguments against that description, and turns them into
+// the command line and input lines that run the command.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command.h"
+#include "common/error.h"
+
+namespace tarvo::mcp {
+
+// A tool call as the command line runs it.
+struct CommandRun {
+  // Without the program name: the command path, the flags, then "--" and
+  // the positional words. Neither --json nor the global flags: the runner
+  // of calls adds those.
+  std::vector<std::string> words;
+  // The lines its questions read, in the order it asks them.
+  std::string answers;
+  bool write = false;
+};
+
+class Tool {
+ public:
+  // A tool for `command`, which must outlive it.
+  explicit Tool(const cli::Command& command);
+
+  // The command path below the root, joined by "_": "cart_add".
+  const std::string& name() const { return name_; }
+  // The tools/list entry: name, title, description, inputSchema, annotations.
+  nlohmann::json describe() const;
+  // The run of the command with `arguments` (an object); a BadInput error
+  // naming the argument when they do not fit the input schema.
+  Result<CommandRun> prepare(const nlohmann::json& arguments) const;
+
+ private:
+  // Where the value of one property goes on the command line.
+  struct Parameter {
+    enum class Source { Positional, Flag, Answer, DryRun };
+    std::string name;
+    Source source;
+    const cli::Flag* flag = nullptr;          // Source::Flag
+    const cli::Question* question = nullptr;  // Source::Answer
+    bool required = false;
+    nlohmann::json schema;
+  };
+
+  bool isWrite() const { return !command_.spec().dry_run_message.empty(); }
+  void addPositionals();
+  void addFlags();
+  void addQuestions();
+  bool has(std::string_view property) const;
+  nlohmann::json inputSchema() const;
+  std::string answerLines(const nlohmann::json& arguments) const;
+
+  const cli::Command& command_;
+  std::string name_;
+  std::vector<Parameter> parameters_;
+};
+
+// The tools of a tree, in the tree's order.
+class Toolbox {
+ public:
+  // The tools of `root`'s commands; the tree must outlive the toolbox.
+  explicit Toolbox(const cli::Command& root);
+
+  const std::vector<Tool>& tools() const { return tools_; }
+  // The tool named `name`, or none.
+  const Tool* find(std::string_view name) const;
+  // The tools/list result.
+  nlohmann::json listing() const;
+
+ private:
+  void collect(const cli::Command& command);
+  std::vector<Tool> tools_;
+};
+
+// The result of tools/call: `text` as its one text content, and
+// `structured` as the structured content when it is an object.
+nlohmann::json callResult(const std::string& text, bool is_error, const nlohmann::json& structured = nullptr);
+
+}  // namespace tarvo::mcp

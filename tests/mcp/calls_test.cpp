@@ -1,0 +1,220 @@
+// tarvo mcp in-process, as the binary runs it: protocol lines in, answers
+// out, each call running its command against a scripted loopback shop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <map>
+
+#include "fake_shop.h"
+#include "in_process.h"
+#include "scratch_home.h"
+
+namespace tarvo::testing {
+namespace {
+
+const std::string kInit = R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})";
+
+std::string toolCall(int id, const std::string& tool, const std::string& arguments) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" + tool +
+         R"(","arguments":)" + arguments + "}}";
+}
+
+std::vector<std::string> fileLines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class McpCalls : public ::testing::Test {
+ protected:
+  // The results of `calls` (after initialize) by their ids; the session's
+  // standard error goes to `diagnostics`.
+  std::map<int, nlohmann::json> serve(const std::vector<std::string>& calls, std::vector<std::string> flags = {},
+                                      const std::string& token = "") {
+    std::string input = kInit + "\n";
+    for (const std::string& call : calls) input += call + "\n";
+    std::vector<std::string> words = {"mcp"};
+    words.insert(words.end(), flags.begin(), flags.end());
+    InProcessRun run =
+        runInProcess(words, input, config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = token}});
+    EXPECT_EQ(run.status, 0);
+    diagnostics = run.err;
+    std::map<int, nlohmann::json> results;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      nlohmann::json answer = nlohmann::json::parse(line);
+      if (answer["id"] != 0) results[answer["id"].get<int>()] = answer["result"];
+    }
+    EXPECT_EQ(results.size(), calls.size()) << run.out;
+    return results;
+  }
+  std::map<int, nlohmann::json> quietly(const std::vector<std::string>& calls, const std::string& token = "") {
+    return serve(calls, {"--no-telemetry", "--no-audit-log"}, token);
+  }
+
+  static std::string text(const nlohmann::json& result) { return result["content"][0]["text"]; }
+
+  FakeShop shop;
+  std::string diagnostics;
+};
+
+TEST_F(McpCalls, AReadAnswersWithTheCommandsJsonAsTextAndStructuredContent) {
+  shop.reply("search.php", 200,
+             R"({"ok":true,"page":2,"results":[{"id":"TM1","name":"Bor \u001b[31m","brand":"B","type":"T",)"
+             R"("price":1500,"status":"R1"}]})");
+  auto results = quietly({toolCall(1, "search", R"({"query":"-drill bit","page":2})")});
+  const nlohmann::json& found = results[1];
+  EXPECT_EQ(found["isError"], false);
+  EXPECT_EQ(found["structuredContent"]["results"][0]["id"], "TM1");
+  EXPECT_EQ(found["structuredContent"]["results"][0]["name"], "Bor \x1b[31m");  // JSON keeps shop text as it is
+  EXPECT_EQ(nlohmann::json::parse(text(found)), found["structuredContent"]);
+  ASSERT_EQ(shop.requests().size(), 1u);
+  EXPECT_EQ(shop.requests()[0].line(), "GET search.php?q=-drill+bit&page=2");
+  EXPECT_EQ(diagnostics, "tarvo mcp: serving 33 tools on standard input and output\n");
+}
+
+TEST_F(McpCalls, FailuresAreResultsWithTheErrorAndTheSessionGoesOn) {
+  shop.reply("search.php", 200, R"({"ok":false,"error":"index offline"})");
+  // Three megabytes of a name that never closes, with a NUL in it.
+  shop.reply("product.php", 200, R"({"ok":true,"product":{"id":"TM1","name":"\u0000)" + std::string(3 << 20, 'x'));
+  shop.reply("orders.php", 200, R"({"ok":true,"orders":[{"noinv":7}]})");
+  auto results = quietly({toolCall(1, "search", R"({"query":"drill"})"), toolCall(2, "product", R"({"id":"TM1"})"),
+                          toolCall(3, "orders_list", "{}"), toolCall(4, "account_show", "{}")});
+  EXPECT_EQ(results[1]["isError"], true);
+  EXPECT_EQ(text(results[1]), "Error: API error: index offline");
+  // The error quotes the broken answer: the result keeps its start.
+  EXPECT_EQ(results[2]["isError"], true);
+  EXPECT_TRUE(text(results[2]).starts_with("Error: ")) << text(results[2]).substr(0, 200);
+  EXPECT_LT(text(results[2]).size(), 2100u);
+  EXPECT_TRUE(text(results[2]).ends_with(" more bytes)")) << text(results[2]).substr(1900);
+  EXPECT_EQ(results[3]["isError"], true);
+  EXPECT_NE(text(results[3]).find("orders[0].noinv"), std::string::npos) << text(results[3]);
+  // Signed out: the tool says how to sign in, and nothing is sent.
+  EXPECT_EQ(results[4]["isError"], true);
+  EXPECT_TRUE(text(results[4]).starts_with("Error: not logged in. Please run 'tarvo login' first\n"))
+      << text(results[4]);
+  EXPECT_TRUE(shop.requestsTo("account/profile.php").empty());
+  for (const auto& [id, result] : results) EXPECT_FALSE(result.contains("structuredContent")) << id;
+}
+
+TEST_F(McpCalls, AWriteWithDryRunSendsNothingAndTheServersDryRunCoversEveryWrite) {
+  shop.reply("search.php", 200, R"({"ok":true,"page":1,"results":[]})");
+  auto simulated = quietly({toolCall(1, "cart_add", R"({"product_id":"TM1","qty":3,"dry_run":true})")}, "tok");
+  EXPECT_EQ(simulated[1]["isError"], false);
+  EXPECT_EQ(simulated[1]["structuredContent"],
+            nlohmann::json::parse(R"({"dry_run":true,"endpoint":"cart/add.php","method":"POST","ok":true,)"
+                                  R"("message":"Cart add simulated. No changes were made.",)"
+                                  R"("payload":{"product_id":"TM1","qty":3}})"));
+
+  // Started with --dry-run, the server simulates every write; reads still go out.
+  auto session =
+      serve({toolCall(1, "cart_remove", R"({"product_id":"TM1"})"), toolCall(2, "search", R"({"query":"x"})")},
+            {"--dry-run", "--no-telemetry", "--no-audit-log"}, "tok");
+  EXPECT_EQ(session[1]["structuredContent"]["dry_run"], true);
+  EXPECT_EQ(session[2]["isError"], false);
+  ASSERT_EQ(shop.requests().size(), 1u);
+  EXPECT_EQ(shop.requests()[0].path, "search.php");
+}
+
+TEST_F(McpCalls, EachCallIsARunOfItsOwnInTheAuditLogAndTelemetryOnTheMcpChannel) {
+  shop.reply("search.php", 200, R"({"ok":true,"page":1,"results":[]})");
+  shop.reply("cart/index.php", 200, R"({"ok":true,"items":[],"total":0})");
+  const std::filesystem::path logs = ScratchHome::dir() / ".tarvo" / "logs";
+  std::filesystem::remove_all(logs);
+  serve({toolCall(1, "search", R"({"query":"drill"})"), toolCall(2, "cart_view", "{}"),
+         toolCall(3, "cart_add", R"({"product_id":"TM1","dry_run":true})")},
+        {}, "tok");
+
+  std::vector<std::string> commands;
+  for (const std::string& line : fileLines(logs / "audit.log"))
+    commands.push_back(nlohmann::json::parse(line)["command"]);
+  EXPECT_EQ(commands, (std::vector<std::string>{"tarvo search", "tarvo cart view", "tarvo cart add"}));
+
+  std::vector<std::string> events;
+  for (const std::string& line : fileLines(logs / "telemetry.log")) {
+    nlohmann::json event = nlohmann::json::parse(line);
+    std::string seen = event["event_name"].get<std::string>() + " " + event["data"]["command"].get<std::string>();
+    if (event["data"].contains("channel")) seen += " " + event["data"]["channel"].get<std::string>();
+    events.push_back(seen);
+  }
+  EXPECT_EQ(events,
+            (std::vector<std::string>{
+                "command_start tarvo mcp", "command_success tarvo mcp", "command_start tarvo search",
+                "api_request tarvo search mcp", "command_success tarvo search", "command_start tarvo cart view",
+                "api_request tarvo cart view mcp", "command_success tarvo cart view", "command_start tarvo cart add",
+                "api_request tarvo cart add mcp", "command_success tarvo cart add"}));
+}
+
+TEST_F(McpCalls, TheServerRefusesAJqFilterForItsTools) {
+  InProcessRun run = runInProcess({"mcp", "--jq", ".results"}, kInit + "\n", config::Loaded{});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("--jq does not apply to tarvo mcp"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("jsonrpc"), std::string::npos) << run.out;
+}
+
+// Hands out `first`, then waits for `later` before handing out `rest`: a
+// client that sends more only once something has happened.
+class StagedInput : public std::streambuf {
+ public:
+  StagedInput(std::string first, std::shared_future<void> later, std::string rest)
+      : stages_{std::move(first), std::move(rest)}, later_(std::move(later)) {}
+
+ protected:
+  int_type underflow() override {
+    if (next_ == std::size(stages_)) return traits_type::eof();
+    if (next_ == 1) later_.wait();
+    std::string& text = stages_[next_++];
+    setg(text.data(), text.data(), text.data() + text.size());
+    return traits_type::to_int_type(text.front());
+  }
+
+ private:
+  std::string stages_[2];
+  std::shared_future<void> later_;
+  size_t next_ = 0;
+};
+
+TEST_F(McpCalls, ACancelledCallAbandonsItsRequestInFlightAndTheSessionGoesOn) {
+  std::promise<void> arrived, finished;
+  std::shared_future<void> shop_may_answer = finished.get_future().share();
+  shop.on("search.php", [&, shop_may_answer](const Recorded&, httplib::Response& response) {
+    arrived.set_value();
+    // Past the client's own time limit, unless the test ends first.
+    shop_may_answer.wait_for(std::chrono::seconds(40));
+    response.set_content(R"({"ok":true,"page":1,"results":[]})", "application/json");
+  });
+  const std::filesystem::path logs = ScratchHome::dir() / ".tarvo" / "logs";
+  std::filesystem::remove_all(logs);
+  StagedInput staged(kInit + "\n" + toolCall(1, "search", R"({"query":"drill"})") + "\n", arrived.get_future().share(),
+                     R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})"
+                     "\n"
+                     R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                     "\n");
+  std::istream script(&staged);
+  MemoryStream out, err;
+  ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
+  ui::Input input(script, -1);
+  auto started = std::chrono::steady_clock::now();
+  int status = cmd::Run({"mcp"}, printer, input, [&] { return config::Loaded{.config = {.BaseURL = shop.baseUrl()}}; });
+  auto took = std::chrono::steady_clock::now() - started;
+  finished.set_value();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.text().find(R"("id":1,)"), std::string::npos) << out.text();
+  EXPECT_NE(out.text().find(R"({"id":2,"jsonrpc":"2.0","result":{}})"), std::string::npos) << out.text();
+  // The shop never answered: the call gave up at once, long before the
+  // client's 30-second time limit would have ended it.
+  EXPECT_LT(took, std::chrono::seconds(15));
+  std::vector<std::string> search_events;
+  for (const std::string& line : fileLines(logs / "telemetry.log")) {
+    nlohmann::json event = nlohmann::json::parse(line);
+    if (event["data"]["command"] == "tarvo search") search_events.push_back(event["event_name"]);
+  }
+  EXPECT_EQ(search_events, (std::vector<std::string>{"command_start", "api_request", "error", "command_error"}));
+}
+
+}  // namespace
+}  // namespace tarvo::testing

@@ -1,0 +1,253 @@
+// The tools made from the program's own command tree: which commands become
+// tools, what their schemas and hints say, and the command line a call
+// becomes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cmd/root.h"
+#include "mcp/tools.h"
+
+namespace tarvo::testing {
+namespace {
+
+const mcp::Toolbox& toolbox() {
+  static const cmd::ReadOnlyTree tree;
+  static const mcp::Toolbox tools(tree.root());
+  return tools;
+}
+
+nlohmann::json described(const std::string& name) {
+  const mcp::Tool* tool = toolbox().find(name);
+  EXPECT_NE(tool, nullptr) << name;
+  return tool ? tool->describe() : nlohmann::json();
+}
+
+TEST(McpTools, OneToolPerCommandButAliasesAndWhatAgentsMustNotRun) {
+  std::set<std::string> names;
+  for (const mcp::Tool& tool : toolbox().tools()) names.insert(tool.name());
+  const std::set<std::string> expected = {"account_address_add",
+                                          "account_address_default",
+                                          "account_address_delete",
+                                          "account_address_list",
+                                          "account_address_update",
+                                          "account_balance",
+                                          "account_evouchers",
+                                          "account_show",
+                                          "account_update",
+                                          "account_wishlist_add",
+                                          "account_wishlist_buy",
+                                          "account_wishlist_list",
+                                          "account_wishlist_remove",
+                                          "browse",
+                                          "cart_add",
+                                          "cart_estimate",
+                                          "cart_remove",
+                                          "cart_update",
+                                          "cart_view",
+                                          "categories",
+                                          "categories_show",
+                                          "checkout",
+                                          "compare",
+                                          "logout",
+                                          "orders_list",
+                                          "orders_view",
+                                          "payment_confirm",
+                                          "product",
+                                          "pump_advisor",
+                                          "refresh",
+                                          "rfq",
+                                          "search",
+                                          "session"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(toolbox().tools().size(), expected.size()) << "no tool twice";
+}
+
+TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
+  struct Case {
+    const char* tool;
+    const char* input_schema;  // the properties' descriptions left out
+  };
+  const Case cases[] = {
+      {"cart_add",
+       R"({"type":"object","additionalProperties":false,"required":["product_id"],"properties":{
+           "product_id":{"type":"string"},"qty":{"type":"integer","default":1},
+           "dry_run":{"type":"boolean","default":false}}})"},
+      {"compare",
+       R"({"type":"object","additionalProperties":false,"required":["product_id"],"properties":{
+           "product_id":{"type":"array","items":{"type":"string"},"minItems":2,"maxItems":4},
+           "ai_prompt":{"type":"boolean"}}})"},
+      {"cart_estimate", R"({"type":"object","additionalProperties":false,"properties":{"kota_id":{"type":"string"}}})"},
+      {"orders_list",
+       R"({"type":"object","additionalProperties":false,"properties":{
+           "status":{"type":"string","enum":["O","B","P","K","D","C","T"]}}})"},
+      {"browse",
+       R"({"type":"object","additionalProperties":false,"properties":{"page":{"type":"integer","default":1},
+           "per_page":{"type":"integer","default":20},"kat":{"type":"string"},
+           "sort":{"type":"string","enum":["popular","newest","price_asc","price_desc"],"default":"popular"}}})"},
+      // The code as an argument or as --kode is one property.
+      {"account_wishlist_add",
+       R"({"type":"object","additionalProperties":false,"properties":{"kode":{"type":"string"},
+           "dry_run":{"type":"boolean","default":false}}})"},
+      // What the prompts would ask is required.
+      {"payment_confirm",
+       R"({"type":"object","additionalProperties":false,"required":["noinv","amount","sender_name","sender_bank",
+           "target_name","target_bank","target_account"],"properties":{"noinv":{"type":"string"},
+           "amount":{"type":"integer"},"sender_name":{"type":"string"},"sender_bank":{"type":"string"},
+           "sender_account":{"type":"string"},"target_name":{"type":"string"},"target_bank":{"type":"string"},
+           "target_account":{"type":"string"},"notes":{"type":"string"},
+           "dry_run":{"type":"boolean","default":false}}})"},
+      {"pump_advisor",
+       R"({"type":"object","additionalProperties":false,"required":["source_type","building_need",
+           "head_height_bucket","power_capacity","priority"],"properties":{
+           "source_type":{"type":"string","enum":["sumur_gali","sumur_bor","pdam","tandon_bawah","tandon_atas"]},
+           "water_depth_bucket":{"type":"string","default":"lte_5m",
+             "enum":["lte_5m","6_7m","8_9m","10_12m","13_15m","16_18m","gt_18m"]},
+           "building_need":{"type":"string","enum":["rumah_1lt_1km","rumah_2lt_2_3km","kos_kecil","kos_besar_ruko"]},
+           "head_height_bucket":{"type":"string","enum":["lte_5m","6_10m","gt_10m"]},
+           "power_capacity":{"type":"string","enum":["450","900","1300","2200","gt_2200"]},
+           "priority":{"type":"string","enum":["hemat_listrik","tekanan_kuat","awet","tidak_yakin"]}}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    nlohmann::json schema = described(c.tool)["inputSchema"];
+    for (auto& [name, property] : schema["properties"].items()) property.erase("description");
+    if (schema.contains("required")) std::sort(schema["required"].begin(), schema["required"].end());
+    nlohmann::json expected = nlohmann::json::parse(c.input_schema);
+    if (expected.contains("required")) std::sort(expected["required"].begin(), expected["required"].end());
+    EXPECT_EQ(schema, expected);
+  }
+}
+
+TEST(McpTools, DescriptionsComeFromTheHelpWithItsExamplesAndValues) {
+  nlohmann::json search = described("search");
+  EXPECT_EQ(search["title"], "Search products by keyword");
+  EXPECT_EQ(search["description"],
+            "Search products by keyword, brand, or model name.\n\nExamples:\n  tarvo search drill\n  tarvo search "
+            "\"bosch gsb 600\" --page 2\n  tarvo search makita --json");
+  EXPECT_EQ(search["inputSchema"]["properties"]["page"]["description"], "page number");
+  EXPECT_EQ(described("orders_list")["inputSchema"]["properties"]["status"]["description"],
+            "filter by status (O, B, C, P, K, D, T) Values: O (awaiting payment), B (payment awaiting verification), "
+            "P (processing), K (shipped), D (delivered), C (cancelled), T (on hold).");
+  std::string depth = described("pump_advisor")["inputSchema"]["properties"]["water_depth_bucket"]["description"];
+  EXPECT_TRUE(depth.starts_with("2. Perkiraan kedalaman permukaan air dari posisi pompa Values: lte_5m (<= 5 m), "))
+      << depth;
+  EXPECT_TRUE(depth.ends_with(" Not asked when source_type is tandon_atas; left out, lte_5m is taken.")) << depth;
+}
+
+TEST(McpTools, HintsSayWhatAWriteDoes) {
+  struct Case {
+    const char* tool;
+    const char* annotations;  // the title left out
+  };
+  const Case cases[] = {
+      {"search", R"({"readOnlyHint":true,"openWorldHint":true})"},
+      {"pump_advisor", R"({"readOnlyHint":true,"openWorldHint":true})"},  // posts, but changes nothing
+      {"cart_add", R"({"readOnlyHint":false,"destructiveHint":false,"idempotentHint":false,"openWorldHint":true})"},
+      {"cart_update", R"({"readOnlyHint":false,"destructiveHint":true,"idempotentHint":true,"openWorldHint":true})"},
+      {"account_address_delete",
+       R"({"readOnlyHint":false,"destructiveHint":true,"idempotentHint":true,"openWorldHint":true})"},
+      {"checkout", R"({"readOnlyHint":false,"destructiveHint":true,"idempotentHint":false,"openWorldHint":true})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    nlohmann::json annotations = described(c.tool)["annotations"];
+    EXPECT_EQ(annotations["title"], described(c.tool)["title"]);
+    annotations.erase("title");
+    EXPECT_EQ(annotations, nlohmann::json::parse(c.annotations));
+  }
+  // Every write, and nothing else, takes dry_run.
+  for (const mcp::Tool& tool : toolbox().tools()) {
+    nlohmann::json entry = tool.describe();
+    EXPECT_EQ(entry["inputSchema"]["properties"].contains("dry_run"), !entry["annotations"]["readOnlyHint"])
+        << tool.name();
+  }
+}
+
+TEST(McpTools, ACallBecomesTheCommandLineAndAnswerLinesOrAnErrorNamingTheArgument) {
+  struct Case {
+    const char* tool;
+    const char* arguments;
+    std::vector<std::string> words;
+    std::string answers;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"cart_add",
+       R"({"product_id":"-TM1","qty":2.0,"dry_run":true})",
+       {"cart", "add", "--qty=2", "--dry-run", "--", "-TM1"}},
+      {"cart_add", R"({"product_id":"TM1","dry_run":false,"qty":null})", {"cart", "add", "--", "TM1"}},
+      {"compare",
+       R"({"product_id":["A","B","C"],"ai_prompt":true})",
+       {"compare", "--ai-prompt=true", "--", "A", "B", "C"}},
+      {"browse",
+       R"({"sort":"newest","per_page":10,"kat":"TOL"})",
+       {"browse", "--per-page=10", "--sort=newest", "--kat=TOL"}},
+      {"account_address_update", R"({"id":3,"city":"a=b"})", {"account", "address", "update", "--id=3", "--city=a=b"}},
+      {"pump_advisor",
+       R"({"source_type":"sumur_bor","water_depth_bucket":"8_9m","building_need":"kos_kecil",
+           "head_height_bucket":"gt_10m","power_capacity":"900","priority":"awet"})",
+       {"pump", "advisor"},
+       "2\n3\n3\n3\n2\n3\n"},
+      // A roof tank is never asked for its depth; a depth left out takes the default.
+      {"pump_advisor",
+       R"({"source_type":"tandon_atas","water_depth_bucket":"8_9m","building_need":"kos_kecil",
+           "head_height_bucket":"gt_10m","power_capacity":"900","priority":"awet"})",
+       {"pump", "advisor"},
+       "5\n3\n3\n2\n3\n"},
+      {"pump_advisor",
+       R"({"source_type":"pdam","building_need":"kos_kecil","head_height_bucket":"gt_10m","power_capacity":"900",
+           "priority":"awet"})",
+       {"pump", "advisor"},
+       "3\n\n3\n3\n2\n3\n"},
+      {"cart_add", R"({"qty":1})", {}, "", R"(invalid argument "product_id": is required)"},
+      {"cart_add", R"({"product_id":7})", {}, "", R"(invalid argument "product_id": must be a string)"},
+      {"cart_add", R"({"product_id":"A","qty":1.5})", {}, "", R"(invalid argument "qty": must be an integer)"},
+      {"cart_add", R"({"product_id":"A","qty":1e19})", {}, "", R"(invalid argument "qty": must be an integer)"},
+      {"cart_add",
+       R"({"product_id":"A","dry_run":"yes"})",
+       {},
+       "",
+       R"(invalid argument "dry_run": must be true or false)"},
+      {"cart_add",
+       R"({"product_id":"A","colour":"red"})",
+       {},
+       "",
+       R"(invalid argument "colour": is not an argument of cart_add)"},
+      {"search",
+       R"({"query":"drill","json":true})",
+       {},
+       "",
+       R"(invalid argument "json": is not an argument of search)"},
+      {"orders_list", R"({"status":"X"})", {}, "", R"(invalid argument "status": must be one of O, B, P, K, D, C, T)"},
+      {"compare", R"({"product_id":["A"]})", {}, "", R"(invalid argument "product_id": needs at least 2 items)"},
+      {"compare",
+       R"({"product_id":["A","B","C","D","E"]})",
+       {},
+       "",
+       R"(invalid argument "product_id": takes at most 4 items)"},
+      {"compare", R"({"product_id":["A",2]})", {}, "", R"(invalid argument "product_id": must be a string)"},
+      {"pump_advisor",
+       R"({"source_type":"sungai"})",
+       {},
+       "",
+       R"(invalid argument "source_type": must be one of sumur_gali, sumur_bor, pdam, tandon_bawah, tandon_atas)"},
+      {"payment_confirm", R"({"noinv":"INV/1","amount":5})", {}, "", R"(invalid argument "sender_name": is required)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
+    Result<mcp::CommandRun> run = toolbox().find(c.tool)->prepare(nlohmann::json::parse(c.arguments));
+    if (!c.error.empty()) {
+      ASSERT_FALSE(run);
+      EXPECT_EQ(run.error().text(), c.error);
+      EXPECT_EQ(run.error().kind(), ErrorKind::BadInput);
+      continue;
+    }
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_EQ(run->words, c.words);
+    EXPECT_EQ(run->answers, c.answers);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::testing
