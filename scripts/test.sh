@@ -54,7 +54,7 @@ if [[ "${1:-}" != "--quick" ]]; then
     build-tsan concurrency \
     "tarvo client_concurrency_tests telemetry_audit_concurrency_tests tui_tests tui_demo mcp_tests" \
     -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=thread
-  # Five targets: about 2.5 minutes of fuzzing after a 2-3 minute build.
+  # Seven targets: three and a half minutes of fuzzing after the build.
   step "fuzzing each input reader for 30 s under AddressSanitizer + UndefinedBehaviorSanitizer" scripts/fuzz.sh 30
   grep -E '^== fuzz_|executions' "$STEPS_LOG" | paste - - | sed 's/^== //; s/, 30 s//'
 fi
