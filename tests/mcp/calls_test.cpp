@@ -81,15 +81,21 @@ TEST_F(McpCalls, FailuresAreResultsWithTheErrorAndTheSessionGoesOn) {
   // Three megabytes of a name that never closes, with a NUL in it.
   shop.reply("product.php", 200, R"({"ok":true,"product":{"id":"TM1","name":"\u0000)" + std::string(3 << 20, 'x'));
   shop.reply("orders.php", 200, R"({"ok":true,"orders":[{"noinv":7}]})");
-  auto results = quietly({toolCall(1, "search", R"({"query":"drill"})"), toolCall(2, "product", R"({"id":"TM1"})"),
-                          toolCall(3, "orders_list", "{}"), toolCall(4, "account_show", "{}")});
+  shop.reply("categories.php", 200, R"({"ok":false,"error":")" + std::string(5000, 'e') + R"("})");
+  auto results =
+      quietly({toolCall(1, "search", R"({"query":"drill"})"), toolCall(2, "product", R"({"id":"TM1"})"),
+               toolCall(3, "orders_list", "{}"), toolCall(4, "account_show", "{}"), toolCall(5, "categories", "{}")});
   EXPECT_EQ(results[1]["isError"], true);
   EXPECT_EQ(text(results[1]), "Error: API error: index offline");
-  // The error quotes the broken answer: the result keeps its start.
+  // The broken answer is an error of its own; its bytes are not quoted back.
   EXPECT_EQ(results[2]["isError"], true);
   EXPECT_TRUE(text(results[2]).starts_with("Error: ")) << text(results[2]).substr(0, 200);
   EXPECT_LT(text(results[2]).size(), 2100u);
-  EXPECT_TRUE(text(results[2]).ends_with(" more bytes)")) << text(results[2]).substr(1900);
+  // A long error keeps its start and says how much was cut.
+  EXPECT_EQ(results[5]["isError"], true);
+  EXPECT_TRUE(text(results[5]).starts_with("Error: API error: eee")) << text(results[5]).substr(0, 200);
+  EXPECT_LT(text(results[5]).size(), 2100u);
+  EXPECT_TRUE(text(results[5]).ends_with(" more bytes)")) << text(results[5]).substr(1900);
   EXPECT_EQ(results[3]["isError"], true);
   EXPECT_NE(text(results[3]).find("orders[0].noinv"), std::string::npos) << text(results[3]);
   // Signed out: the tool says how to sign in, and nothing is sent.
