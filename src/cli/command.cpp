@@ -79,7 +79,7 @@ ArgRule countBetween(size_t low, size_t high, std::string message) {
 
 // --------------------------------------------------------------- command
 
-Command::Command(CommandSpec spec) : spec_(std::move(spec)) {
+Command::Command(CommandSpec&& spec) : spec_(std::move(spec)) {
   if (spec_.short_help.empty() && !spec_.alias_of.empty()) spec_.short_help = "Alias for '" + spec_.alias_of + "'";
   boolFlag(help_, "help", 'h', "help for " + name());
   if (!spec_.version.empty()) boolFlag(version_, "version", 0, "version for " + name());
@@ -91,7 +91,7 @@ Command& Command::add(std::unique_ptr<Command> child) {
   return *children_.back();
 }
 
-Command& Command::addCommand(CommandSpec spec, Action action) {
+Command& Command::addCommand(CommandSpec&& spec, Action action) {
   auto& child = add(std::make_unique<Command>(std::move(spec)));
   child.setAction(std::move(action));
   return child;

@@ -149,15 +149,15 @@ class Command {
     Options& options;
   };
 
-  explicit Command(CommandSpec spec);
+  explicit Command(CommandSpec&& spec);
 
   Command& add(std::unique_ptr<Command> child);
-  Command& addCommand(CommandSpec spec, Action action = nullptr);
+  Command& addCommand(CommandSpec&& spec, Action action = nullptr);
 
   // A command that owns a fresh `Options` value for its flags to bind
   // into; `run(options, args)` receives it once parsed.
   template <class Options, class Run>
-  WithOptions<Options> addCommand(CommandSpec spec, Run run) {
+  WithOptions<Options> addCommand(CommandSpec&& spec, Run run) {
     auto options = std::make_shared<Options>();
     Command& child =
         addCommand(std::move(spec), [options, run](const Args& args) { return run(std::as_const(*options), args); });

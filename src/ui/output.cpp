@@ -108,7 +108,9 @@ std::vector<std::string> firstLines(std::string_view text) {
 // `line` cut to at most `columns` display columns, the last of them "…"
 // when anything was cut.
 std::string cutToColumns(const std::string& line, size_t columns) {
-  if (displayWidth(line) <= columns) return line;
+  // No UTF-8 character is wider in columns than in bytes, so a short line
+  // needs no measuring: the common cell is answered without a second pass.
+  if (line.size() <= columns || displayWidth(line) <= columns) return line;
   size_t kept = 0;
   forEachCluster(line, [&](size_t end, size_t width) {
     if (width + 1 > columns) return false;

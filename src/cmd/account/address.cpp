@@ -75,7 +75,7 @@ void addressFields(cli::Command& command, api::AddressInput& input) {
 }  // namespace
 
 void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
-  auto spec = [alias](const std::string& sub, cli::CommandSpec own) {
+  auto spec = [alias](const std::string& sub, cli::CommandSpec&& own) -> cli::CommandSpec&& {
     return mirrored(alias, "account address" + sub, std::move(own));
   };
   auto& group = parent.addCommand(spec("", {.use = "address", .short_help = "Manage shipping addresses"}));

@@ -160,12 +160,12 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
 
 }  // namespace
 
-cli::CommandSpec mirrored(bool alias, std::string target, cli::CommandSpec own) {
+cli::CommandSpec&& mirrored(bool alias, std::string target, cli::CommandSpec&& own) {
   if (alias) {
     own.short_help.clear();
     own.alias_of = std::move(target);
   }
-  return own;
+  return std::move(own);
 }
 
 void addAccountCommands(cli::Command& root, Context& context) {

@@ -74,7 +74,7 @@ Status runWishlistWrite(const WishlistWrite& write, const WishlistCodeOptions& o
 }  // namespace
 
 void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
-  auto spec = [alias](const std::string& sub, cli::CommandSpec own) {
+  auto spec = [alias](const std::string& sub, cli::CommandSpec&& own) -> cli::CommandSpec&& {
     return mirrored(alias, "account wishlist" + sub, std::move(own));
   };
   auto& group = parent.addCommand(spec("", {.use = "wishlist", .short_help = "Manage your wishlist"}));
