@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(chosen->runnable());
   const tarvo::cli::ArgRule& rule = chosen->spec().args;
-  check(!rule || !rule(parsed->args).has_value());
+  check(!rule.check(parsed->args).has_value());
   return 0;
 }
