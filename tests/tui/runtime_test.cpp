@@ -417,6 +417,12 @@ TEST(StopTest, AUiThatCannotStopTakesTheTerminalBackAtOnce) {
 // The endings that go through the loop: the terminal is given back, then
 // the demo prints the reason and exits with status 1.
 TEST(EndingTest, InterruptHangupAndEndOfInputGiveTheTerminalBack) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer runs signal handlers at its own safe points; a signal
+  // sent while the first frame is written was never handled in about one
+  // run in ten here. The release and AddressSanitizer builds run this test.
+  GTEST_SKIP() << "ThreadSanitizer can hold an asynchronous signal back";
+#endif
   struct Case {
     const char* name;
     Attach attach;
