@@ -10,10 +10,10 @@
 
 namespace tarvo::cmd {
 
-// The spec of a command of a subtree that hangs under `account` and again
+// The description of a command of a subtree that hangs under `account` and again
 // under the root: its own there, and under the root an alias of `target`
 // (whose help says so). Changes `own` in place and hands it back, so a
-// spec passed on within one expression is never copied; the result refers
+// description passed on within one expression is never copied; the result refers
 // to `own` and must not outlive it.
 cli::CommandSpec&& mirrored(bool alias, std::string target, cli::CommandSpec&& own);
 
