@@ -7,10 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/steps.sh
 
+# ccache: rebuilds and fresh clones reuse what was compiled before.
 # dpkg-dev (dpkg-shlibdeps) and file: the Debian package of scripts/package.sh. libjq-dev: the jq
 # headers for --jq (its runtime, libjq1, comes with it and is opened only when --jq is given).
 build_pkgs=(build-essential cmake pkg-config ninja-build libcurl4-openssl-dev nlohmann-json3-dev
-  libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev libjq-dev dpkg-dev file)
+  libncurses-dev libutf8proc-dev libssl-dev libsqlite3-dev libcpp-httplib-dev libjq-dev dpkg-dev file ccache)
 # jq: bench/decode.sh compares with it; clang and libclang-rt-14-dev (its
 # libFuzzer and sanitizer runtimes): scripts/fuzz.sh; clang-format and
 # clang-tidy: scripts/lint.sh; man-db, groff-base and lintian check the
