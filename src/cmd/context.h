@@ -102,6 +102,10 @@ class Context {
   bool inputEnded() const { return in_.atEnd(); }
   // Whether a person types the answers at a terminal.
   bool inputIsTerminal() const { return in_.isTerminal(); }
+  // Whether a person is at the terminal: standard input and standard output
+  // both terminals. The one test for what only a person sees (questions,
+  // fitted tables, the pager, hints); scripts and pipes get the plain output.
+  bool atTerminal() const { return in_.isTerminal() && out.outIsTerminal(); }
 
   // The full-screen UI owns the terminal from now on: warnings are kept and
   // printed once it has handed the terminal back (printHeldWarnings), and
