@@ -120,7 +120,7 @@ Reply login(ShopContext& context, const ApiRequest& request) {
   fields.text("password");  // its type is checked here; the preparation hashed it
   if (fields.error()) return failure(400, *fields.error());
   const auto [account_id, stored] = stored_password(context, email);
-  if (!presented_password_matches(context, request, email, stored) || !account_id) {
+  if (!presented_password_matches(context, request, stored) || !account_id) {
     return failure(403, "invalid email or password");
   }
   context.db.run(
@@ -216,24 +216,21 @@ void revoke_other_sign_ins(ShopContext& context, const Caller& caller) {
 
 std::optional<Reply> hash_presented_password(Preparation& preparation, ApiRequest& request, const std::string& account,
                                              std::string_view password, const PasswordHash& stored) {
-  const int64_t wait = preparation.throttle().wait_seconds(account, request.client_address, preparation.now());
-  if (wait > 0) {
-    Reply refusal = failure(429, "too many failed password attempts; try again in " + std::to_string(wait) + " s");
+  auto admission = preparation.throttle().admit(account, request.client_address, preparation.now());
+  if (!admission.check) {
+    const int64_t wait = admission.wait_seconds;
+    Reply refusal = failure(429, "too many password attempts; try again in " + std::to_string(wait) + " s");
     refusal.retry_after_seconds = wait;
     return refusal;
   }
+  request.password_check = std::move(admission.check);
   request.presented_password = hash_like(password, stored);
   return std::nullopt;
 }
 
-bool presented_password_matches(ShopContext& context, const ApiRequest& request, const std::string& account,
-                                const PasswordHash& stored) {
+bool presented_password_matches(ShopContext& context, const ApiRequest& request, const PasswordHash& stored) {
   const bool matches = request.presented_password && same_hash(*request.presented_password, stored);
-  if (matches) {
-    context.throttle.succeeded(account);
-  } else {
-    context.throttle.failed(account, request.client_address, context.now());
-  }
+  if (request.password_check) request.password_check->settle(matches, context.now());
   return matches;
 }
 

@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -181,6 +185,40 @@ TEST_F(SignInThrottleTest, WrongCurrentPasswordsPauseTheAccount) {
   for (int i = 0; i < 6; ++i) expect_refused(change("not-it"), 403);
   expect_paused(change(kDefaultDemoPassword), 1);
   expect_paused(attempt(kDefaultDemoEmail, kDefaultDemoPassword), 1);
+}
+
+// Hashing as slow as the shop's own, so that wrong passwords sent together
+// are all still being checked when the first of them fails.
+class SlowHashThrottleTest : public SignInThrottleTest {
+ protected:
+  void adjust(ServerOptions& options) override { options.password_iterations = 100000; }
+};
+
+// Wrong passwords sent all at once were all hashed at once: a failure was
+// counted only once its hash was done. Now each check takes its place among
+// the free ones as it is let through, and the rest are refused at once.
+// One more may be checked once the free ones have failed, then the account
+// pauses (the test's clock stands still, so the pause never ends).
+TEST_F(SlowHashThrottleTest, SimultaneousWrongPasswordsGetOnlyTheFreeChecks) {
+  constexpr int kAttempts = 16;
+  constexpr int kFreeFailures = 5;
+  std::vector<std::string> sessions;
+  for (int i = 0; i < kAttempts; ++i) sessions.push_back(get("session.php").body.value("token", ""));
+  std::vector<int> statuses(kAttempts);
+  std::latch start(kAttempts);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kAttempts; ++i) {
+    clients.emplace_back([&, i] {
+      start.arrive_and_wait();
+      statuses[i] = post("login.php", {{"email", kDefaultDemoEmail}, {"password", "wrong-1"}}, sessions[i]).status;
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  const auto checked = std::count(statuses.begin(), statuses.end(), 403);
+  const auto refused = std::count(statuses.begin(), statuses.end(), 429);
+  EXPECT_GE(checked, 1);
+  EXPECT_LE(checked, kFreeFailures + 1);
+  EXPECT_EQ(checked + refused, kAttempts);
 }
 
 class FileDatabaseTest : public ShopFixture {
