@@ -62,6 +62,7 @@ struct ShopSettings {
   int64_t token_ttl_seconds = 3600;
   int64_t refresh_ttl_seconds = 30 * 24 * 3600;
   int64_t pending_session_ttl_seconds = 15 * 60;
+  int64_t max_pending_sessions = 1000;
   int password_iterations = 120000;
   std::string web_base;  // the shop's website, for product and collection links
 };

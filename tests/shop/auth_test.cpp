@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "shop_fixture.h"
@@ -240,6 +241,60 @@ class FileDatabaseTest : public ShopFixture {
   }
   std::filesystem::path directory_;
 };
+
+// The first column of the first row `sql` gives on the database file; -1
+// when it cannot be read.
+int64_t first_value(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  int64_t value = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    value = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return value;
+}
+
+class PendingSessionCapTest : public FileDatabaseTest {
+ protected:
+  static constexpr int kCap = 4;
+  void adjust(ServerOptions& options) override {
+    FileDatabaseTest::adjust(options);
+    options.max_pending_sessions = kCap;
+  }
+};
+
+// Every session.php kept its row until a day after it expired, signed in
+// or not: a client asking for sessions in a loop grew the table without
+// end. Past the cap the oldest sessions that have not signed in give way;
+// the newest still signs in, and signed-in sessions are not touched.
+TEST_F(PendingSessionCapTest, OldestPendingSessionsGiveWayPastTheCap) {
+  const SignIn signed_in = sign_in();
+  std::vector<std::string> pending;
+  for (int i = 0; i < 3 * kCap; ++i) pending.push_back(get("session.php").body.value("token", ""));
+  for (size_t i = 0; i < pending.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(get("introspect.php", pending[i]).status, i < pending.size() - kCap ? 401 : 200);
+  }
+  EXPECT_EQ(get("profile.php", signed_in.token).status, 200);
+  EXPECT_EQ(post("login.php", {{"email", kOtherEmail}, {"password", kOtherPassword}}, pending.back()).status, 200);
+  server_->stop();
+  // The two signed-in sessions and the pending ones the cap kept.
+  EXPECT_EQ(first_value(directory_ / "shop.db", "SELECT count(*) FROM sessions"), 2 + (kCap - 1));
+}
+
+// Tokens are dropped a day after they expire, when a session is next asked
+// for.
+TEST_F(FileDatabaseTest, ExpiredTokensAreDroppedADayLater) {
+  sign_in();
+  advance_clock(30 * 86400 + 86400 + 1);  // past the refresh token's end and a day
+  get("session.php");
+  server_->stop();
+  EXPECT_EQ(first_value(directory_ / "shop.db", "SELECT count(*) FROM sessions"), 1);
+  EXPECT_EQ(first_value(directory_ / "shop.db", "SELECT count(*) FROM refresh_tokens"), 0);
+}
 
 TEST_F(FileDatabaseTest, DatabaseHoldsNoPasswordOrTokenInClear) {
   const SignIn signed_in = sign_in();
