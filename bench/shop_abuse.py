@@ -11,6 +11,10 @@ Usage: python3 bench/shop_abuse.py [--shop build/tarvo-shop] [--tarvo build/tarv
   signin     latency of normal requests alone, while 8 clients fail to sign
              in as fast as they can, and while 8 clients make as many plain
              requests, with the temporary database and with a database file
+  sessions   session.php's median latency on a fresh shop and after 30,000
+             more anonymous sessions (at most 5 minutes of them), with the
+             temporary database: with a file, each session's commit is
+             most of its time
   telemetry-cost
              `tarvo search drill` with telemetry on and off (--no-telemetry),
              in alternating pairs, with the temporary database and with a
@@ -276,6 +280,46 @@ def signin_once(binary, db_file, clients, samples):
     shop.close()
 
 
+def scenario_sessions(binary, flood=30000, samples=300, seconds=300):
+    shop = Shop(binary)
+    conn = [None]
+
+    # One GET session.php on a kept-alive connection; its time, or None when
+    # it was not answered 200.
+    def one_session():
+        started = time.monotonic()
+        try:
+            if conn[0] is None:
+                conn[0] = http.client.HTTPConnection("127.0.0.1", shop.port, timeout=60)
+            conn[0].request("GET", f"{API}/session.php")
+            reply = conn[0].getresponse()
+            reply.read()
+            ok = reply.status == 200
+        except (OSError, http.client.HTTPException):
+            conn[0].close()
+            conn[0] = None
+            ok = False
+        return time.monotonic() - started if ok else None
+
+    def median_ms():
+        times = [t for t in (one_session() for _ in range(samples)) if t is not None]
+        return statistics.median(times) * 1000
+
+    fresh = median_ms()
+    made = 0
+    deadline = time.monotonic() + seconds
+    while made < flood and time.monotonic() < deadline:
+        one_session()
+        made += 1
+    flooded = median_ms()
+    if conn[0] is not None:
+        conn[0].close()
+    shop.stop()
+    print(f"sessions: session.php median on a fresh shop {fresh:.2f} ms; after {made} more sessions "
+          f"{flooded:.2f} ms ({flooded / fresh:.1f}x)")
+    shop.close()
+
+
 def scenario_telemetry_cost(binary, tarvo, pairs=200):
     for db_file in (False, True):
         telemetry_cost_once(binary, tarvo, db_file, pairs)
@@ -322,6 +366,7 @@ SCENARIOS = {
     "slow": scenario_slow,
     "telemetry": scenario_telemetry,
     "signin": scenario_signin,
+    "sessions": scenario_sessions,
     "telemetry-cost": scenario_telemetry_cost,
 }
 

@@ -186,8 +186,8 @@ Reply update_credentials(ShopContext& context, const ApiRequest& request) {
   const std::string email = trim(fields.text("new_email"));
   if (fields.error()) return failure(400, *fields.error());
   const Caller& caller = request.caller;
-  const auto [account_email, stored] = account_password(context.db, caller.account_id);
-  if (!presented_password_matches(context, request, account_email, stored)) {
+  const PasswordHash stored = account_password(context.db, caller.account_id).second;
+  if (!presented_password_matches(context, request, stored)) {
     return failure(403, "current password is incorrect");
   }
   if (password.empty() && email.empty()) return failure(400, "give new_password, new_email or both");

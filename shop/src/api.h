@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,11 +15,11 @@
 #include <string_view>
 
 #include "credentials.h"
+#include "sign_in_throttle.h"
 
 namespace tarvo::shop {
 
 class Database;
-class SignInThrottle;
 class TelemetryLog;
 
 using Json = nlohmann::ordered_json;
@@ -47,8 +48,10 @@ struct ApiRequest {
   std::string client_address;                     // the peer's IP address
   Caller caller;                                  // set on routes that need a sign-in
   // Set by a route's preparation: the password the caller presented, hashed
-  // like the stored one (see hash_like), and a new password's hash.
+  // like the stored one (see hash_like), the sign-in throttle's place for
+  // that check, and a new password's hash.
   std::optional<PasswordHash> presented_password;
+  std::unique_ptr<PasswordCheck> password_check;
   std::optional<PasswordHash> new_password;
 
   // The first value of a query parameter, or an empty string.
@@ -59,6 +62,7 @@ struct ShopSettings {
   int64_t token_ttl_seconds = 3600;
   int64_t refresh_ttl_seconds = 30 * 24 * 3600;
   int64_t pending_session_ttl_seconds = 15 * 60;
+  int64_t max_pending_sessions = 1000;
   int password_iterations = 120000;
   std::string web_base;  // the shop's website, for product and collection links
 };

@@ -66,11 +66,28 @@ Json user_summary(Database& db, int64_t account_id) {
 }
 
 // Tokens past their end are of no further use; dropping them a day later
-// keeps a long-running server's tables small.
+// keeps a long-running server's tables small. A batch at a time, so that a
+// backlog never holds the database lock for long: each new session clears
+// far more than it adds.
+constexpr int kForgetBatch = 100;
+
 void forget_expired(ShopContext& context) {
   const int64_t horizon = context.now() - 86400;
-  context.db.run("DELETE FROM sessions WHERE expires_at < ?1", horizon);
-  context.db.run("DELETE FROM refresh_tokens WHERE expires_at < ?1", horizon);
+  context.db.run("DELETE FROM sessions WHERE id IN (SELECT id FROM sessions WHERE expires_at < ?1 LIMIT ?2)", horizon,
+                 kForgetBatch);
+  context.db.run(
+      "DELETE FROM refresh_tokens WHERE id IN (SELECT id FROM refresh_tokens WHERE expires_at < ?1 LIMIT ?2)", horizon,
+      kForgetBatch);
+}
+
+// A session that has not signed in costs a row and proves nothing: past the
+// cap the oldest of them give way, so asking for sessions in a loop cannot
+// grow the table.
+void keep_pending_within_cap(ShopContext& context) {
+  context.db.run(
+      "DELETE FROM sessions WHERE account_id IS NULL AND id <= "
+      "(SELECT id FROM sessions WHERE account_id IS NULL ORDER BY id DESC LIMIT 1 OFFSET ?1)",
+      context.settings.max_pending_sessions);
 }
 
 Reply new_session(ShopContext& context, const ApiRequest&) {
@@ -79,6 +96,7 @@ Reply new_session(ShopContext& context, const ApiRequest&) {
   forget_expired(context);
   context.db.run("INSERT INTO sessions(token_hash, created_at, expires_at) VALUES (?1, ?2, ?3)", sha256_hex(token),
                  context.now(), context.now() + context.settings.pending_session_ttl_seconds);
+  keep_pending_within_cap(context);
   return success({{"token", token}});
 }
 
@@ -120,7 +138,7 @@ Reply login(ShopContext& context, const ApiRequest& request) {
   fields.text("password");  // its type is checked here; the preparation hashed it
   if (fields.error()) return failure(400, *fields.error());
   const auto [account_id, stored] = stored_password(context, email);
-  if (!presented_password_matches(context, request, email, stored) || !account_id) {
+  if (!presented_password_matches(context, request, stored) || !account_id) {
     return failure(403, "invalid email or password");
   }
   context.db.run(
@@ -216,24 +234,21 @@ void revoke_other_sign_ins(ShopContext& context, const Caller& caller) {
 
 std::optional<Reply> hash_presented_password(Preparation& preparation, ApiRequest& request, const std::string& account,
                                              std::string_view password, const PasswordHash& stored) {
-  const int64_t wait = preparation.throttle().wait_seconds(account, request.client_address, preparation.now());
-  if (wait > 0) {
-    Reply refusal = failure(429, "too many failed password attempts; try again in " + std::to_string(wait) + " s");
+  auto admission = preparation.throttle().admit(account, request.client_address, preparation.now());
+  if (!admission.check) {
+    const int64_t wait = admission.wait_seconds;
+    Reply refusal = failure(429, "too many password attempts; try again in " + std::to_string(wait) + " s");
     refusal.retry_after_seconds = wait;
     return refusal;
   }
+  request.password_check = std::move(admission.check);
   request.presented_password = hash_like(password, stored);
   return std::nullopt;
 }
 
-bool presented_password_matches(ShopContext& context, const ApiRequest& request, const std::string& account,
-                                const PasswordHash& stored) {
+bool presented_password_matches(ShopContext& context, const ApiRequest& request, const PasswordHash& stored) {
   const bool matches = request.presented_password && same_hash(*request.presented_password, stored);
-  if (matches) {
-    context.throttle.succeeded(account);
-  } else {
-    context.throttle.failed(account, request.client_address, context.now());
-  }
+  if (request.password_check) request.password_check->settle(matches, context.now());
   return matches;
 }
 

@@ -32,6 +32,19 @@ std::string content_length_problem(std::string_view values, std::string& agreed)
   }
 }
 
+// Whether a CR or LF stands anywhere but in a line's CRLF, or a NUL
+// anywhere: a reader that ends lines at a bare LF, or values at a NUL,
+// would see other fields than the framing here did.
+bool has_stray_control(std::string_view head) {
+  for (size_t at = 0; at < head.size(); ++at) {
+    const char c = head[at];
+    const bool paired =
+        (c == '\r' && at + 1 < head.size() && head[at + 1] == '\n') || (c == '\n' && at > 0 && head[at - 1] == '\r');
+    if (c == '\0' || ((c == '\r' || c == '\n') && !paired)) return true;
+  }
+  return false;
+}
+
 void append_value(std::string& values, std::string_view value) {
   if (!values.empty()) values += ", ";
   values += value;
@@ -65,6 +78,7 @@ void RequestFramer::read_head(std::string_view bytes) {
 // Reads the framing headers the way a strict reader would, refusing every
 // request a lenient one could frame differently.
 void RequestFramer::frame_body(std::string_view head) {
+  if (has_stray_control(head)) return refuse(400, "CR, LF or NUL inside a line of the request head");
   std::string lengths;
   std::string codings;
   bool has_coding = false;

@@ -134,6 +134,7 @@ std::optional<std::string> Server::State::open() {
   settings.token_ttl_seconds = options.token_ttl_seconds;
   settings.refresh_ttl_seconds = options.refresh_ttl_seconds;
   settings.password_iterations = options.password_iterations;
+  settings.max_pending_sessions = options.max_pending_sessions;
   settings.web_base = std::string("https://") + TARVO_SHOP_WEB_HOST;
   if (auto error = db.open(options.db_path)) return error;
   if (auto error = prepare_database(db)) return error;

@@ -94,6 +94,18 @@ CREATE TABLE balance_history(
   nilai INTEGER NOT NULL, action TEXT NOT NULL, note TEXT NOT NULL, created_at INTEGER NOT NULL);
 )sql";
 
+// Indexes made on every start, so that a database file of an earlier
+// version gets them too. They keep the upkeep of the token tables, which
+// runs under the database lock, from reading the whole tables: dropping
+// expired tokens, capping the sessions not signed in yet (in the order of
+// their ids, which an index holds after its columns), ending sign-ins.
+constexpr const char* kIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS sessions_by_expiry ON sessions(expires_at);
+CREATE INDEX IF NOT EXISTS sessions_by_account ON sessions(account_id);
+CREATE INDEX IF NOT EXISTS refresh_tokens_by_expiry ON refresh_tokens(expires_at);
+CREATE INDEX IF NOT EXISTS refresh_tokens_by_sign_in ON refresh_tokens(account_id, family);
+)sql";
+
 std::string invoice_number(int64_t created_at, int64_t order_id) {
   char sequence[16];
   std::snprintf(sequence, sizeof sequence, "%06lld", static_cast<long long>(order_id));
@@ -313,6 +325,20 @@ void add_sample_wishlist(Database& db, int64_t account_id, int64_t now) {
   }
 }
 
+// Creates the schema and the catalogue in an empty database.
+std::optional<std::string> create_schema(Database& db, int64_t version) {
+  if (version != 0 || db.integer("SELECT count(*) FROM sqlite_master").value_or(0) != 0) {
+    return "the database was not created by this shop (schema version " + std::to_string(version) + ")";
+  }
+  Transaction transaction(db);
+  db.exec(kSchema);
+  seed_catalogue(db);
+  db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  transaction.commit();
+  if (auto error = db.take_error()) return "cannot create the catalogue: " + *error;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int64_t OrderDraft::subtotal() const {
@@ -350,16 +376,11 @@ std::string create_order(Database& db, const OrderDraft& o) {
 std::optional<std::string> prepare_database(Database& db) {
   const int64_t version = db.integer("PRAGMA user_version").value_or(-1);
   if (auto error = db.take_error()) return "cannot read database: " + *error;
-  if (version == kSchemaVersion) return std::nullopt;
-  if (version != 0 || db.integer("SELECT count(*) FROM sqlite_master").value_or(0) != 0) {
-    return "the database was not created by this shop (schema version " + std::to_string(version) + ")";
+  if (version != kSchemaVersion) {
+    if (auto problem = create_schema(db, version)) return problem;
   }
-  Transaction transaction(db);
-  db.exec(kSchema);
-  seed_catalogue(db);
-  db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-  transaction.commit();
-  if (auto error = db.take_error()) return "cannot create the catalogue: " + *error;
+  db.exec(kIndexes);
+  if (auto error = db.take_error()) return "cannot index the database: " + *error;
   return std::nullopt;
 }
 

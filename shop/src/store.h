@@ -12,7 +12,8 @@ namespace tarvo::shop {
 class Database;
 
 // Creates the schema and the catalogue in an empty database; accepts a
-// database this program created before. Returns an error text otherwise.
+// database this program created before, and gives either the indexes a
+// later version added. Returns an error text otherwise.
 std::optional<std::string> prepare_database(Database& db);
 
 struct NewAccount {

@@ -1,7 +1,12 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
+#include <thread>
+#include <vector>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "shop_fixture.h"
@@ -183,6 +188,40 @@ TEST_F(SignInThrottleTest, WrongCurrentPasswordsPauseTheAccount) {
   expect_paused(attempt(kDefaultDemoEmail, kDefaultDemoPassword), 1);
 }
 
+// Hashing as slow as the shop's own, so that wrong passwords sent together
+// are all still being checked when the first of them fails.
+class SlowHashThrottleTest : public SignInThrottleTest {
+ protected:
+  void adjust(ServerOptions& options) override { options.password_iterations = 100000; }
+};
+
+// Wrong passwords sent all at once were all hashed at once: a failure was
+// counted only once its hash was done. Now each check takes its place among
+// the free ones as it is let through, and the rest are refused at once.
+// One more may be checked once the free ones have failed, then the account
+// pauses (the test's clock stands still, so the pause never ends).
+TEST_F(SlowHashThrottleTest, SimultaneousWrongPasswordsGetOnlyTheFreeChecks) {
+  constexpr int kAttempts = 16;
+  constexpr int kFreeFailures = 5;
+  std::vector<std::string> sessions;
+  for (int i = 0; i < kAttempts; ++i) sessions.push_back(get("session.php").body.value("token", ""));
+  std::vector<int> statuses(kAttempts);
+  std::latch start(kAttempts);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kAttempts; ++i) {
+    clients.emplace_back([&, i] {
+      start.arrive_and_wait();
+      statuses[i] = post("login.php", {{"email", kDefaultDemoEmail}, {"password", "wrong-1"}}, sessions[i]).status;
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  const auto checked = std::count(statuses.begin(), statuses.end(), 403);
+  const auto refused = std::count(statuses.begin(), statuses.end(), 429);
+  EXPECT_GE(checked, 1);
+  EXPECT_LE(checked, kFreeFailures + 1);
+  EXPECT_EQ(checked + refused, kAttempts);
+}
+
 class FileDatabaseTest : public ShopFixture {
  protected:
   // A restart within the test reuses the directory of the first start.
@@ -202,6 +241,60 @@ class FileDatabaseTest : public ShopFixture {
   }
   std::filesystem::path directory_;
 };
+
+// The first column of the first row `sql` gives on the database file; -1
+// when it cannot be read.
+int64_t first_value(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  int64_t value = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    value = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return value;
+}
+
+class PendingSessionCapTest : public FileDatabaseTest {
+ protected:
+  static constexpr int kCap = 4;
+  void adjust(ServerOptions& options) override {
+    FileDatabaseTest::adjust(options);
+    options.max_pending_sessions = kCap;
+  }
+};
+
+// Every session.php kept its row until a day after it expired, signed in
+// or not: a client asking for sessions in a loop grew the table without
+// end. Past the cap the oldest sessions that have not signed in give way;
+// the newest still signs in, and signed-in sessions are not touched.
+TEST_F(PendingSessionCapTest, OldestPendingSessionsGiveWayPastTheCap) {
+  const SignIn signed_in = sign_in();
+  std::vector<std::string> pending;
+  for (int i = 0; i < 3 * kCap; ++i) pending.push_back(get("session.php").body.value("token", ""));
+  for (size_t i = 0; i < pending.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(get("introspect.php", pending[i]).status, i < pending.size() - kCap ? 401 : 200);
+  }
+  EXPECT_EQ(get("profile.php", signed_in.token).status, 200);
+  EXPECT_EQ(post("login.php", {{"email", kOtherEmail}, {"password", kOtherPassword}}, pending.back()).status, 200);
+  server_->stop();
+  // The two signed-in sessions and the pending ones the cap kept.
+  EXPECT_EQ(first_value(directory_ / "shop.db", "SELECT count(*) FROM sessions"), 2 + (kCap - 1));
+}
+
+// Tokens are dropped a day after they expire, when a session is next asked
+// for.
+TEST_F(FileDatabaseTest, ExpiredTokensAreDroppedADayLater) {
+  sign_in();
+  advance_clock(30 * 86400 + 86400 + 1);  // past the refresh token's end and a day
+  get("session.php");
+  server_->stop();
+  EXPECT_EQ(first_value(directory_ / "shop.db", "SELECT count(*) FROM sessions"), 1);
+  EXPECT_EQ(first_value(directory_ / "shop.db", "SELECT count(*) FROM refresh_tokens"), 0);
+}
 
 TEST_F(FileDatabaseTest, DatabaseHoldsNoPasswordOrTokenInClear) {
   const SignIn signed_in = sign_in();

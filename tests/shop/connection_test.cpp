@@ -89,6 +89,17 @@ bool starts_with_status(const std::string& reply, const std::string& status) {
   return reply.rfind("HTTP/1.1 " + status + " ", 0) == 0;
 }
 
+// Sends `request` on a connection of its own; fails the test unless the
+// answer has that status and the error envelope.
+void expect_answer(int port, const std::string& request, const std::string& status) {
+  RawConnection connection(port);
+  ASSERT_TRUE(connection.connected());
+  connection.send(request);
+  const std::string reply = connection.receive().value_or("[no answer]");
+  EXPECT_TRUE(starts_with_status(reply, status)) << reply;
+  EXPECT_NE(reply.find("\"ok\":false"), std::string::npos) << reply;
+}
+
 // Requests that two readers could frame differently are refused, and so are
 // heads and bodies over their limits, as soon as their declared size is
 // known.
@@ -114,13 +125,37 @@ TEST_F(HostileClients, RequestsAreFramedStrictly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RawConnection connection(server_->port());
-    ASSERT_TRUE(connection.connected());
-    connection.send(c.request);
-    const std::string reply = connection.receive().value_or("[no answer]");
-    EXPECT_TRUE(starts_with_status(reply, c.status)) << reply;
-    EXPECT_NE(reply.find("\"ok\":false"), std::string::npos) << reply;
+    expect_answer(server_->port(), c.request, c.status);
   }
+}
+
+// A CR, LF or NUL inside a line of the head used to pass on to the HTTP
+// library, which reads a bare LF as the end of a line: it could see headers
+// the framing above never saw. Each is refused wherever it stands.
+TEST_F(HostileClients, ControlCharactersInTheHeadAreRefused) {
+  struct Case {
+    const char* name;
+    std::string request;
+  };
+  const std::string nul(1, '\0');
+  const std::string fields = "Host: 127.0.0.1\r\nConnection: close";
+  const std::string end = "\r\nContent-Length: 2\r\n\r\n{}";
+  const Case cases[] = {
+      {"a bare CR in a value", kPostHead + "X-Note: a\rb" + end},
+      {"a NUL in a value", kPostHead + "X-Note: a" + nul + "b" + end},
+      {"a bare LF in a value", kPostHead + "X-Note: a\nb" + end},
+      {"a NUL in a name", kPostHead + "X-No" + nul + "te: a" + end},
+      {"a bare LF ending the request line", "POST /api/v1/cli/login.php HTTP/1.1\n" + fields + end},
+      {"a bare CR in the request line", "POST /api/v1/cli/login.php\rHTTP/1.1\r\n" + fields + end},
+      {"a NUL in the request line", "POST /api/v1/cli/login.php" + nul + " HTTP/1.1\r\n" + fields + end},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_answer(server_->port(), c.request, "400");
+  }
+  // The same request without them is read, and refused only for want of a
+  // session.
+  expect_answer(server_->port(), kPostHead + "X-Note: a b" + end, "401");
 }
 
 // A body no handler reads, such as a GET's, is skipped: it used to be read

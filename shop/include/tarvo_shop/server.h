@@ -38,6 +38,9 @@ struct ServerOptions {
   bool enable_faults = false;  // serves /__admin/fault and /__admin/telemetry
   bool log_requests = false;   // one line per request on standard error
   int password_iterations = 120000;
+  // Sessions from session.php that have not signed in yet, at most; past
+  // it the oldest of them are dropped.
+  int64_t max_pending_sessions = 1000;
   // Seconds since the Unix epoch; the system clock when empty. Read from
   // several threads, so a replacement must be thread-safe.
   std::function<int64_t()> clock;
