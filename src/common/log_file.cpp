@@ -26,6 +26,10 @@ using Clock = std::chrono::system_clock;
 constexpr int kMaxAttempts = 8;
 // Rotated names tried per second before the file is left to grow.
 constexpr int kMaxRotatedNames = 1000;
+// The lines name people, their addresses and what they bought: what is
+// created for a log is its user's alone, whoever may read the folder above.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirectoryMode = 0700;
 
 struct LocalTime {
   std::tm fields{};
@@ -103,11 +107,11 @@ void lockExclusive(int fd) {
 int openForAppend(const std::string& path, PrepareDirectories prepare) {
   // Never blocks on a FIFO.
   constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path.c_str(), kFlags, 0644);
+  int fd = ::open(path.c_str(), kFlags, kFileMode);
   if (fd >= 0 || errno != ENOENT) return fd;
   if (prepare != nullptr) prepare(path);
-  if (files::makeDirs(std::filesystem::path(path).parent_path().string(), 0755)) return -1;
-  return ::open(path.c_str(), kFlags, 0644);
+  if (files::makeDirs(std::filesystem::path(path).parent_path().string(), kDirectoryMode)) return -1;
+  return ::open(path.c_str(), kFlags, kFileMode);
 }
 
 // False when another process rotated the file after it was opened here.

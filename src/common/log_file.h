@@ -13,11 +13,13 @@ namespace tarvo::logfile {
 inline constexpr int64_t kRotateBytes = 5 * 1024 * 1024;
 
 // Called with the log's path before missing directories are created, for a
-// caller whose directories need more than the defaults (a private mode).
+// caller whose directories follow rules of their own (the configuration
+// directory's).
 using PrepareDirectories = void (*)(const std::string& path);
 
-// Appends `line` and a line feed in one write, creating the file (0644) and,
-// when missing, the directories (0755; `prepare` runs first). Before the
+// Appends `line` and a line feed in one write, creating the file (0600) and,
+// when missing, the directories (0700; `prepare` runs first): the lines
+// name people and what they bought. What exists keeps its mode. Before the
 // write a file of kRotateBytes or more is renamed to its path + "." +
 // fourteen digits of local time (and, when that name is taken, + "." + a
 // counter: a rotated file is never replaced). Safe from several threads and

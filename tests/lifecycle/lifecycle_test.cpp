@@ -111,6 +111,12 @@ TEST_F(Lifecycle, AuditLogFlagChoosesTheFile) {
   ASSERT_EQ(home.run({"browse", "--audit-log", custom}).status, 0);
   EXPECT_EQ(jsonLines(custom).size(), 1u);
   EXPECT_FALSE(fs::exists(logs() + "audit.log"));
+  // Outside ~/.tarvo, too, the log and the folders made for it are the
+  // user's alone: the entries name people and their addresses.
+  auto mode = [](const std::string& path) { return fs::status(path).permissions(); };
+  EXPECT_EQ(mode(home.dir() + "/elsewhere"), fs::perms::owner_all);
+  EXPECT_EQ(mode(home.dir() + "/elsewhere/nested"), fs::perms::owner_all);
+  EXPECT_EQ(mode(custom), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Lifecycle, BrokenLogLocationsChangeNothingTheUserSees) {

@@ -134,9 +134,7 @@ TEST_F(AuditLogTest, TheFirstEntryInsideTheConfigurationDirectoryMakesItPrivate)
   EXPECT_EQ(readLines((config_dir / "logs" / "audit.log").string()).size(), 1u);
   auto mode = [](const std::filesystem::path& dir) { return std::filesystem::status(dir).permissions(); };
   EXPECT_EQ(mode(config_dir), std::filesystem::perms::owner_all);
-  EXPECT_EQ(mode(config_dir / "logs"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
+  EXPECT_EQ(mode(config_dir / "logs"), std::filesystem::perms::owner_all);
 }
 
 struct PassCase {

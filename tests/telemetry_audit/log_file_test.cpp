@@ -105,9 +105,40 @@ TEST_F(AppendLineTest, CreatesDirectoriesAndFileAndAppendsWholeLines) {
   appendLine(path, R"({"n":1})");
   appendLine(path, R"({"n":2})");
   EXPECT_EQ(readFile(path), "{\"n\":1}\n{\"n\":2}\n");
-  EXPECT_EQ(modeOf(dir_.file("a")), 0755u);
-  EXPECT_EQ(modeOf(dir_.file("a/b")), 0755u);
-  EXPECT_EQ(modeOf(path), 0644u);
+  EXPECT_EQ(modeOf(dir_.file("a")), 0700u);
+  EXPECT_EQ(modeOf(dir_.file("a/b")), 0700u);
+  EXPECT_EQ(modeOf(path), 0600u);
+}
+
+// The lines name people, their addresses and what they bought: whatever the
+// log creates is its owner's alone, even under a umask that takes nothing
+// away. What was there before keeps the mode its owner gave it.
+TEST_F(AppendLineTest, WhatItCreatesIsPrivateWhatWasThereKeepsItsMode) {
+  ::umask(0);
+  std::filesystem::create_directory(dir_.file("shared"));
+  ::chmod(dir_.file("shared").c_str(), 0755);
+  writeFile(dir_.file("kept.log"), "");
+  ::chmod(dir_.file("kept.log").c_str(), 0644);
+  writeFile(dir_.file("full.log"), std::string(kRotateBytes, 'x'));
+  ::chmod(dir_.file("full.log").c_str(), 0644);
+
+  appendLine(dir_.file("shared/new/app.log"), "line");
+  appendLine(dir_.file("kept.log"), "line");
+  appendLine(dir_.file("full.log"), "line");
+
+  struct Case {
+    std::string path;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {dir_.file("shared"), 0755},
+      {dir_.file("shared/new"), 0700},
+      {dir_.file("shared/new/app.log"), 0600},
+      {dir_.file("kept.log"), 0644},
+      {dir_.file("full.log"), 0600},  // the fresh file after the rotation
+      {dir_.file(rotatedNames("full.log").at(0)), 0644},
+  };
+  for (const Case& c : cases) EXPECT_EQ(modeOf(c.path), c.mode) << c.path;
 }
 
 TEST_F(AppendLineTest, RotatesOnlyFromFiveMebibytesOn) {
