@@ -179,10 +179,13 @@ TEST_F(AppendLineTest, RotationNeverReplacesAnEarlierRotatedFile) {
   }
   std::string first(kRotateBytes, '1');
   std::string second(kRotateBytes, '2');
+  // Room for every rotated file here: what is asked is whether one is
+  // replaced, not which are kept.
+  constexpr size_t kKeepAll = 20;
   writeFile(path_, first);
-  appendLine(path_, "a");
+  appendLine(path_, "a", nullptr, kKeepAll);
   writeFile(path_, second + readFile(path_));
-  appendLine(path_, "b");
+  appendLine(path_, "b", nullptr, kKeepAll);
 
   for (int offset = -2; offset <= 5; ++offset)
     EXPECT_EQ(readFile(taken[offset + 2]), "earlier " + std::to_string(offset));
@@ -195,6 +198,30 @@ TEST_F(AppendLineTest, RotationNeverReplacesAnEarlierRotatedFile) {
   EXPECT_EQ(contents[0], first);
   EXPECT_EQ(contents[1], second + "a\n");
   EXPECT_EQ(readFile(path_), "b\n");
+}
+
+// Rotated files are kept to a number, so that the logs stop growing: the
+// oldest by the time in their names (and their counter, as a number) go.
+TEST_F(AppendLineTest, RotationKeepsTheNewestFiveRotatedFiles) {
+  const std::vector<std::string> earlier = {
+      "app.log.20200101000000", "app.log.20200101000000.1", "app.log.20200101000000.2", "app.log.20200101000000.10",
+      "app.log.20200102000000", "app.log.20200103000000",   "app.log.20200104000000"};
+  // Names that only look alike, and belong to someone else.
+  const std::vector<std::string> unrelated = {"app.log.old", "app.log.20200101000000.tmp", "app.log.2020010100000",
+                                              "other.log.20190101000000"};
+  for (const std::string& name : earlier) writeFile(dir_.file(name), name);
+  for (const std::string& name : unrelated) writeFile(dir_.file(name), name);
+  writeFile(path_, std::string(kRotateBytes, 'x'));
+
+  appendLine(path_, "next");
+
+  std::vector<std::string> rotated = rotatedNames();
+  ASSERT_EQ(rotated.size(), 5u) << ::testing::PrintToString(rotated);
+  for (const std::string& name :
+       {"app.log.20200101000000.10", "app.log.20200102000000", "app.log.20200103000000", "app.log.20200104000000"})
+    EXPECT_NE(std::find(rotated.begin(), rotated.end(), name), rotated.end()) << name;
+  EXPECT_EQ(readFile(path_), "next\n");
+  for (const std::string& name : unrelated) EXPECT_EQ(readFile(dir_.file(name)), name);
 }
 
 // A full disk used to leave a fragment that the next line continued. A file
