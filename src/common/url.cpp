@@ -1,5 +1,6 @@
 #include "common/url.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/strings.h"
