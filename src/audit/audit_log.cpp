@@ -7,6 +7,7 @@
 
 #include "common/log_file.h"
 #include "common/strings.h"
+#include "common/utf8.h"
 #include "config/config.h"
 #include "redact/redact.h"
 
@@ -33,6 +34,24 @@ Settings currentSettings() {
 // What a dry run reports as the shop's answer.
 nlohmann::json simulatedResponse() {
   return {{"ok", true}, {"dry_run", true}, {"message", "request simulated; no changes were made"}};
+}
+
+// `text` cut between characters at kMaxValueBytes, saying how much was
+// left out.
+void bound(std::string& text) {
+  if (text.size() <= kMaxValueBytes) return;
+  const size_t kept = utf8::cutBetweenCharacters(text, kMaxValueBytes).size();
+  const size_t left_out = text.size() - kept;
+  text.resize(kept);
+  text += "... (" + std::to_string(left_out) + " more bytes)";
+}
+
+void boundStrings(nlohmann::json& value) {
+  if (value.is_string()) {
+    bound(value.get_ref<std::string&>());
+  } else if (value.is_structured()) {
+    for (nlohmann::json& item : value) boundStrings(item);
+  }
 }
 
 bool succeeded(PassOutcome outcome) {
@@ -86,6 +105,11 @@ void append(Entry entry, bool response_redacted) {
   // A large answer redacted again would be held three times over at once.
   if (!response_redacted) entry.Response = redact::SanitizeValue(entry.Response);
   entry.Error = redact::sanitizeString(redact::maskUserInfo(entry.Error));
+  // After redaction, which must see a secret whole to recognise it.
+  bound(entry.Endpoint);
+  bound(entry.Error);
+  boundStrings(entry.RequestBody);
+  boundStrings(entry.Response);
   std::string line = json::toJson(entry, json::Layout::Compact);
   if (line.empty()) return;
   logfile::appendLine(current.path, line, config::MakeConfigDirFor);

@@ -3,6 +3,7 @@
 // every failure inside is silent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,9 +59,16 @@ bool Enabled();
 // unset or empty.
 std::string DefaultPath();
 
+// A string of an entry longer than this (the endpoint, the error, any
+// string in the bodies) is cut to it between two characters and ends in
+// "... (N more bytes)", N the bytes left out: an argument or an answer of any size leaves a line whose
+// every value is bounded.
+inline constexpr size_t kMaxValueBytes = 4096;
+
 // Stamps the entry with the local time, fills in the configured command when
-// the entry has none, redacts the bodies and the error text and appends one
-// line. Does nothing while disabled or without a path.
+// the entry has none, redacts the bodies and the error text, cuts long
+// strings (kMaxValueBytes) and appends one line. Does nothing while disabled
+// or without a path.
 void Log(Entry entry);
 
 // The entry of one pass of an API request. Refreshed and EncodingFailure

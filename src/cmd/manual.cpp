@@ -40,24 +40,31 @@ cli::ManualSection environment() {
 }
 
 cli::ManualSection files() {
-  return {
-      .title = "FILES",
-      .entries = {
-          {"~/.tarvo/config.json",
-           "The configuration: base_url (the shop's API), token and refresh_token (the sign-in), "
-           "telemetry_enabled and telemetry_endpoint, and max_answer_bytes (the largest answer accepted from "
-           "the shop, 67108864 when absent; no command writes it). The directory is private (0700), the file "
-           "0600; it is replaced whole on every change."},
-          {"~/.tarvo/config.lock",
-           "Held while an access token is renewed or the tokens are replaced, so that commands running at once "
-           "renew it one at a time and a sign-out is never undone by a renewal. A command waits for it as long "
-           "as for an answer of the shop, then fails with a timeout."},
-          {"~/.tarvo/logs/audit.log",
-           "One JSON line per request sent to the shop or simulated by --dry-run: time, command, method, "
-           "endpoint, status, duration, request body and response, with passwords and tokens replaced by "
-           "[redacted]. --audit-log chooses another file, --no-audit-log writes none."},
-          {"~/.tarvo/logs/telemetry.log", "The telemetry events of this machine, one JSON line each (see TELEMETRY)."},
-      }};
+  return {.title = "FILES",
+          .entries = {
+              {"~/.tarvo/config.json",
+               "The configuration: base_url (the shop's API), token and refresh_token (the sign-in), "
+               "telemetry_enabled and telemetry_endpoint, and max_answer_bytes (the largest answer accepted from "
+               "the shop, 67108864 when absent; no command writes it). The directory is private (0700), the file "
+               "0600; it is replaced whole on every change."},
+              {"~/.tarvo/config.lock",
+               "Held while an access token is renewed or the tokens are replaced, so that commands running at once "
+               "renew it one at a time and a sign-out is never undone by a renewal. A command waits for it as long "
+               "as for an answer of the shop, then fails with a timeout."},
+              {"~/.tarvo/logs/audit.log",
+               "One JSON line per request sent to the shop or simulated by --dry-run: time, command, method, "
+               "endpoint, status, duration, request body and response, with passwords and tokens replaced by "
+               "[redacted]. A string longer than 4096 bytes (the endpoint, the error, any string of the request or "
+               "the response) is cut at a character boundary and ends in ... (N more bytes), N the bytes left out. "
+               "At 5 MiB the file is moved aside to its name followed by a dot and the local time as fourteen "
+               "digits (audit.log.20261216093000); only the newest five such files are kept, older ones are "
+               "deleted. The file and the folders made for it are created readable by their owner alone (0600 and "
+               "0700); a file or folder that already exists keeps its mode. --audit-log chooses another file, "
+               "--no-audit-log writes none."},
+              {"~/.tarvo/logs/telemetry.log",
+               "The telemetry events of this machine, one JSON line each (see TELEMETRY); moved aside, kept and "
+               "created as the audit log is."},
+          }};
 }
 
 cli::ManualSection telemetry() {
@@ -71,9 +78,13 @@ cli::ManualSection telemetry() {
               "and, when signed in, a SHA-256 hash of the access token instead of any name.\n"
               "\n"
               "Events are appended to ~/.tarvo/logs/telemetry.log and posted in the background to the "
-              "collector: telemetry_endpoint of the configuration, else the shop's base_url followed by "
-              "/telemetry.php, with the access token as credentials. Delivery never delays a command; what "
-              "cannot be delivered is dropped.\n"
+              "collector: --telemetry-endpoint, else telemetry_endpoint of the configuration, else the shop's "
+              "base_url followed by /telemetry.php. The access token goes with them as credentials only when "
+              "the collector has the shop's origin: the scheme, host and port of base_url (scheme and host "
+              "compared in lower case, a missing port read as 80 for http and 443 for https, host names as "
+              "written, so localhost is not 127.0.0.1). Any other collector, plain http to an https shop "
+              "included, gets the events without it. Delivery never delays a command; what cannot be delivered "
+              "is dropped.\n"
               "\n"
               "To turn telemetry off for good, set \"telemetry_enabled\": false in ~/.tarvo/config.json or "
               "TARVO_TELEMETRY=0 in the environment; for one command, give --no-telemetry. Nothing is then "

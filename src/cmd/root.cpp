@@ -14,6 +14,7 @@
 #include "cmd/context.h"
 #include "cmd/dry_run.h"
 #include "cmd/families.h"
+#include "common/url.h"
 #include "telemetry/telemetry.h"
 #include "version/version.h"
 
@@ -32,7 +33,11 @@ void preRun(const cli::Command& command, const cli::Args& args, Context& context
   std::string collector = override_endpoint.empty() ? config::GetTelemetryEndpoint(cfg) : override_endpoint;
   // A token that could end its header line is never sent, not even to the collector.
   std::string token = api::validToken(cfg.Token) ? cfg.Token : std::string();
-  telemetry::Configure(telemetry_on, collector, token, kVersion, "", token);
+  // The token is the shop's credential: it goes where the shop's own
+  // requests go (scheme, host and port), never to a collector elsewhere or
+  // over plain http; the hash still ties the events to their user.
+  std::string bearer = url::sameOrigin(collector, cfg.BaseURL) ? token : std::string();
+  telemetry::Configure(telemetry_on, collector, bearer, kVersion, "", token);
   audit::Configure(!context.global.no_audit_log, context.global.audit_log, command.path());
   context.observeWithTelemetry(telemetry_on);
   telemetry::StartCommand(command.path(), args, context.channel);

@@ -9,9 +9,14 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "common/files.h"
 
@@ -26,6 +31,11 @@ using Clock = std::chrono::system_clock;
 constexpr int kMaxAttempts = 8;
 // Rotated names tried per second before the file is left to grow.
 constexpr int kMaxRotatedNames = 1000;
+// The lines name people, their addresses and what they bought: what is
+// created for a log is its user's alone, whoever may read the folder above.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirectoryMode = 0700;
+constexpr size_t kStampDigits = 14;
 
 struct LocalTime {
   std::tm fields{};
@@ -103,11 +113,11 @@ void lockExclusive(int fd) {
 int openForAppend(const std::string& path, PrepareDirectories prepare) {
   // Never blocks on a FIFO.
   constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path.c_str(), kFlags, 0644);
+  int fd = ::open(path.c_str(), kFlags, kFileMode);
   if (fd >= 0 || errno != ENOENT) return fd;
   if (prepare != nullptr) prepare(path);
-  if (files::makeDirs(std::filesystem::path(path).parent_path().string(), 0755)) return -1;
-  return ::open(path.c_str(), kFlags, 0644);
+  if (files::makeDirs(std::filesystem::path(path).parent_path().string(), kDirectoryMode)) return -1;
+  return ::open(path.c_str(), kFlags, kFileMode);
 }
 
 // False when another process rotated the file after it was opened here.
@@ -130,14 +140,66 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool rotate(const std::string& path) {
+// The name the file was moved to, or empty when it stays.
+std::string rotate(const std::string& path) {
   std::string stamped = path + "." + rotationStamp(Clock::now());
   for (int n = 0; n < kMaxRotatedNames; ++n) {
     std::string target = n == 0 ? stamped : stamped + "." + std::to_string(n);
-    if (moveWithoutReplacing(path, target)) return true;
-    if (errno != EEXIST) return false;
+    if (moveWithoutReplacing(path, target)) return target;
+    if (errno != EEXIST) return {};
   }
-  return false;
+  return {};
+}
+
+// Where a rotated file stands among its log's: by its time, then its counter.
+struct RotatedName {
+  std::string stamp;
+  unsigned counter = 0;
+  std::string name;
+  bool operator<(const RotatedName& other) const {
+    return std::tie(stamp, counter) < std::tie(other.stamp, other.counter);
+  }
+};
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// `name` read as a name rotate() gives the log `base`; nothing when it is
+// some other file's.
+std::optional<RotatedName> asRotated(std::string_view base, std::string_view name) {
+  if (name.size() < base.size() + 1 + kStampDigits || name.substr(0, base.size()) != base || name[base.size()] != '.')
+    return std::nullopt;
+  std::string_view rest = name.substr(base.size() + 1);
+  RotatedName rotated{.stamp = std::string(rest.substr(0, kStampDigits)), .name = std::string(name)};
+  rest.remove_prefix(kStampDigits);
+  if (!allDigits(rotated.stamp)) return std::nullopt;
+  if (rest.empty()) return rotated;
+  if (rest.front() != '.' || !allDigits(rest.substr(1))) return std::nullopt;
+  auto [end, error] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), rotated.counter);
+  if (error != std::errc()) return std::nullopt;
+  return rotated;
+}
+
+// Deletes the oldest rotated files of the log at `path`, keeping `newest`
+// (just made) and `keep` - 1 others. The clock may have gone back since the
+// others were made, so `newest` is kept whatever its name.
+void pruneRotated(const std::string& path, const std::string& newest, size_t keep) {
+  const std::filesystem::path log(path);
+  const std::filesystem::path dir = log.has_parent_path() ? log.parent_path() : ".";
+  const std::string base = log.filename().string();
+  const std::string kept = std::filesystem::path(newest).filename().string();
+  std::vector<RotatedName> others;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name == kept) continue;
+    if (std::optional<RotatedName> rotated = asRotated(base, name)) others.push_back(std::move(*rotated));
+  }
+  const size_t kept_others = keep > 0 ? keep - 1 : 0;
+  if (others.size() <= kept_others) return;
+  std::sort(others.begin(), others.end());
+  for (size_t i = 0; i + kept_others < others.size(); ++i) (void)::unlink((dir / others[i].name).c_str());
 }
 
 // The log promises whole lines: a write cut short (a full disk, a file size
@@ -152,7 +214,7 @@ void writeWhole(int fd, const std::string& record, off_t size_before) {
 
 }  // namespace
 
-void appendLine(const std::string& path, std::string_view line, PrepareDirectories prepare) {
+void appendLine(const std::string& path, std::string_view line, PrepareDirectories prepare, size_t keep_rotated) {
   if (path.empty()) return;
   std::string record(line);
   record += '\n';
@@ -167,7 +229,11 @@ void appendLine(const std::string& path, std::string_view line, PrepareDirectori
     if (!stillAtPath(opened, path)) continue;
     // After a rotation the line goes to the fresh file; when the move
     // fails it goes to the full one.
-    if (opened.st_size >= kRotateBytes && rotate(path)) continue;
+    std::string rotated = opened.st_size >= kRotateBytes ? rotate(path) : std::string();
+    if (!rotated.empty()) {
+      pruneRotated(path, rotated, keep_rotated);
+      continue;
+    }
     writeWhole(file.get(), record, opened.st_size);
     return;
   }

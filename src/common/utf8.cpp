@@ -34,4 +34,14 @@ size_t decode(std::string_view text, char32_t& code_point) {
   return len;
 }
 
+std::string_view cutBetweenCharacters(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text;
+  constexpr int kMostContinuationBytes = 3;
+  size_t cut = limit;
+  for (int back = 0; back < kMostContinuationBytes && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+       ++back)
+    --cut;
+  return text.substr(0, cut);
+}
+
 }  // namespace tarvo::utf8

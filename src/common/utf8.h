@@ -9,4 +9,9 @@ namespace tarvo::utf8 {
 // overlong forms, surrogates and values past U+10FFFF are refused.
 size_t decode(std::string_view text, char32_t& code_point);
 
+// The start of `text` of at most `limit` bytes that ends between two
+// characters. In malformed text a run of continuation bytes longer than a
+// character has is cut inside, rather than dropped whole.
+std::string_view cutBetweenCharacters(std::string_view text, size_t limit);
+
 }  // namespace tarvo::utf8

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/strings.h"
+#include "common/utf8.h"
 #include "json/parse.h"
 
 namespace tarvo::redact {
@@ -58,14 +59,6 @@ std::string literalText(std::string_view literal) {
     return std::string(literal.substr(1, literal.size() - 2));
   nlohmann::json decoded = nlohmann::json::parse(literal, nullptr, /*allow_exceptions=*/false);
   return decoded.is_string() ? decoded.get<std::string>() : std::string(literal);
-}
-
-// `text` cut to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string_view cutBetweenCharacters(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return text;
-  size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
 }
 
 // Reads back what the writer produced, as a generic value whose numbers are
@@ -184,7 +177,7 @@ std::string redactMembersInText(std::string_view text) {
 }
 
 std::string quoteRawBody(std::string_view body) {
-  std::string_view shown = cutBetweenCharacters(body, kQuotedBodyBytes);
+  std::string_view shown = utf8::cutBetweenCharacters(body, kQuotedBodyBytes);
   std::string quoted = redactMembersInText(shown);
   if (strings::toLower(quoted).find("bearer ") != std::string::npos) return std::string(kRedacted);
   if (shown.size() < body.size()) quoted += "... (" + std::to_string(body.size()) + " bytes)";

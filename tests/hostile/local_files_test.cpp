@@ -121,8 +121,8 @@ TEST_F(LocalFiles, ASymlinkedConfigurationStaysALink) {
     EXPECT_EQ(entry.path().filename(), "tarvo.json");  // no temporary left behind
 }
 
-// Whichever file is written first, the configuration directory is private;
-// the logs folder inside it keeps its own mode.
+// Whichever file is written first, the configuration directory is private,
+// and so are the logs folder and the log made in it.
 TEST_F(LocalFiles, TheConfigurationDirectoryIsPrivateWhenALogCreatesIt) {
   fs::remove_all(home.dir() + "/.tarvo");
   // Telemetry of a command that sends nothing to the shop; its collector is
@@ -132,7 +132,8 @@ TEST_F(LocalFiles, TheConfigurationDirectoryIsPrivateWhenALogCreatesIt) {
   EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(fs::exists(logs() + "/telemetry.log"));
   EXPECT_EQ(modeOf(home.dir() + "/.tarvo"), 0700u);
-  EXPECT_EQ(modeOf(logs()), 0755u);
+  EXPECT_EQ(modeOf(logs()), 0700u);
+  EXPECT_EQ(modeOf(logs() + "/telemetry.log"), 0600u);
 }
 
 }  // namespace

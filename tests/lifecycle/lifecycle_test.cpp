@@ -111,6 +111,26 @@ TEST_F(Lifecycle, AuditLogFlagChoosesTheFile) {
   ASSERT_EQ(home.run({"browse", "--audit-log", custom}).status, 0);
   EXPECT_EQ(jsonLines(custom).size(), 1u);
   EXPECT_FALSE(fs::exists(logs() + "audit.log"));
+  // Outside ~/.tarvo, too, the log and the folders made for it are the
+  // user's alone: the entries name people and their addresses.
+  auto mode = [](const std::string& path) { return fs::status(path).permissions(); };
+  EXPECT_EQ(mode(home.dir() + "/elsewhere"), fs::perms::owner_all);
+  EXPECT_EQ(mode(home.dir() + "/elsewhere/nested"), fs::perms::owner_all);
+  EXPECT_EQ(mode(custom), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A long query leaves an entry shorter than the query: its endpoint cut, not
+// written out in full. (The loopback shop takes a target of up to 8 KiB.)
+TEST_F(Lifecycle, ALongArgumentLeavesABoundedEntry) {
+  shop.reply("search.php", 200, R"({"ok":true,"results":[]})");
+  const std::string query(6000, 'q');
+  ASSERT_EQ(home.run({"search", query}).status, 0);
+  auto audit = jsonLines(logs() + "audit.log");
+  ASSERT_EQ(audit.size(), 1u);
+  const std::string endpoint = audit[0]["endpoint"];
+  EXPECT_EQ(endpoint.substr(0, 13), "search.php?q=");
+  EXPECT_TRUE(endpoint.ends_with(" more bytes)")) << endpoint.substr(endpoint.size() - 40);
+  EXPECT_LT(fs::file_size(logs() + "audit.log"), query.size());
 }
 
 TEST_F(Lifecycle, BrokenLogLocationsChangeNothingTheUserSees) {

@@ -134,9 +134,57 @@ TEST_F(AuditLogTest, TheFirstEntryInsideTheConfigurationDirectoryMakesItPrivate)
   EXPECT_EQ(readLines((config_dir / "logs" / "audit.log").string()).size(), 1u);
   auto mode = [](const std::filesystem::path& dir) { return std::filesystem::status(dir).permissions(); };
   EXPECT_EQ(mode(config_dir), std::filesystem::perms::owner_all);
-  EXPECT_EQ(mode(config_dir / "logs"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
+  EXPECT_EQ(mode(config_dir / "logs"), std::filesystem::perms::owner_all);
+}
+
+// A long string shown by its size and its end, where a cut shows.
+::testing::AssertionResult sameString(const nlohmann::json& value, const std::string& expected) {
+  const std::string got = value.is_string() ? value.get<std::string>() : value.dump();
+  if (got == expected) return ::testing::AssertionSuccess();
+  auto end = [](const std::string& text) { return text.size() <= 40 ? text : "..." + text.substr(text.size() - 40); };
+  return ::testing::AssertionFailure() << got.size() << " bytes ending \"" << end(got) << "\", not " << expected.size()
+                                       << " bytes ending \"" << end(expected) << "\"";
+}
+
+// An argument of any size would otherwise land in the log in full, and
+// more than once (the endpoint's query, the error that quotes the URL, the
+// answer that echoes it). Written out, not taken from the code: 4096 bytes.
+TEST_F(AuditLogTest, LongValuesAreCutAtACharacterBoundaryAndSayHowMuchWasLeftOut) {
+  const std::string e_acute = "\u00e9";       // two bytes
+  const std::string grinning = "\U0001F600";  // four bytes
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"at the limit", std::string(4096, 'a'), std::string(4096, 'a')},
+      {"one byte over", std::string(4097, 'a'), std::string(4096, 'a') + "... (1 more bytes)"},
+      {"a character across the limit", std::string(4095, 'a') + e_acute + "z",
+       std::string(4095, 'a') + "... (3 more bytes)"},
+      {"a four-byte character across the limit", std::string(4093, 'a') + grinning,
+       std::string(4093, 'a') + "... (4 more bytes)"},
+      {"four mebibytes", std::string(4 << 20, 'q'), std::string(4096, 'q') + "... (4190208 more bytes)"},
+  };
+  Configure(true, path_, "tarvo search");
+  for (const Case& c : cases) {
+    Entry entry;
+    entry.Method = "GET";
+    entry.Endpoint = c.value;
+    entry.RequestBody = {{"q", c.value}};
+    entry.Response = {{"ok", true}, {"results", {{{"echo", c.value}}}}};
+    entry.Error = c.value;
+    Log(entry);
+    std::vector<std::string> lines = readLines(path_);
+    ASSERT_EQ(lines.size(), ++seen_) << c.name;
+    EXPECT_LT(lines.back().size(), 4 * 4096 + 1024) << c.name;
+    nlohmann::json written;
+    ASSERT_FALSE(json::parse(lines.back(), written)) << c.name;
+    EXPECT_TRUE(sameString(written["endpoint"], c.kept)) << c.name;
+    EXPECT_TRUE(sameString(written["request_body"]["q"], c.kept)) << c.name;
+    EXPECT_TRUE(sameString(written["response"]["results"][0]["echo"], c.kept)) << c.name;
+    EXPECT_TRUE(sameString(written["error"], c.kept)) << c.name;
+  }
 }
 
 struct PassCase {

@@ -105,9 +105,40 @@ TEST_F(AppendLineTest, CreatesDirectoriesAndFileAndAppendsWholeLines) {
   appendLine(path, R"({"n":1})");
   appendLine(path, R"({"n":2})");
   EXPECT_EQ(readFile(path), "{\"n\":1}\n{\"n\":2}\n");
-  EXPECT_EQ(modeOf(dir_.file("a")), 0755u);
-  EXPECT_EQ(modeOf(dir_.file("a/b")), 0755u);
-  EXPECT_EQ(modeOf(path), 0644u);
+  EXPECT_EQ(modeOf(dir_.file("a")), 0700u);
+  EXPECT_EQ(modeOf(dir_.file("a/b")), 0700u);
+  EXPECT_EQ(modeOf(path), 0600u);
+}
+
+// The lines name people, their addresses and what they bought: whatever the
+// log creates is its owner's alone, even under a umask that takes nothing
+// away. What was there before keeps the mode its owner gave it.
+TEST_F(AppendLineTest, WhatItCreatesIsPrivateWhatWasThereKeepsItsMode) {
+  ::umask(0);
+  std::filesystem::create_directory(dir_.file("shared"));
+  ::chmod(dir_.file("shared").c_str(), 0755);
+  writeFile(dir_.file("kept.log"), "");
+  ::chmod(dir_.file("kept.log").c_str(), 0644);
+  writeFile(dir_.file("full.log"), std::string(kRotateBytes, 'x'));
+  ::chmod(dir_.file("full.log").c_str(), 0644);
+
+  appendLine(dir_.file("shared/new/app.log"), "line");
+  appendLine(dir_.file("kept.log"), "line");
+  appendLine(dir_.file("full.log"), "line");
+
+  struct Case {
+    std::string path;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {dir_.file("shared"), 0755},
+      {dir_.file("shared/new"), 0700},
+      {dir_.file("shared/new/app.log"), 0600},
+      {dir_.file("kept.log"), 0644},
+      {dir_.file("full.log"), 0600},  // the fresh file after the rotation
+      {dir_.file(rotatedNames("full.log").at(0)), 0644},
+  };
+  for (const Case& c : cases) EXPECT_EQ(modeOf(c.path), c.mode) << c.path;
 }
 
 TEST_F(AppendLineTest, RotatesOnlyFromFiveMebibytesOn) {
@@ -148,10 +179,13 @@ TEST_F(AppendLineTest, RotationNeverReplacesAnEarlierRotatedFile) {
   }
   std::string first(kRotateBytes, '1');
   std::string second(kRotateBytes, '2');
+  // Room for every rotated file here: what is asked is whether one is
+  // replaced, not which are kept.
+  constexpr size_t kKeepAll = 20;
   writeFile(path_, first);
-  appendLine(path_, "a");
+  appendLine(path_, "a", nullptr, kKeepAll);
   writeFile(path_, second + readFile(path_));
-  appendLine(path_, "b");
+  appendLine(path_, "b", nullptr, kKeepAll);
 
   for (int offset = -2; offset <= 5; ++offset)
     EXPECT_EQ(readFile(taken[offset + 2]), "earlier " + std::to_string(offset));
@@ -164,6 +198,30 @@ TEST_F(AppendLineTest, RotationNeverReplacesAnEarlierRotatedFile) {
   EXPECT_EQ(contents[0], first);
   EXPECT_EQ(contents[1], second + "a\n");
   EXPECT_EQ(readFile(path_), "b\n");
+}
+
+// Rotated files are kept to a number, so that the logs stop growing: the
+// oldest by the time in their names (and their counter, as a number) go.
+TEST_F(AppendLineTest, RotationKeepsTheNewestFiveRotatedFiles) {
+  const std::vector<std::string> earlier = {
+      "app.log.20200101000000", "app.log.20200101000000.1", "app.log.20200101000000.2", "app.log.20200101000000.10",
+      "app.log.20200102000000", "app.log.20200103000000",   "app.log.20200104000000"};
+  // Names that only look alike, and belong to someone else.
+  const std::vector<std::string> unrelated = {"app.log.old", "app.log.20200101000000.tmp", "app.log.2020010100000",
+                                              "other.log.20190101000000"};
+  for (const std::string& name : earlier) writeFile(dir_.file(name), name);
+  for (const std::string& name : unrelated) writeFile(dir_.file(name), name);
+  writeFile(path_, std::string(kRotateBytes, 'x'));
+
+  appendLine(path_, "next");
+
+  std::vector<std::string> rotated = rotatedNames();
+  ASSERT_EQ(rotated.size(), 5u) << ::testing::PrintToString(rotated);
+  for (const std::string& name :
+       {"app.log.20200101000000.10", "app.log.20200102000000", "app.log.20200103000000", "app.log.20200104000000"})
+    EXPECT_NE(std::find(rotated.begin(), rotated.end(), name), rotated.end()) << name;
+  EXPECT_EQ(readFile(path_), "next\n");
+  for (const std::string& name : unrelated) EXPECT_EQ(readFile(dir_.file(name)), name);
 }
 
 // A full disk used to leave a fragment that the next line continued. A file
