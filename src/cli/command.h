@@ -127,6 +127,9 @@ struct CommandSpec {
   bool agent_tool = true;
   // What the command asks on its input, in the order it asks.
   std::vector<Question> questions;
+  // The words each positional argument takes, by position, where they are
+  // a fixed set (the keys of tarvo config): completion offers them.
+  std::vector<std::span<const Choice>> arg_choices;
 };
 
 // A string flag without shorthand, for declaring several in one table.

@@ -35,6 +35,12 @@ std::string words(const Command& c) {
   return out;
 }
 
+std::string choiceWords(std::span<const Choice> choices) {
+  std::string out;
+  for (const Choice& choice : choices) out += (out.empty() ? "" : " ") + std::string(choice.value);
+  return out;
+}
+
 std::string flagWords(const Command& c, bool value_only) {
   std::string out;
   for (const Flag* f : c.visibleFlags()) {
@@ -46,9 +52,11 @@ std::string flagWords(const Command& c, bool value_only) {
 }
 
 // The data functions shared by bash and zsh: the child a word leads to,
-// the words and flags offered at a node, and the flags that take a value.
+// the words and flags offered at a node, the flags that take a value, and
+// the words a positional argument takes ("node|index").
 std::string posixData(const std::string& fn, const std::vector<Node>& nodes) {
   std::string child = fn + "_child() {\n  case \"$1|$2\" in\n";
+  std::string args = fn + "_args() {\n  case \"$1|$2\" in\n";
   std::string offer = fn + "_words() {\n  case \"$1\" in\n";
   std::string flags = fn + "_flags() {\n  case \"$1\" in\n";
   std::string valued = fn + "_valued() {\n  case \"$1\" in\n";
@@ -62,20 +70,25 @@ std::string posixData(const std::string& fn, const std::vector<Node>& nodes) {
     offer += key + singleQuoted(words(*n.command)) + " ;;\n";
     flags += key + singleQuoted(flagWords(*n.command, false)) + " ;;\n";
     valued += key + singleQuoted(flagWords(*n.command, true)) + " ;;\n";
+    const auto& arg_choices = n.command->spec().arg_choices;
+    for (size_t i = 0; i < arg_choices.size(); ++i)
+      args += "    " + singleQuoted(n.path + "|" + std::to_string(i)) + ") echo " +
+              singleQuoted(choiceWords(arg_choices[i])) + " ;;\n";
   }
   std::string end = "  esac\n}\n\n";
-  return child + end + offer + end + flags + end + valued + end;
+  return child + end + offer + end + flags + end + valued + end + args + end;
 }
 
 // clang-format off: the scripts below keep the shape of the shell code they write
 // Walks the words before the cursor the way the parser does and leaves
 // `node` at the command reached. The first word that names no subcommand is
 // a positional argument: the command path ends there (`settled`), though
-// flags still apply. After "--" nothing applies, so `node` is emptied; and
-// `skip` is left set when the cursor sits on a flag's value.
+// flags still apply, and `npos` counts the positional words. After "--"
+// nothing applies, so `node` is emptied; and `skip` is left set when the
+// cursor sits on a flag's value.
 std::string posixWalk(const std::string& fn, const std::string& root, const std::string& first_index) {
   return "  local node=" + singleQuoted(root) +
-         " skip=0 settled=0 i w next\n"
+         " skip=0 settled=0 npos=0 i w next\n"
          "  for ((i = " +
          first_index +
          "; i < cword; i++)); do\n"
@@ -88,11 +101,11 @@ std::string posixWalk(const std::string& fn, const std::string& root, const std:
          fn +
          "_valued \"$node\") \" == *\" $w \"* ]] && skip=1 ;;\n"
          "      *)\n"
-         "        ((settled)) && continue\n"
+         "        if ((settled)); then npos=$((npos + 1)); continue; fi\n"
          "        next=$(" +
          fn +
          "_child \"$node\" \"$w\")\n"
-         "        if [[ -n $next ]]; then node=$next; else settled=1; fi ;;\n"
+         "        if [[ -n $next ]]; then node=$next; else settled=1; npos=1; fi ;;\n"
          "    esac\n"
          "  done\n";
 }
@@ -125,10 +138,14 @@ std::string bashScript(const Command& root) {
          "    COMPREPLY=($(compgen -W \"$(" +
          fn +
          "_flags \"$node\")\" -- \"$cur\"))\n"
-         "  elif ((!settled)); then\n"
-         "    COMPREPLY=($(compgen -W \"$(" +
+         "  else\n"
+         "    local offer=$(" +
          fn +
-         "_words \"$node\")\" -- \"$cur\"))\n"
+         "_args \"$node\" $npos)\n"
+         "    ((settled)) || offer+=\" $(" +
+         fn +
+         "_words \"$node\")\"\n"
+         "    COMPREPLY=($(compgen -W \"$offer\" -- \"$cur\"))\n"
          "  fi\n"
          "}\n\n"
          "complete -F _" +
@@ -151,8 +168,11 @@ std::string zshScript(const Command& root) {
          "    offer=(${=$(" +
          fn +
          "_flags \"$node\")})\n"
-         "  elif ((!settled)); then\n"
+         "  else\n"
          "    offer=(${=$(" +
+         fn +
+         "_args \"$node\" $npos)})\n"
+         "    ((settled)) || offer+=(${=$(" +
          fn +
          "_words \"$node\")})\n"
          "  fi\n"
@@ -172,8 +192,8 @@ std::string zshScript(const Command& root) {
 }
 
 // Fish asks each completion line's condition whether it applies: the walk
-// (the same as above) prints "node|settled", or nothing after "--" and when
-// the cursor sits on a flag's value.
+// (the same as above) prints "node|settled|npos", or nothing after "--" and
+// when the cursor sits on a flag's value.
 std::string fishScript(const Command& root) {
   std::vector<Node> nodes;
   collect(root, nodes);
@@ -200,6 +220,7 @@ std::string fishScript(const Command& root) {
          "\n"
          "    set -l skip 0\n"
          "    set -l settled 0\n"
+         "    set -l npos 0\n"
          "    for w in (commandline -opc)[2..-1]\n"
          "        if test $skip = 1\n            set skip 0\n            continue\n        end\n"
          "        switch $w\n"
@@ -210,15 +231,17 @@ std::string fishScript(const Command& root) {
          fn +
          "_valued $node)); and set skip 1\n"
          "            case '*'\n"
-         "                test $settled = 1; and continue\n"
+         "                if test $settled = 1\n                    set npos (math $npos + 1)\n"
+         "                    continue\n                end\n"
          "                set -l next (" +
          fn +
          "_child $node $w)\n"
          "                if test -n \"$next\"\n                    set node $next\n"
-         "                else\n                    set settled 1\n                end\n"
+         "                else\n                    set settled 1\n                    set npos 1\n"
+         "                end\n"
          "        end\n"
          "    end\n"
-         "    test $skip = 0; and echo \"$node|$settled\"\n"
+         "    test $skip = 0; and echo \"$node|$settled|$npos\"\n"
          "end\n\n"
          "# Flags of the command at the cursor.\n"
          "function " +
@@ -227,7 +250,11 @@ std::string fishScript(const Command& root) {
          "# Subcommands: only while no positional word has ended the path.\n"
          "function " +
          fn + "_under\n    set -l here (" + fn +
-         "_node)\n    test \"$here\" = \"$argv[1]|0\"\nend\n\n"
+         "_node)\n    test \"$here\" = \"$argv[1]|0|0\"\nend\n\n"
+         "# The words of the positional argument at the cursor.\n"
+         "function " +
+         fn + "_arg\n    set -l here (" + fn +
+         "_node)\n    string match -q -- \"$argv[1]|*|$argv[2]\" \"$here\"\nend\n\n"
          "complete -c " +
          name + " -f\n";
   for (const auto& n : nodes) {
@@ -240,6 +267,12 @@ std::string fishScript(const Command& root) {
         out += "complete -c " + name + under + " -a " + singleQuoted(word) + " -d " +
                singleQuoted(c->spec().short_help) + "\n";
     }
+    const auto& arg_choices = n.command->spec().arg_choices;
+    for (size_t i = 0; i < arg_choices.size(); ++i)
+      for (const Choice& choice : arg_choices[i])
+        out += "complete -c " + name + " -n " +
+               singleQuoted(fn + "_arg " + singleQuoted(n.path) + " " + std::to_string(i)) + " -a " +
+               singleQuoted(choice.value) + " -d " + singleQuoted(choice.label) + "\n";
     for (const Flag* f : n.command->visibleFlags()) {
       out += "complete -c " + name + in + " -l " + f->name;
       if (f->shorthand) out += std::string(" -s ") + f->shorthand;
@@ -280,6 +313,7 @@ void addCompletionCommand(Command& root, ui::Printer& out) {
         {.use = shell.name,
          .short_help = std::string("Generate the autocompletion script for ") + shell.name,
          .long_help = std::string("Generate the autocompletion script for the ") + shell.name + " shell.\n\n" + how,
+         .example = "  " + root.name() + " completion " + shell.name,
          .args = exactArgs(0)},
         [&root, &shell, &out](const Args&) {
           out.Print(shell.script(root));

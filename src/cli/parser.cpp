@@ -165,6 +165,7 @@ void addHelpCommand(Command& root, ui::Printer& out) {
                    .short_help = "Help about any command",
                    .long_help = "Help provides help for any command in the application.\nSimply type " + root.name() +
                                 " help [path to command] for full details.",
+                   .example = "  " + root.name() + " help\n  " + root.name() + " help completion bash",
                    .agent_tool = false},
                   [&root, &out](const Args& args) -> Status {
                     const Command* target = &root;

@@ -145,6 +145,7 @@ void addAuthCommands(cli::Command& root, Context& context) {
   auto [loginCmd, login] =
       root.addCommand<LoginOptions>({.use = "login",
                                      .short_help = "Authenticate CLI with your Lumendra account",
+                                     .example = "  tarvo login\n  tarvo login --password-stdin --json",
                                      .dry_run_message = "Login simulated. No session was saved locally.",
                                      // The customer signs in at a terminal; an agent never holds the password.
                                      .agent_tool = false},
@@ -153,14 +154,19 @@ void addAuthCommands(cli::Command& root, Context& context) {
                     "read the password from the next line of standard input instead of the terminal");
   root.addCommand({.use = "logout",
                    .short_help = "Revoke CLI token and remove local session",
+                   .example = "  tarvo logout\n  tarvo logout --dry-run",
                    .dry_run_message = "Logout simulated. Local credentials were kept unchanged.",
                    .effect = cli::Effect::Settles},
                   boundTo(context, runLogout));
   root.addCommand({.use = "refresh",
                    .short_help = "Refresh CLI access token using stored refresh token",
+                   .example = "  tarvo refresh\n  tarvo refresh --json",
                    .dry_run_message = "Token refresh simulated. Local credentials were kept unchanged."},
                   boundTo(context, runRefresh));
-  root.addCommand({.use = "session", .short_help = "Show current CLI session (whoami)", .aliases = {"whoami"}},
+  root.addCommand({.use = "session",
+                   .short_help = "Show current CLI session (whoami)",
+                   .example = "  tarvo session\n  tarvo session --json",
+                   .aliases = {"whoami"}},
                   boundTo(context, runSession));
 }
 

@@ -98,6 +98,8 @@ void addCartCommands(cli::Command& root, Context& context) {
   auto [cartAddCmd, add] =
       cartCmd.addCommand<QuantityOptions>({.use = "add [product_id]",
                                            .short_help = "Add an item to your cart",
+                                           .example = "  tarvo cart add PA202\n  tarvo cart add PA202 -q 2\n  tarvo "
+                                                      "cart add PA202 --qty 3 --dry-run",
                                            .args = cli::exactArgs(1),
                                            .dry_run_message = "Cart add simulated. No changes were made.",
                                            .effect = cli::Effect::Adds},
@@ -106,23 +108,30 @@ void addCartCommands(cli::Command& root, Context& context) {
   cartCmd.addCommand({.use = "estimate [kota_id]",
                       .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
                                     "use default address.",
+                      .example = "  tarvo cart estimate\n  tarvo cart estimate 152\n  tarvo cart estimate --json",
                       .args = cli::maximumArgs(1)},
                      boundTo(context, runEstimate));
   cartCmd.addCommand({.use = "remove [product_id]",
                       .short_help = "Remove an item from your cart",
+                      .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
                       .args = cli::exactArgs(1),
                       .dry_run_message = "Cart removal simulated. No changes were made.",
                       .effect = cli::Effect::Settles},
                      boundTo(context, runCartRemove));
-  auto [cartUpdateCmd, update] =
-      cartCmd.addCommand<QuantityOptions>({.use = "update [product_id]",
-                                           .short_help = "Update item quantity in cart",
-                                           .args = cli::exactArgs(1),
-                                           .dry_run_message = "Cart update simulated. No changes were made.",
-                                           .effect = cli::Effect::Settles},
-                                          boundTo(context, runCartUpdate));
+  auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
+      {.use = "update [product_id]",
+       .short_help = "Update item quantity in cart",
+       .example = "  tarvo cart update PA202 -q 3\n  tarvo cart update PA202 --qty 1 "
+                  "--json",
+       .args = cli::exactArgs(1),
+       .dry_run_message = "Cart update simulated. No changes were made.",
+       .effect = cli::Effect::Settles},
+      boundTo(context, runCartUpdate));
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
-  cartCmd.addCommand({.use = "view", .short_help = "View items in your cart"}, boundTo(context, runCartView));
+  cartCmd.addCommand({.use = "view",
+                      .short_help = "View items in your cart",
+                      .example = "  tarvo cart view\n  tarvo cart view --json"},
+                     boundTo(context, runCartView));
 }
 
 }  // namespace tarvo::cmd

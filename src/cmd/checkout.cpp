@@ -46,6 +46,8 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
   auto [checkoutCmd, checkout] =
       root.addCommand<CheckoutOptions>({.use = "checkout",
                                         .short_help = "Proceed to checkout and create an order",
+                                        .example = "  tarvo checkout\n  tarvo checkout --city Bandung --dry-run\n  "
+                                                   "tarvo checkout --kota-id 152 --courier JNE",
                                         .dry_run_message = "Checkout simulated. No order was created."},
                                        boundTo(context, runCheckout));
   checkoutCmd.intFlag(checkout.destination.kota_id, "kota-id", 0,
@@ -56,6 +58,7 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
                          "Courier code to use, e.g. JNE, GTS (overrides auto-selection)");
   root.addCommand({.use = "rfq",
                    .short_help = "Request for Quotation for items in your cart",
+                   .example = "  tarvo rfq\n  tarvo rfq --dry-run",
                    .dry_run_message = "RFQ submission simulated. No RFQ was created."},
                   boundTo(context, runRfq));
 }

@@ -19,10 +19,11 @@ void addAccountCommands(cli::Command& root, Context& context);
 void addPumpCommands(cli::Command& root, Context& context);
 void addTuiCommand(cli::Command& root, Context& context);
 void addMcpCommand(cli::Command& root, Context& context);
+void addConfigCommands(cli::Command& root, Context& context);
 
 // In the order they are attached (help lists them sorted by name anyway).
 inline constexpr AddFamily kFamilies[] = {addAuthCommands,     addCatalogCommands, addCompareCommand,  addCartCommands,
                                           addCheckoutCommands, addOrderCommands,   addAccountCommands, addPumpCommands,
-                                          addTuiCommand,       addMcpCommand};
+                                          addTuiCommand,       addMcpCommand,      addConfigCommands};
 
 }  // namespace tarvo::cmd

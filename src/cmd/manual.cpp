@@ -20,6 +20,18 @@ cli::ManualSection exitStatus() {
           }};
 }
 
+cli::ManualSection diagnostics() {
+  return {.title = "DIAGNOSTICS",
+          .text =
+              "Errors are one line on standard error, \"Error: \" and what went wrong. At a terminal (standard "
+              "input and output both terminals) a line follows that says what to do next: run tarvo login "
+              "after a missing or refused sign-in; check that the shop is reachable, named by its host and port, "
+              "and that base_url in ~/.tarvo/config.json is its address (tarvo config get base_url) after an "
+              "unreachable shop or a timeout; which question went unanswered when the pump advisor's input ends. "
+              "Scripts and pipes get the error line alone. A usage error prints its message and the usage on "
+              "standard error, and the message again on standard output unless --json or --jq is given."};
+}
+
 cli::ManualSection environment() {
   return {.title = "ENVIRONMENT",
           .entries = {
@@ -45,8 +57,9 @@ cli::ManualSection files() {
               {"~/.tarvo/config.json",
                "The configuration: base_url (the shop's API), token and refresh_token (the sign-in), "
                "telemetry_enabled and telemetry_endpoint, and max_answer_bytes (the largest answer accepted from "
-               "the shop, 67108864 when absent; no command writes it). The directory is private (0700), the file "
-               "0600; it is replaced whole on every change."},
+               "the shop, 67108864 when absent). tarvo config lists, reads and changes the settings, never the "
+               "tokens. The directory is private (0700), the file 0600; it is replaced whole on every change, and "
+               "keeps its mode."},
               {"~/.tarvo/config.lock",
                "Held while an access token is renewed or the tokens are replaced, so that commands running at once "
                "renew it one at a time and a sign-out is never undone by a renewal. A command waits for it as long "
@@ -64,6 +77,9 @@ cli::ManualSection files() {
               {"~/.tarvo/logs/telemetry.log",
                "The telemetry events of this machine, one JSON line each (see TELEMETRY); moved aside, kept and "
                "created as the audit log is."},
+              {"~/.tarvo/telemetry-notice-shown",
+               "Written (0600) once the telemetry notice has been shown, so that it is shown only once (see "
+               "TELEMETRY)."},
           }};
 }
 
@@ -86,9 +102,14 @@ cli::ManualSection telemetry() {
               "included, gets the events without it. Delivery never delays a command; what cannot be delivered "
               "is dropped.\n"
               "\n"
-              "To turn telemetry off for good, set \"telemetry_enabled\": false in ~/.tarvo/config.json or "
+              "To turn telemetry off for good, run tarvo config set telemetry_enabled false or set "
               "TARVO_TELEMETRY=0 in the environment; for one command, give --no-telemetry. Nothing is then "
-              "recorded, written or sent."};
+              "recorded, written or sent.\n"
+              "\n"
+              "The first command run with telemetry on and standard error a terminal says so there once: what is "
+              "recorded, the collector's host and port, and how to turn it off. The file "
+              "~/.tarvo/telemetry-notice-shown then keeps the notice from being shown again. With telemetry off, "
+              "or standard error not a terminal, no notice is shown and the file is not written."};
 }
 
 }  // namespace
@@ -97,7 +118,7 @@ cli::Manual manual() {
   return {.version = std::string(version::number()),
           .date = std::string(version::date()),
           .title = "Tarvo Manual",
-          .sections = {exitStatus(), environment(), files(), telemetry()}};
+          .sections = {exitStatus(), diagnostics(), environment(), files(), telemetry()}};
 }
 
 }  // namespace tarvo::cmd

@@ -174,11 +174,16 @@ Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, C
 void addOrderCommands(cli::Command& root, Context& context) {
   auto& ordersCmd = root.addCommand({.use = "orders", .short_help = "Track and manage your orders"});
   auto [ordersListCmd, list] = ordersCmd.addCommand<OrdersListOptions>(
-      {.use = "list", .short_help = "List your recent orders"}, boundTo(context, runOrdersList));
+      {.use = "list",
+       .short_help = "List your recent orders",
+       .example = "  tarvo orders list\n  tarvo orders list --status O\n  tarvo orders list -s K --json"},
+      boundTo(context, runOrdersList));
   ordersListCmd.stringFlag(list.status, "status", 's', "filter by status (O, B, C, P, K, D, T)").choices =
       kOrderStatuses;
   ordersCmd.addCommand({.use = "view [noinv]",
                         .short_help = "View detailed information about a specific order",
+                        .example = "  tarvo orders view INV/20261216/000007\n  tarvo orders view INV/20261216/000007 "
+                                   "--json",
                         .args = cli::exactArgs(1)},
                        boundTo(context, runOrdersView));
 
@@ -186,6 +191,9 @@ void addOrderCommands(cli::Command& root, Context& context) {
   auto [paymentConfirmCmd, payment] = paymentCmd.addCommand<PaymentOptions>(
       {.use = "confirm [noinv]",
        .short_help = "Confirm payment for an invoice",
+       .example = "  tarvo payment confirm INV/20261216/000007\n  tarvo payment confirm INV/20261216/000007 --amount "
+                  "1250000 --sender-name \"Demo Buyer\" --sender-bank BCA --target-name \"PT Lumendra\" "
+                  "--target-bank BCA --target-account 1234567890",
        .args = cli::exactArgs(1),
        .dry_run_message = "Payment confirmation simulated. No confirmation was submitted."},
       boundTo(context, runPaymentConfirm));

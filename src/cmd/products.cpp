@@ -140,8 +140,9 @@ void addCatalogCommands(cli::Command& root, Context& context) {
       {.use = "categories",
        .short_help = "List product categories",
        .long_help = "List top-level product categories, or show subcategories under a parent category code.",
-       .example = "  tarvo categories\n  tarvo categories --parent TOL\n  tarvo categories show TOL\n  tarvo category "
-                  "show PNE --json",
+       .example =
+           "  tarvo categories\n  tarvo categories --parent TOL\n  tarvo categories show TOL\n  tarvo categories "
+           "show PNE --json",
        .aliases = {"category"}},
       boundTo(context, [](const CategoriesOptions& options, const cli::Args&, Context& context) {
         return showCategories(options.parent, context);
@@ -150,7 +151,7 @@ void addCatalogCommands(cli::Command& root, Context& context) {
   categoriesCmd.addCommand(
       {.use = "show [kat]",
        .short_help = "Show child categories for a category code",
-       .example = "  tarvo categories show TOL\n  tarvo category children PNE",
+       .example = "  tarvo categories show TOL\n  tarvo categories show PNE --json",
        .aliases = {"children"},
        .args = cli::exactArgs(1)},
       boundTo(context, [](const cli::Args& args, Context& context) { return showCategories(args[0], context); }));

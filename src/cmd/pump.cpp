@@ -99,7 +99,9 @@ Result<Choice> askChoice(Context& context, const cli::Question& question) {
   std::string prompt = listing + "Pilih nomor [" + std::to_string(question.default_index + 1) + "]: ";
   for (;;) {
     std::optional<std::string> line = context.ask(prompt);
-    if (!line || context.inputEnded()) return Error("EOF");
+    if (!line || context.inputEnded())
+      return Error("EOF").withNextStep(std::string("The input ended before this question was answered: ") +
+                                       question.text);
     std::string answer = strings::trimSpace(*line);
     if (answer.empty()) return question.options[question.default_index];
     if (size_t number = optionNumber(answer, question.options.size())) return question.options[number - 1];

@@ -14,6 +14,7 @@
 #include "cmd/context.h"
 #include "cmd/dry_run.h"
 #include "cmd/families.h"
+#include "cmd/terminal_notes.h"
 #include "common/url.h"
 #include "telemetry/telemetry.h"
 #include "version/version.h"
@@ -38,6 +39,7 @@ void preRun(const cli::Command& command, const cli::Args& args, Context& context
   // over plain http; the hash still ties the events to their user.
   std::string bearer = url::sameOrigin(collector, cfg.BaseURL) ? token : std::string();
   telemetry::Configure(telemetry_on, collector, bearer, kVersion, "", token);
+  if (telemetry_on && context.out.errIsTerminal()) tellAboutTelemetryOnce(context.out, collector);
   audit::Configure(!context.global.no_audit_log, context.global.audit_log, command.path());
   context.observeWithTelemetry(telemetry_on);
   telemetry::StartCommand(command.path(), args, context.channel);
@@ -47,13 +49,25 @@ void postRun() { telemetry::EndCommand(); }
 
 // A command line that cannot run: "Error: " and the message on standard
 // error, then the error's hint (the usage, or where to find it); the
-// message again on standard output.
-int reportUsage(const Error& error, ui::Printer& out) {
+// message again on standard output, unless that is to hold JSON alone.
+int reportUsage(const Error& error, ui::Printer& out, bool json) {
   // The message may quote the user's words: shown terminal-safe, like shop text.
   const std::string message = ui::safe(error.text());
   out.PrintToErr("Error: " + message + "\n" + error.hint());
-  out.Print(message + "\n");
+  if (!json) out.Print(message + "\n");
   return 1;
+}
+
+// Whether the words ask for JSON output, read from the words themselves: a
+// usage error may stop the parser before it reaches --json or --jq.
+bool asksForJson(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (word == "--json" || word == "--jq" || word.starts_with("--jq=")) return true;
+    bool on = false;
+    if (word.starts_with("--json=") && !cli::Flag{.name = "json", .target = &on}.set(word.substr(7)) && on) return true;
+  }
+  return false;
 }
 
 // Reports what the action returned and picks the exit status.
@@ -71,7 +85,8 @@ int finish(const cli::Command& command, Status status, Context& context) {
     case ErrorKind::Usage:
       // The command could not start at all: reported like a command-line
       // error, and its run is not closed.
-      return reportUsage(status->hint().empty() ? status->withHint(command.usageText() + "\n") : *status, context.out);
+      return reportUsage(status->hint().empty() ? status->withHint(command.usageText() + "\n") : *status, context.out,
+                         context.global.json);
     case ErrorKind::SimulatedWrite:
       // Only a write that declares what its simulation means reports one;
       // for any other command it is an error like the rest.
@@ -90,6 +105,7 @@ int finish(const cli::Command& command, Status status, Context& context) {
     default: break;
   }
   context.reportError(*status);
+  if (context.atTerminal()) context.out.PrintToErr(nextStep(*status, context.config()));
   context.out.Print(status->hint());
   postRun();
   return exit_status;
@@ -136,7 +152,7 @@ int RunWith(std::span<const AddFamily> families, const std::vector<std::string>&
   context.abort = caller.abort;
   auto root = buildTree(families, context);
   auto parsed = cli::parse(*root, words);
-  if (!parsed) return reportUsage(parsed.error(), out);
+  if (!parsed) return reportUsage(parsed.error(), out, asksForJson(words));
   cli::Command& command = *parsed->command;
   switch (parsed->wants) {
     case cli::Invocation::Wants::Help: out.Print(command.helpText()); return 0;

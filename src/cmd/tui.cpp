@@ -33,7 +33,10 @@ Status runTui(const cli::Args&, Context& context) {
 }  // namespace
 
 void addTuiCommand(cli::Command& root, Context& context) {
-  root.addCommand({.use = "tui", .short_help = "Launch the full-screen terminal UI", .agent_tool = false},
+  root.addCommand({.use = "tui",
+                   .short_help = "Launch the full-screen terminal UI",
+                   .example = "  tarvo tui\n  tarvo tui --dry-run",
+                   .agent_tool = false},
                   boundTo(context, runTui));
 }
 

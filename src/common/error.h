@@ -44,6 +44,12 @@ class Error {
   // how to get the usage); empty when there is nothing to add.
   const std::string& hint() const { return hint_; }
 
+  // What a person at the terminal may do next (which question went
+  // unanswered, say), shown after the error only there: scripts and pipes
+  // keep the output they always had. Empty: the runner says what the
+  // error's kind suggests, if anything.
+  const std::string& nextStep() const { return next_step_; }
+
   // The same error with `hint` to show after it.
   Error withHint(std::string hint) const {
     Error hinted = *this;
@@ -51,16 +57,23 @@ class Error {
     return hinted;
   }
 
+  // The same error with `step` for a person at the terminal.
+  Error withNextStep(std::string step) const {
+    Error stepped = *this;
+    stepped.next_step_ = std::move(step);
+    return stepped;
+  }
+
   // The same error seen as another kind, where a lower layer's error means
   // something else to its caller (a parse error in the configuration file).
-  Error as(ErrorKind kind) const { return Error(text_, kind).withHint(hint_); }
+  Error as(ErrorKind kind) const { return Error(text_, kind).withHint(hint_).withNextStep(next_step_); }
 
   // The error told in the caller's words: its text after `prefix`, its kind
   // kept. A simulation is returned as it is: what was simulated is what the
   // dry-run report shows, not how the caller would have failed.
   Error wrapped(const std::string& prefix) const {
     if (kind_ == ErrorKind::SimulatedWrite) return *this;
-    return Error(prefix + text_, kind_).withHint(hint_);
+    return Error(prefix + text_, kind_).withHint(hint_).withNextStep(next_step_);
   }
 
  private:
@@ -68,6 +81,7 @@ class Error {
   ErrorKind kind_;
   std::shared_ptr<const DryRunDetails> dry_run_;
   std::string hint_;
+  std::string next_step_;
 };
 
 // The result of an operation that yields nothing but may fail.

@@ -43,6 +43,12 @@ const std::string& ConfigFile() {
   return file;
 }
 
+std::string shownConfigFile() {
+  const char* home = std::getenv("HOME");
+  bool under_home = home != nullptr && *home != '\0' && ConfigDir() == homeConfigDir();
+  return under_home ? "~/.tarvo/config.json" : ConfigFile();
+}
+
 std::string DefaultBaseURL() { return std::string("https://") + TARVO_SHOP_HOST + "/api/v1/cli"; }
 
 Loaded Load() {

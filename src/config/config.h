@@ -21,8 +21,8 @@ struct Config {
   // Absent means the user made no choice, which counts as enabled.
   std::optional<bool> TelemetryEnabled;
   std::string TelemetryEndpoint;
-  // The largest answer the shop may send, in bytes. Written by no command:
-  // absent means kDefaultMaxAnswerBytes.
+  // The largest answer the shop may send, in bytes: absent means
+  // kDefaultMaxAnswerBytes.
   std::optional<int64_t> MaxAnswerBytes;
 
   static constexpr auto fields() {
@@ -45,6 +45,10 @@ struct Config {
 // Fixed at process start from HOME.
 const std::string& ConfigDir();
 const std::string& ConfigFile();
+
+// The configuration file as a person names it: "~/.tarvo/config.json"
+// under HOME, the path itself elsewhere.
+std::string shownConfigFile();
 
 // Creates the configuration directory owner-only (0700) when it is missing;
 // an existing one keeps its mode.

@@ -101,9 +101,47 @@ TEST_F(JsonOutput, ABadProgramSendsNothing) {
     SCOPED_TRACE(::testing::PrintToString(args));
     RunResult r = home.run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind("invalid --jq expression: jq: error: syntax error", 0), 0u) << r.out;
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("Error: invalid --jq expression: jq: error: syntax error", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("\nUsage:\n  tarvo "), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(shop.requests().empty());
+}
+
+// A command line that cannot run under --json or --jq leaves standard
+// output empty, wherever the parser stopped: the message and the usage
+// are on standard error alone. Without them the message stays on both.
+TEST_F(JsonOutput, UsageErrorsLeaveStandardOutputEmpty) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--json", "cart", "add"}, "accepts 1 arg(s), received 0"},
+      {{"search", "--json"}, "requires at least 1 arg(s), only received 0"},
+      {{"search", "x", "--bogus", "--json"}, "unknown flag: --bogus"},  // stopped before --json
+      {{"--json=true", "search", "x", "--page"}, "flag needs an argument: --page"},
+      {{"serch", "x", "--jq", ".results"}, "unknown command \"serch\" for \"tarvo\""},
+      {{"--jq=.results", "search", "x", "-z"}, "unknown shorthand flag: 'z' in -z"},
+      {{"account", "update", "--json"}, "nothing to update: give at least one of"},  // refused by the action
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult r = home.run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Error: " + c.message, 0), 0u) << r.err;
+  }
+  const std::vector<Case> plain = {
+      {{"search"}, "requires at least 1 arg(s), only received 0"},
+      {{"--json=false", "search"}, "requires at least 1 arg(s), only received 0"},
+      {{"cart", "add", "--", "--json", "x"}, "accepts 1 arg(s), received 2"},  // a word, not the flag
+  };
+  for (const Case& c : plain) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult r = home.run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.message + "\n");
   }
   EXPECT_TRUE(shop.requests().empty());
 }

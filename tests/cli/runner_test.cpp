@@ -10,6 +10,7 @@
 
 #include "api/dry_run.h"
 #include "cmd/context.h"
+#include "cmd/terminal_notes.h"
 #include "in_process.h"
 #include "scratch_home.h"
 #include "styled.h"
@@ -82,11 +83,11 @@ constexpr cmd::AddFamily kProbes[] = {addProbes};
 
 struct Ending {
   std::vector<std::string> words;
-  std::string out;  // the whole of standard output, or a prefix (see below)
-  std::string err;  // the same for standard error
+  std::string out;  // the whole of standard output, or a prefix when it holds the usage
+  std::string err;  // the same for standard error, or a prefix (see below)
   int status;
   std::vector<std::string> events;
-  // Prefixes: texts holding the usage, or jq's own wording.
+  // Standard error is a prefix: jq's own wording follows.
   bool prefixes = false;
 };
 
@@ -142,9 +143,10 @@ TEST(Runner, EachKindEndsTheRunItsOwnWay) {
        1,
        failed},
       // A program that does not compile is a usage error before the action
-      // runs: "before" is never printed.
+      // runs: "before" is never printed, and standard output, where JSON
+      // was asked for, stays empty.
       {{"probe", "none", "--jq", ".sizes["},
-       "invalid --jq expression: jq: error: syntax error",
+       "",
        "Error: invalid --jq expression: jq: error: syntax error",
        1,
        {"command_start"},
@@ -163,16 +165,50 @@ TEST(Runner, EachKindEndsTheRunItsOwnWay) {
     InProcessRun r = runInProcess(words, "", signed_out, kProbes, ui::Style{.color = true});
     EXPECT_EQ(r.status, e.status);
     EXPECT_EQ(r.out.substr(0, e.out.size()), e.out) << r.out;
-    bool prefixes = e.prefixes || e.out.find("Usage:") != std::string::npos;
-    if (!prefixes) {
+    if (e.out.find("Usage:") == std::string::npos) {
       EXPECT_EQ(r.out, e.out);
     }
     EXPECT_EQ(r.err.substr(0, e.err.size()), e.err) << r.err;
-    if (!prefixes && e.err.find("Usage:") == std::string::npos) {
+    if (!e.prefixes && e.err.find("Usage:") == std::string::npos) {
       EXPECT_EQ(r.err, e.err);
     }
     EXPECT_EQ(eventNames(), e.events);
   }
+}
+
+// What a person at the terminal reads after an error: the error's own
+// next step first, else what its kind suggests. The address of the shop
+// is told by host and port alone.
+TEST(Runner, NextStepsFollowTheKind) {
+  const std::string reachable =
+      "Check that the shop at 127.0.0.1:9 is reachable; the address is base_url in ~/.tarvo/config.json (tarvo config "
+      "get base_url).\n";
+  struct Case {
+    Error error;
+    std::string step;
+  };
+  const Case cases[] = {
+      {Error("not logged in", ErrorKind::Unauthorized), "Run 'tarvo login' to sign in.\n"},
+      {Error("connect: connection refused", ErrorKind::Transport), reachable},
+      {Error("timeout", ErrorKind::Timeout), reachable},
+      {Error("EOF").withNextStep("Answer the question."), "Answer the question.\n"},
+      {Error("refused", ErrorKind::Unauthorized).withNextStep("Try again."), "Try again.\n"},
+      {Error("refused", ErrorKind::Shop), ""},
+      {Error("bad", ErrorKind::BadResponse), ""},
+      {Error("bad", ErrorKind::BadInput), ""},
+      {Error("bad", ErrorKind::Configuration), ""},
+      {Error("stopped", ErrorKind::Interrupted), ""},
+  };
+  const config::Config config{.BaseURL = "http://user:pw@127.0.0.1:9/secret/api?key=1"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.text());
+    EXPECT_EQ(cmd::nextStep(c.error, config), c.step);
+  }
+  // A step survives the error being told in a caller's words or seen as
+  // another kind.
+  Error stepped = Error("EOF").withNextStep("Answer the question.");
+  EXPECT_EQ(stepped.wrapped("pump: ").nextStep(), "Answer the question.");
+  EXPECT_EQ(stepped.as(ErrorKind::BadInput).nextStep(), "Answer the question.");
 }
 
 }  // namespace

@@ -252,11 +252,13 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
-const std::vector<std::string> kRootWords = {"account",  "address",  "balance", "browse",     "cart",     "categories",
-                                             "category", "checkout", "compare", "completion", "discover", "evouchers",
-                                             "help",     "login",    "logout",  "mcp",        "orders",   "payment",
-                                             "product",  "profile",  "pump",    "refresh",    "rfq",      "search",
-                                             "session",  "tui",      "whoami",  "wishlist"};
+const std::vector<std::string> kRootWords = {"account",   "address",  "balance", "browse",     "cart",    "categories",
+                                             "category",  "checkout", "compare", "completion", "config",  "discover",
+                                             "evouchers", "help",     "login",   "logout",     "mcp",     "orders",
+                                             "payment",   "product",  "profile", "pump",       "refresh", "rfq",
+                                             "search",    "session",  "tui",     "whoami",     "wishlist"};
+const std::vector<std::string> kSettingKeys = {"base_url", "max_answer_bytes", "telemetry_enabled",
+                                               "telemetry_endpoint"};
 const std::vector<std::string> kCartWords = {"add", "estimate", "remove", "update", "view"};
 const std::vector<std::string> kCartAddFlags = {
     "--audit-log",          "--dry-run", "--help", "--jq", "--json", "--no-audit-log", "--no-telemetry", "--qty",
@@ -282,6 +284,13 @@ const Case kCases[] = {
     {"PositionalEndsTheCommandPath", "tarvo categories drill ", {}},
     {"FlagsStillAfterAPositional", "tarvo categories drill --j", {"--jq", "--json"}},
     {"NothingAfterDoubleDash", "tarvo -- ", {}},
+    // Positional words from a fixed set: the keys of tarvo config.
+    {"ConfigSubcommands", "tarvo config ", {"get", "list", "set", "unset"}},
+    {"PositionalWords", "tarvo config get ", kSettingKeys},
+    {"PositionalWordByPrefix", "tarvo config set tel", {"telemetry_enabled", "telemetry_endpoint"}},
+    {"PositionalWordsAfterAFlag", "tarvo config unset --json ", kSettingKeys},
+    {"NothingForAPositionalWithoutWords", "tarvo config set base_url ", {}},
+    {"NothingForAPositionalBeyondTheRule", "tarvo config get base_url ", {}},
 };
 
 class CompletionTest : public ::testing::TestWithParam<std::tuple<Shell, Case>> {};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cmd/families.h"
 
@@ -16,6 +17,11 @@ namespace tarvo::cmd {
 // description passed on within one expression is never copied; the result refers
 // to `own` and must not outlive it.
 cli::CommandSpec&& mirrored(bool alias, std::string target, cli::CommandSpec&& own);
+
+// The example lines of the command at `path` (which differs between the
+// subtree under `account` and its aliases): each of `tails`, the lines
+// after the path, separated by line feeds.
+std::string examplesAt(const std::string& path, std::string_view tails);
 
 // The address subtree, under `account` or as the top-level alias group.
 void addAddressCommands(cli::Command& parent, bool alias, Context& context);

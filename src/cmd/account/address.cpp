@@ -20,20 +20,25 @@ struct AddressWrite {
   const char* dry_run_message;
   cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, const api::AddressInput&);
+  const char* examples;  // the example lines after the group's path
 };
 
 constexpr const char* kWriteSimulated = "Address write simulated. No changes were made.";
 
 constexpr AddressWrite kAddressWrites[] = {
-    {"add", "Add shipping address", true, false, "Address saved.", kWriteSimulated, cli::Effect::Adds, api::addAddress},
+    {"add", "Add shipping address", true, false, "Address saved.", kWriteSimulated, cli::Effect::Adds, api::addAddress,
+     "add --label Home --recipient \"Demo Buyer\" --address \"Jl. Merdeka 1\" --province 9 --city Bandung "
+     "--postal-code 40115 --phone 081234567890\nadd --label Office --city Bandung --dry-run"},
     {"default", "Set default shipping address", false, true, "Default address updated.",
      "Default address update simulated. No changes were made.", cli::Effect::Settles,
-     [](api::Client& client, const api::AddressInput& input) { return api::setDefaultAddress(client, input.id); }},
+     [](api::Client& client, const api::AddressInput& input) { return api::setDefaultAddress(client, input.id); },
+     "default --id 3"},
     {"delete", "Delete shipping address", false, true, "Address deleted.",
      "Address deletion simulated. No changes were made.", cli::Effect::Settles,
-     [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); }},
+     [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); },
+     "delete --id 3\ndelete --id 3 --dry-run"},
     {"update", "Update shipping address", true, true, "Address saved.", kWriteSimulated, cli::Effect::Settles,
-     api::updateAddress},
+     api::updateAddress, "update --id 3 --phone 081234567890\nupdate --id 3 --label Home --city Bandung --json"},
 };
 
 std::string renderAddressList(const api::addressListResponse& response, const ui::Style&) {
@@ -79,17 +84,20 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
     return mirrored(alias, "account address" + sub, std::move(own));
   };
   auto& group = parent.addCommand(spec("", {.use = "address", .short_help = "Manage shipping addresses"}));
-  group.addCommand(spec(" list", {.use = "list", .short_help = "List shipping addresses"}),
+  group.addCommand(spec(" list", {.use = "list",
+                                  .short_help = "List shipping addresses",
+                                  .example = examplesAt(group.path(), "list\nlist --json")}),
                    boundTo(context, runAddressList));
   for (const AddressWrite& write : kAddressWrites) {
-    auto [command, options] =
-        group.addCommand<AddressOptions>(spec(std::string(" ") + write.use, {.use = write.use,
-                                                                             .short_help = write.own_help,
-                                                                             .dry_run_message = write.dry_run_message,
-                                                                             .effect = write.effect}),
-                                         [&write, &context](const AddressOptions& options, const cli::Args&) {
-                                           return runAddressWrite(write, options, context);
-                                         });
+    auto [command, options] = group.addCommand<AddressOptions>(
+        spec(std::string(" ") + write.use, {.use = write.use,
+                                            .short_help = write.own_help,
+                                            .example = examplesAt(group.path(), write.examples),
+                                            .dry_run_message = write.dry_run_message,
+                                            .effect = write.effect}),
+        [&write, &context](const AddressOptions& options, const cli::Args&) {
+          return runAddressWrite(write, options, context);
+        });
     if (write.needs_id) command.intFlag(options.input.id, "id", 0, "address id");
     if (write.takes_fields) addressFields(command, options.input);
   }

@@ -3,6 +3,7 @@
 #include "api/account.h"
 #include "cmd/account/account.h"
 #include "common/secret.h"
+#include "common/strings.h"
 #include "ui/format.h"
 
 namespace tarvo::cmd {
@@ -132,20 +133,25 @@ Status runAccountBalance(const cli::Args&, Context& context) {
 }
 
 void addProfileCommands(cli::Command& accountCmd, Context& context) {
-  accountCmd.addCommand({.use = "show", .short_help = "Show account profile"}, boundTo(context, runAccountShow));
-  auto [accountUpdateCmd, profile] =
-      accountCmd.addCommand<api::ProfileChange>({.use = "update",
-                                                 .short_help = "Update account profile details",
-                                                 .dry_run_message = "Profile update simulated. No changes were made.",
-                                                 .effect = cli::Effect::Settles},
-                                                boundTo(context, runAccountUpdate));
+  accountCmd.addCommand({.use = "show",
+                         .short_help = "Show account profile",
+                         .example = "  tarvo account show\n  tarvo account show --json"},
+                        boundTo(context, runAccountShow));
+  auto [accountUpdateCmd, profile] = accountCmd.addCommand<api::ProfileChange>(
+      {.use = "update",
+       .short_help = "Update account profile details",
+       .example = "  tarvo account update --phone 081234567890\n  tarvo "
+                  "account update --city Bandung --postal-code 40115 --dry-run",
+       .dry_run_message = "Profile update simulated. No changes were made.",
+       .effect = cli::Effect::Settles},
+      boundTo(context, runAccountUpdate));
   for (const ProfileField& field : kProfileFields)
     accountUpdateCmd.stringFlag(profile.*field.member, field.flag, 0, field.help);
   auto [accountCredentialsCmd, credentials] = accountCmd.addCommand<CredentialsOptions>(
       {.use = "credentials",
        .short_help = "Change account email and/or password",
-       .example = "  printf '%s\\n%s\\n' \"$OLD_PASSWORD\" \"$NEW_PASSWORD\" | tarvo account credentials "
-                  "--password-stdin",
+       .example = "  tarvo account credentials --password-stdin\n  tarvo account credentials --password-stdin "
+                  "--email new@example.test",
        .dry_run_message = "Credentials update simulated. No changes were made.",
        // Passwords stay between the customer and a terminal, never an agent.
        .agent_tool = false},
@@ -160,6 +166,14 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
 
 }  // namespace
 
+std::string examplesAt(const std::string& path, std::string_view tails) {
+  std::string out;
+  for (const std::string& tail : strings::splitLines(tails))
+    out += "  " + path + (tail.empty() ? "" : " ") + tail + "\n";
+  if (!out.empty()) out.pop_back();  // the help adds the last line end
+  return out;
+}
+
 cli::CommandSpec&& mirrored(bool alias, std::string target, cli::CommandSpec&& own) {
   if (alias) {
     own.short_help.clear();
@@ -173,18 +187,27 @@ void addAccountCommands(cli::Command& root, Context& context) {
       root.addCommand({.use = "account", .short_help = "Manage your account profile and shipping addresses"});
   addProfileCommands(accountCmd, context);
   addAddressCommands(accountCmd, false, context);
-  accountCmd.addCommand({.use = "evouchers", .short_help = "View your e-vouchers"},
+  accountCmd.addCommand({.use = "evouchers",
+                         .short_help = "View your e-vouchers",
+                         .example = "  tarvo account evouchers\n  tarvo account evouchers --json"},
                         boundTo(context, runAccountEvouchers));
-  accountCmd.addCommand({.use = "balance", .short_help = "View your account balance (Lumendra saldo)"},
+  accountCmd.addCommand({.use = "balance",
+                         .short_help = "View your account balance (Lumendra saldo)",
+                         .example = "  tarvo account balance\n  tarvo account balance --json"},
                         boundTo(context, runAccountBalance));
   addWishlistCommands(accountCmd, false, context);
 
   root.addCommand({.use = "profile",
                    .long_help = "Alias command that forwards to 'tarvo account show'.",
+                   .example = "  tarvo profile\n  tarvo profile --json",
                    .alias_of = "account show"},
                   boundTo(context, runAccountShow));
-  root.addCommand({.use = "balance", .alias_of = "account balance"}, boundTo(context, runAccountBalance));
-  root.addCommand({.use = "evouchers", .alias_of = "account evouchers"}, boundTo(context, runAccountEvouchers));
+  root.addCommand(
+      {.use = "balance", .example = "  tarvo balance\n  tarvo balance --json", .alias_of = "account balance"},
+      boundTo(context, runAccountBalance));
+  root.addCommand(
+      {.use = "evouchers", .example = "  tarvo evouchers\n  tarvo evouchers --json", .alias_of = "account evouchers"},
+      boundTo(context, runAccountEvouchers));
   addAddressCommands(root, true, context);
   addWishlistCommands(root, true, context);
 }

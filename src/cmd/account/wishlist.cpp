@@ -29,15 +29,19 @@ struct WishlistWrite {
   const char* dry_run_message;
   cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, std::string_view);
+  const char* examples;  // the example lines after the group's path
 };
 
 constexpr WishlistWrite kWishlistWrites[] = {
     {"add [kode]", "add", "Add product to wishlist", "Product added to wishlist.",
-     "Wishlist add simulated. No changes were made.", cli::Effect::Adds, api::addToWishlist},
+     "Wishlist add simulated. No changes were made.", cli::Effect::Adds, api::addToWishlist,
+     "add PA202\nadd --kode PA202 --dry-run"},
     {"buy [kode]", "buy", "Add wishlist product to cart", "Product added to cart.",
-     "Wishlist buy simulated. No changes were made.", cli::Effect::Changes, api::moveWishlistToCart},
+     "Wishlist buy simulated. No changes were made.", cli::Effect::Changes, api::moveWishlistToCart,
+     "buy PA202\nbuy PA202 --json"},
     {"remove [kode]", "remove", "Remove product from wishlist", "Product removed from wishlist.",
-     "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, api::removeFromWishlist},
+     "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, api::removeFromWishlist,
+     "remove PA202\nremove --kode PA202 --dry-run"},
 };
 
 std::string renderWishlist(const api::wishlistResponse& response, const ui::Style&) {
@@ -79,13 +83,17 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
   };
   auto& group = parent.addCommand(spec("", {.use = "wishlist", .short_help = "Manage your wishlist"}));
   auto [list, options] = group.addCommand<WishlistListOptions>(
-      spec(" list", {.use = "list", .short_help = "List wishlist products"}), boundTo(context, runWishlistList));
+      spec(" list", {.use = "list",
+                     .short_help = "List wishlist products",
+                     .example = examplesAt(group.path(), "list\nlist --page 2 --limit 10")}),
+      boundTo(context, runWishlistList));
   list.intFlag(options.page, "page", 0, "page number");
   list.intFlag(options.limit, "limit", 0, "items per page");
   for (const WishlistWrite& write : kWishlistWrites) {
     auto [command, code] = group.addCommand<WishlistCodeOptions>(
         spec(std::string(" ") + write.name, {.use = write.use,
                                              .short_help = write.own_help,
+                                             .example = examplesAt(group.path(), write.examples),
                                              .dry_run_message = write.dry_run_message,
                                              .effect = write.effect}),
         [&write, &context](const WishlistCodeOptions& options, const cli::Args& args) {
