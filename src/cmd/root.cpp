@@ -15,7 +15,7 @@
 #include "cmd/dry_run.h"
 #include "cmd/families.h"
 #include "cmd/terminal_notes.h"
-#include "common/url.h"
+#include "common/web_address.h"
 #include "telemetry/telemetry.h"
 #include "version/version.h"
 
@@ -37,7 +37,7 @@ void preRun(const cli::Command& command, const cli::Args& args, Context& context
   // The token is the shop's credential: it goes where the shop's own
   // requests go (scheme, host and port), never to a collector elsewhere or
   // over plain http; the hash still ties the events to their user.
-  std::string bearer = url::sameOrigin(collector, cfg.BaseURL) ? token : std::string();
+  std::string bearer = web::sameOrigin(collector, cfg.BaseURL) ? token : std::string();
   telemetry::Configure(telemetry_on, collector, bearer, kVersion, "", token);
   if (telemetry_on && context.out.errIsTerminal()) tellAboutTelemetryOnce(context.out, collector);
   audit::Configure(!context.global.no_audit_log, context.global.audit_log, command.path());

@@ -60,4 +60,12 @@ std::optional<Address> parseAddress(std::string_view text) {
   return address;
 }
 
+std::string Address::origin() const { return scheme + "://" + strings::toLower(host) + ":" + std::to_string(port); }
+
+bool sameOrigin(std::string_view a, std::string_view b) {
+  auto first = parseAddress(strings::trimSpace(a));
+  auto second = parseAddress(strings::trimSpace(b));
+  return first && second && first->origin() == second->origin();
+}
+
 }  // namespace tarvo::web

@@ -1,8 +1,10 @@
-#include "common/url.h"
+#include "common/web_address.h"
 
 #include <gtest/gtest.h>
 
-namespace tarvo::url {
+#include "common/strings.h"
+
+namespace tarvo::web {
 namespace {
 
 // Two URLs of one origin reach the same server the same way; the token of
@@ -16,7 +18,6 @@ TEST(Origin, IsSchemeHostAndPortNormalised) {
       {"http://127.0.0.1:8080/api/v1/cli", "http://127.0.0.1:8080"},
       {"  HTTPS://LocalHost/api?x=1#top ", "https://localhost:443"},
       {"http://localhost", "http://localhost:80"},
-      {"http://localhost:/x", "http://localhost:80"},
       {"https://localhost:0443/x", "https://localhost:443"},
       {"http://[::1]:8080/x", "http://[::1]:8080"},
       {"http://user:pw@127.0.0.1:8080/x", "http://127.0.0.1:8080"},
@@ -31,6 +32,7 @@ TEST(Origin, IsSchemeHostAndPortNormalised) {
       {"", ""},
       {"http:///x", ""},
       {"http://:8080/x", ""},
+      {"http://localhost:/x", ""},
       {"http://localhost:0/x", ""},
       {"http://localhost:65536/x", ""},
       {"http://localhost:80x/x", ""},
@@ -41,7 +43,10 @@ TEST(Origin, IsSchemeHostAndPortNormalised) {
       {"http://[::1/x", ""},
       {"http://[]:8080/x", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(origin(c.url), c.origin) << c.url;
+  for (const Case& c : cases) {
+    auto address = parseAddress(strings::trimSpace(c.url));
+    EXPECT_EQ(address ? address->origin() : "", c.origin) << c.url;
+  }
 }
 
 TEST(Origin, SameOnlyWhenBothHaveOneAndItMatches) {
@@ -65,4 +70,4 @@ TEST(Origin, SameOnlyWhenBothHaveOneAndItMatches) {
 }
 
 }  // namespace
-}  // namespace tarvo::url
+}  // namespace tarvo::web
