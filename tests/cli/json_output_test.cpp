@@ -140,6 +140,29 @@ TEST_F(JsonOutput, OnlyJqLoadsTheJqLibrary) {
   EXPECT_NE(filtered.err.find("file=libjq.so.1"), std::string::npos) << filtered.err;
 }
 
+// Output that cannot be written fails the run, whatever the command wrote:
+// a full disk is reported, a reader that left is not worth a line.
+TEST_F(JsonOutput, OutputThatCannotBeWrittenFailsTheRun) {
+  const std::string full = red("cannot write standard output: No space left on device");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"orders", "list", "--json"}, full},
+      {{"orders", "list", "--jq", ".orders[].noinv"}, full},
+      {{"orders", "list"}, full},
+      {{"completion", "bash"}, full},
+      {{"--help"}, full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult r = home.run(c.args, "", {}, {}, Output::DeviceFull);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // 4 when a sign-in is needed and missing or refused, 1 for any other error.
 TEST_F(JsonOutput, ExitStatusTellsAMissingSignInApart) {
   struct Case {
