@@ -36,11 +36,13 @@ Status Context::printDocument(const std::string& document) {
     out.Print(document + "\n");
     return ok();
   }
-  std::string results;
-  Status ran = jq_filter_->run(document, results);
-  // Raw strings may carry shop text: a terminal gets it made safe.
-  out.Print(out.outIsTerminal() ? ui::safe(results) : results);
-  return ran;
+  bool terminal = out.outIsTerminal();
+  return jq_filter_->run(document, [&](std::string_view line) {
+    // Raw strings may carry shop text: a terminal gets it made safe.
+    out.Print(terminal ? ui::safe(line) : line);
+    // Nothing more can arrive; the runner ends the run on the failed write.
+    return !out.outFailed();
+  });
 }
 
 std::unique_ptr<api::Client> Context::newClient(const config::Config& config) {

@@ -72,7 +72,7 @@ class Context {
   // the runner before the action runs.
   void observeWithTelemetry(bool on) { telemetry_on_ = on; }
 
-  // Compiles the --jq program, if one was given, before anything is sent:
+  // Compiles the --jq program, if one was given, before the run opens:
   // from then on the run's JSON document goes through it.
   Status useJqFilter();
 
@@ -121,7 +121,9 @@ class Context {
   bool interrupted() const;
 
   // The record as indented JSON and a newline, or what the --jq program
-  // makes of it; the program's error when it fails on the document.
+  // makes of it, each result printed as it comes; the program's error when
+  // it fails on the document. The program stops early once standard output
+  // cannot be written.
   template <class T>
   Status printJson(const T& record) {
     return printDocument(json::toJson(record));

@@ -12,7 +12,11 @@ cli::ManualSection exitStatus() {
   return {.title = "EXIT STATUS",
           .entries = {
               {"0", "Success, and a write that --dry-run simulated and reported."},
-              {"1", "Any error, usage errors included."},
+              {"1",
+               "Any error, usage errors included. Also when standard output cannot all be written: after "
+               "\"cannot write standard output:\" and the reason on standard error, or without a word when its "
+               "reader left early (a closed pipe). A --jq filter that raises an error or calls halt_error, "
+               "whatever exit code it names, ends so too."},
               {"4",
                "The command needs a sign-in that the configuration does not hold, the shop refuses a sign-in "
                "(tarvo login with a wrong password), or it still refuses the credentials after a token renewal."},

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -70,45 +72,67 @@ bool asksForJson(const std::vector<std::string>& words) {
   return false;
 }
 
+// A usage error told with the command's usage, unless it brings a hint.
+Error withUsage(const cli::Command& command, const Error& error) {
+  return error.hint().empty() ? error.withHint(command.usageText() + "\n") : error;
+}
+
+// Whether everything written to standard output arrived. A reader that
+// left early (a closed pipe) asked for no more, which is worth no message,
+// yet the output did not all arrive: either way the run fails.
+Status outputWritten(ui::Printer& out) {
+  int failure = out.flushOut();
+  if (failure == 0) return ok();
+  if (failure == EPIPE) return Error("").verbatim();
+  return Error(std::string("cannot write standard output: ") + std::strerror(failure));
+}
+
+// The exit status of a run that failed with `kind`. 4 is the common
+// convention of command-line clients for "authentication required", so
+// that a script can tell it from every other failure; 130 is how a shell
+// tells an interruption.
+int exitStatusOf(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Unauthorized: return 4;
+    case ErrorKind::Interrupted: return 128 + SIGINT;
+    default: return 1;
+  }
+}
+
+// Ends an invocation that opened no run (help, the version, a --jq program
+// that cannot be used), so records nothing.
+int endUnopened(const cli::Command& command, Status status, ui::Printer& out, bool json) {
+  if (!status) return 0;
+  if (status->kind() == ErrorKind::Usage) return reportUsage(withUsage(command, *status), out, json);
+  out.PrintError(*status);
+  return 1;
+}
+
 // Reports what the action returned and picks the exit status.
 int finish(const cli::Command& command, Status status, Context& context) {
   context.printHeldWarnings();
   // Whatever failed after Ctrl-C (an abandoned transfer, a renewal cut
   // short) failed because of it.
   if (status && context.interrupted()) status = Error("interrupted", ErrorKind::Interrupted);
+  // The command could not start at all: reported like a command-line
+  // error, and its run is not closed.
+  if (status && status->kind() == ErrorKind::Usage)
+    return reportUsage(withUsage(command, *status), context.out, context.global.json);
+  // Only a write that declares what its simulation means reports one; for
+  // any other command it is an error like the rest.
+  if (const std::string& message = command.spec().dry_run_message; status && !message.empty() && isDryRun(*status))
+    status = reportDryRun(*status, message, context);
+  // The run has printed all it will: a success only if it all arrived.
+  if (!status) status = outputWritten(context.out);
   if (!status) {
     postRun();
     return 0;
-  }
-  int exit_status = 1;
-  switch (status->kind()) {
-    case ErrorKind::Usage:
-      // The command could not start at all: reported like a command-line
-      // error, and its run is not closed.
-      return reportUsage(status->hint().empty() ? status->withHint(command.usageText() + "\n") : *status, context.out,
-                         context.global.json);
-    case ErrorKind::SimulatedWrite:
-      // Only a write that declares what its simulation means reports one;
-      // for any other command it is an error like the rest.
-      if (const std::string& message = command.spec().dry_run_message; !message.empty() && isDryRun(*status)) {
-        status = reportDryRun(*status, message, context);
-        if (!status) {
-          postRun();
-          return 0;
-        }
-      }
-      break;
-    // The common convention of command-line clients for "authentication
-    // required", so that a script can tell it from every other failure.
-    case ErrorKind::Unauthorized: exit_status = 4; break;
-    case ErrorKind::Interrupted: exit_status = 128 + SIGINT; break;
-    default: break;
   }
   context.reportError(*status);
   if (context.atTerminal()) context.out.PrintToErr(nextStep(*status, context.config()));
   context.out.Print(status->hint());
   postRun();
-  return exit_status;
+  return exitStatusOf(status->kind());
 }
 
 }  // namespace
@@ -155,17 +179,22 @@ int RunWith(std::span<const AddFamily> families, const std::vector<std::string>&
   if (!parsed) return reportUsage(parsed.error(), out, asksForJson(words));
   cli::Command& command = *parsed->command;
   switch (parsed->wants) {
-    case cli::Invocation::Wants::Help: out.Print(command.helpText()); return 0;
-    case cli::Invocation::Wants::Version: out.Print(command.spec().version + "\n"); return 0;
+    case cli::Invocation::Wants::Help:
+      out.Print(command.helpText());
+      return endUnopened(command, outputWritten(out), out, context.global.json);
+    case cli::Invocation::Wants::Version:
+      out.Print(command.spec().version + "\n");
+      return endUnopened(command, outputWritten(out), out, context.global.json);
     case cli::Invocation::Wants::Run: break;
   }
+  // A --jq program is compiled before the run opens: one that cannot be
+  // used sends nothing and starts no run that would never end.
+  if (Status unusable = context.useJqFilter())
+    return endUnopened(command, std::move(unusable), out, context.global.json);
 
   context.open(command.path());
   preRun(command, parsed->args, context);
-  // A --jq program is compiled before the action sends anything.
-  Status status = context.useJqFilter();
-  if (!status) status = command.run(parsed->args);
-  int exit_status = finish(command, std::move(status), context);
+  int exit_status = finish(command, command.run(parsed->args), context);
   // After a run that skipped the post-run hook.
   telemetry::WriteHeldEvents();
   return exit_status;

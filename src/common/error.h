@@ -50,6 +50,18 @@ class Error {
   // error's kind suggests, if anything.
   const std::string& nextStep() const { return next_step_; }
 
+  // Whether the text is already what standard error shows, as it is: words
+  // a --jq program chose (halt_error), or none at all when it is empty (a
+  // reader that left); not an "Error: " line.
+  bool isVerbatim() const { return verbatim_; }
+
+  // The same error, shown verbatim.
+  Error verbatim() const {
+    Error shown = *this;
+    shown.verbatim_ = true;
+    return shown;
+  }
+
   // The same error with `hint` to show after it.
   Error withHint(std::string hint) const {
     Error hinted = *this;
@@ -82,6 +94,8 @@ class Error {
   std::shared_ptr<const DryRunDetails> dry_run_;
   std::string hint_;
   std::string next_step_;
+
+  bool verbatim_ = false;
 };
 
 // The result of an operation that yields nothing but may fail.

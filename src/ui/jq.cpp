@@ -22,12 +22,20 @@ struct Library {
   decltype(&::jq_teardown) teardown = nullptr;
   decltype(&::jq_set_error_cb) set_error_cb = nullptr;
   decltype(&::jq_compile) compile = nullptr;
+  decltype(&::jq_set_attr) set_attr = nullptr;
+  decltype(&::jq_set_input_cb) set_input_cb = nullptr;
   decltype(&::jq_start) start = nullptr;
   decltype(&::jq_next) next = nullptr;
+  decltype(&::jq_halted) halted = nullptr;
+  decltype(&::jq_get_exit_code) get_exit_code = nullptr;
+  decltype(&::jq_get_error_message) get_error_message = nullptr;
   decltype(&::jv_parse_sized) parse_sized = nullptr;
   decltype(&::jv_get_kind) get_kind = nullptr;
+  decltype(&::jv_invalid_with_msg) invalid_with_msg = nullptr;
   decltype(&::jv_invalid_has_msg) invalid_has_msg = nullptr;
   decltype(&::jv_invalid_get_msg) invalid_get_msg = nullptr;
+  decltype(&::jv_string) string = nullptr;
+  decltype(&::jv_array) array = nullptr;
   decltype(&::jv_string_value) string_value = nullptr;
   decltype(&::jv_string_length_bytes) string_length_bytes = nullptr;
   decltype(&::jv_dump_string) dump_string = nullptr;
@@ -52,10 +60,14 @@ Library open() {
   }
   bool all = bind(handle, "jq_init", lib.init) && bind(handle, "jq_teardown", lib.teardown) &&
              bind(handle, "jq_set_error_cb", lib.set_error_cb) && bind(handle, "jq_compile", lib.compile) &&
+             bind(handle, "jq_set_attr", lib.set_attr) && bind(handle, "jq_set_input_cb", lib.set_input_cb) &&
              bind(handle, "jq_start", lib.start) && bind(handle, "jq_next", lib.next) &&
+             bind(handle, "jq_halted", lib.halted) && bind(handle, "jq_get_exit_code", lib.get_exit_code) &&
+             bind(handle, "jq_get_error_message", lib.get_error_message) &&
              bind(handle, "jv_parse_sized", lib.parse_sized) && bind(handle, "jv_get_kind", lib.get_kind) &&
-             bind(handle, "jv_invalid_has_msg", lib.invalid_has_msg) &&
-             bind(handle, "jv_invalid_get_msg", lib.invalid_get_msg) &&
+             bind(handle, "jv_invalid_with_msg", lib.invalid_with_msg) &&
+             bind(handle, "jv_invalid_has_msg", lib.invalid_has_msg) && bind(handle, "jv_string", lib.string) &&
+             bind(handle, "jv_array", lib.array) && bind(handle, "jv_invalid_get_msg", lib.invalid_get_msg) &&
              bind(handle, "jv_string_value", lib.string_value) &&
              bind(handle, "jv_string_length_bytes", lib.string_length_bytes) &&
              bind(handle, "jv_dump_string", lib.dump_string) && bind(handle, "jv_copy", lib.copy) &&
@@ -79,6 +91,39 @@ std::string textOf(const Library& lib, jv value) {
   return text;
 }
 
+// What jq prints on standard error for halt_error's `message`, which is
+// given up: a string as it is, null nothing, any other value as compact
+// JSON on a line.
+std::string haltText(const Library& lib, jv message) {
+  switch (lib.get_kind(message)) {
+    case JV_KIND_STRING: return textOf(lib, message);
+    case JV_KIND_NULL:
+    case JV_KIND_INVALID: lib.free(message); return {};
+    default: return textOf(lib, message) + "\n";
+  }
+}
+
+// How a program that ran out of results ended: well, or at halt_error
+// (`halt` names no exit code, halt_error always one).
+Status haltEnding(const Library& lib, jq_state* jq) {
+  if (!lib.halted(jq)) return ok();
+  jv code = lib.get_exit_code(jq);
+  bool failed = lib.get_kind(code) != JV_KIND_INVALID;
+  lib.free(code);
+  if (!failed) return ok();
+  return Error(haltText(lib, lib.get_error_message(jq)), ErrorKind::BadInput).verbatim();
+}
+
+// The library takes error(null) for empty, so a program raising it would
+// seem to end well. Definitions of error/1 and error/0 in front of the
+// program raise a message instead; the program's own definitions still
+// shadow them. They stay on its first line, so that its line numbers
+// ($__loc__) are its own.
+constexpr std::string_view kErrorNullRaises =
+    "def _tarvo_error($m): error($m); "
+    "def error($m): if $m == null then _tarvo_error(\"null (not a string)\") else _tarvo_error($m) end; "
+    "def error: error(.); ";
+
 }  // namespace
 
 struct JqFilter::State {
@@ -96,6 +141,30 @@ struct JqFilter::State {
     target.messages += textOf(target.lib, message);
   }
 
+  // jq's input callback: the document is the only input, so `input` finds
+  // none, in jq's words (the library would otherwise read through no
+  // callback at all).
+  static jv noMoreInput(jq_state*, void* state) {
+    const Library& lib = static_cast<State*>(state)->lib;
+    return lib.invalid_with_msg(lib.string("No more inputs"));
+  }
+
+  // `program` compiled in a state of its own; a Usage error with jq's
+  // messages when it does not compile.
+  static Result<std::unique_ptr<State>> compiled(const Library& lib, const std::string& program) {
+    auto state = std::make_unique<State>(lib);
+    if (state->jq == nullptr) return Error("cannot start jq");
+    lib.set_error_cb(state->jq, collect, state.get());
+    lib.set_input_cb(state->jq, noMoreInput, state.get());
+    // No library directories to look for modules in, only the working
+    // directory: without the attribute the library fails an assertion on
+    // the first import.
+    lib.set_attr(state->jq, lib.string("JQ_LIBRARY_PATH"), lib.array());
+    if (!lib.compile(state->jq, program.c_str()))
+      return Error("invalid --jq expression: " + state->messages, ErrorKind::Usage);
+    return state;
+  }
+
   const Library& lib;
   jq_state* jq;
   std::string messages;  // one a line
@@ -108,15 +177,16 @@ JqFilter::~JqFilter() = default;
 Result<std::unique_ptr<JqFilter>> JqFilter::compile(std::string_view program) {
   const Library& lib = library();
   if (!lib.error.empty()) return Error(lib.error);
-  auto state = std::make_unique<State>(lib);
-  if (state->jq == nullptr) return Error("cannot start jq");
-  lib.set_error_cb(state->jq, State::collect, state.get());
-  if (!lib.compile(state->jq, std::string(program).c_str()))
-    return Error("invalid --jq expression: " + state->messages, ErrorKind::Usage);
-  return std::unique_ptr<JqFilter>(new JqFilter(std::move(state)));
+  auto state = State::compiled(lib, std::string(kErrorNullRaises).append(program));
+  // A program opening with a directive (module, import, include) cannot
+  // follow definitions: it runs as it is. One that does not compile either
+  // way is reported in its own words, not in those of the longer text.
+  if (!state) state = State::compiled(lib, std::string(program));
+  if (!state) return state.error();
+  return std::unique_ptr<JqFilter>(new JqFilter(std::move(*state)));
 }
 
-Status JqFilter::run(std::string_view document, std::string& output) {
+Status JqFilter::run(std::string_view document, const Emit& emit) {
   const Library& lib = state_->lib;
   if (document.size() > INT_MAX) return Error("--jq: the document is too large to filter", ErrorKind::BadInput);
   jv input = lib.parse_sized(document.data(), static_cast<int>(document.size()));
@@ -126,14 +196,13 @@ Status JqFilter::run(std::string_view document, std::string& output) {
   for (;;) {
     jv result = lib.next(state_->jq);
     if (lib.get_kind(result) != JV_KIND_INVALID) {
-      output += textOf(lib, result) + "\n";
+      if (!emit(textOf(lib, result) + "\n")) return ok();
       continue;
     }
-    if (!lib.invalid_has_msg(lib.copy(result))) {
-      lib.free(result);
-      return ok();
-    }
-    return Error("jq: error: " + textOf(lib, lib.invalid_get_msg(result)), ErrorKind::BadInput);
+    if (lib.invalid_has_msg(lib.copy(result)))
+      return Error("jq: error: " + textOf(lib, lib.invalid_get_msg(result)), ErrorKind::BadInput);
+    lib.free(result);
+    return haltEnding(lib, state_->jq);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -230,20 +231,43 @@ Printer::Printer(FILE* out, FILE* err, Style style)
       out_tty_(::isatty(::fileno(out)) == 1),
       err_tty_(::isatty(::fileno(err)) == 1) {}
 
-void Printer::Print(std::string_view text) { write(out_, text); }
+void Printer::Print(std::string_view text) {
+  write(out_, text);
+  noteOutFailure();
+}
 
 void Printer::PrintToErr(std::string_view text) { write(err_, text); }
 
 void Printer::Flush() {
   std::fflush(out_);
+  noteOutFailure();
   std::fflush(err_);
+}
+
+int Printer::flushOut() {
+  std::fflush(out_);
+  noteOutFailure();
+  return out_errno_.load();
+}
+
+// Right after the write that failed, errno still says why; the stream's
+// error flag stays set, so only the first failure is kept.
+void Printer::noteOutFailure() {
+  if (!std::ferror(out_)) return;
+  int expected = 0;
+  out_errno_.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
 }
 
 void Printer::PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
   Print(renderTable(headers, rows));
 }
 
-void Printer::PrintError(const Error& error) { write(err_, style_.errorLine(error)); }
+void Printer::PrintError(const Error& error) {
+  if (!error.isVerbatim())
+    write(err_, style_.errorLine(error));
+  else  // the words may quote shop text: a terminal gets them made safe
+    write(err_, err_tty_ ? safe(error.text()) : error.text());
+}
 
 void Printer::PrintSection(std::string_view title) { Print(style_.sectionLine(title)); }
 

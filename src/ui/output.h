@@ -3,6 +3,7 @@
 // reaches a terminal, so it cannot carry control sequences.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -41,8 +42,11 @@ struct Style {
 };
 
 // Where a command's output goes: standard output and error (or captured
-// streams in tests), whether each is a terminal, and the style. Write
-// errors are ignored: a closed pipe must not change what a command does.
+// streams in tests), whether each is a terminal, and the style. A failed
+// write does not stop a command: the printer keeps why standard output
+// failed, for a long output to stop early and for the runner to end the run
+// on. Errors writing standard error are ignored: there is nowhere left to
+// tell them.
 class Printer {
  public:
   Printer(FILE* out, FILE* err, Style style);
@@ -53,6 +57,7 @@ class Printer {
 
   void Print(std::string_view text);
   void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
+  // The red error line, or a verbatim error's text as it is.
   void PrintError(const Error& error);
   void PrintSection(std::string_view title);
   void PrintSuccess(std::string_view message);
@@ -62,11 +67,21 @@ class Printer {
   // the program waits for its answer.
   void Flush();
 
+  // Whether a write to standard output has failed (a full disk, a reader
+  // that left).
+  bool outFailed() const { return out_errno_.load() != 0; }
+  // Writes out what standard output still holds; then the errno of the
+  // first write to it that failed, 0 when everything arrived.
+  int flushOut();
+
  private:
+  void noteOutFailure();
+
   FILE* out_;
   FILE* err_;
   Style style_;
   bool out_tty_, err_tty_;
+  std::atomic<int> out_errno_{0};  // commands may print from more than one thread
 };
 
 std::string sanitizeErrorMessage(std::string_view text);

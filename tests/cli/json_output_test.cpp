@@ -91,18 +91,31 @@ TEST_F(JsonOutput, JqPrintsEachResultOnALineOfItsOwn) {
 }
 
 // A program that does not compile is a usage error found before anything
-// is sent: no read, no write, no simulation.
+// is sent: no read, no write, no simulation. No library directory is
+// searched for modules, so importing one that is not in the working
+// directory is such an error too.
 TEST_F(JsonOutput, ABadProgramSendsNothing) {
   shop.replyIfAsked("cart/add.php", 200, R"({"ok":true,"message":"added"})");
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"orders", "list", "--jq", ".orders["},
-                                             {"cart", "add", "PA202", "--jq", "{"},
-                                             {"--dry-run", "cart", "add", "PA202", "--jq", ".[] |||"}}) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    RunResult r = home.run(args);
+  const std::string syntax = "invalid --jq expression: jq: error: syntax error";
+  const std::string missing = "invalid --jq expression: jq: error: module not found: ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // how it starts
+  };
+  const Case cases[] = {
+      {{"orders", "list", "--jq", ".orders["}, syntax},
+      {{"cart", "add", "PA202", "--jq", "{"}, syntax},
+      {{"--dry-run", "cart", "add", "PA202", "--jq", ".[] |||"}, syntax},
+      {{"orders", "list", "--jq", "import \"orders\" as o; ."}, missing + "orders"},
+      {{"cart", "add", "PA202", "--jq", "include \"util\"; .message"}, missing + "util"},
+      {{"orders", "list", "--jq", "import \"data\" as $d; $d"}, missing + "data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult r = home.run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("Error: invalid --jq expression: jq: error: syntax error", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("Error: " + c.message, 0), 0u) << r.err;
     EXPECT_NE(r.err.find("\nUsage:\n  tarvo "), std::string::npos) << r.err;
   }
   EXPECT_TRUE(shop.requests().empty());
@@ -146,6 +159,37 @@ TEST_F(JsonOutput, UsageErrorsLeaveStandardOutputEmpty) {
   EXPECT_TRUE(shop.requests().empty());
 }
 
+// Ways a program ends early: what it printed before stays, and anything but
+// halt fails the run. jq's words go to standard error: an error's line, or
+// halt_error's message as jq prints it (a string as it is, else its JSON).
+TEST_F(JsonOutput, JqProgramsThatEndEarly) {
+  struct Case {
+    std::string program;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const std::string no_more = red("jq: error: No more inputs");
+  const Case cases[] = {
+      // The document is the program's only input.
+      {"input", "", no_more, 1},
+      {".orders[0].noinv, [inputs]", "INV/2026/7\n", no_more, 1},
+      {"first(inputs)", "", no_more, 1},
+      {"\"stopped\\n\" | halt_error", "", "stopped\n", 1},
+      {".orders[0].noinv, (.orders[1].status | halt_error(3))", "INV/2026/7\n", "K", 1},
+      {".orders[1] | {noinv} | halt_error", "", "{\"noinv\":\"INV/2026/6\"}\n", 1},
+      {"error(null)", "", red("jq: error: null (not a string)"), 1},
+      {".orders | length, halt, 3", "2\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    RunResult r = home.run({"orders", "list", "--jq", c.program});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // The README's example, and a program failing on the document: what came
 // before the failure is printed, then the error, exit status 1.
 TEST_F(JsonOutput, JqOnTheShopsAnswers) {
@@ -176,6 +220,38 @@ TEST_F(JsonOutput, OnlyJqLoadsTheJqLibrary) {
   RunResult filtered = home.run({"orders", "list", "--jq", ".ok"}, "", traced);
   EXPECT_EQ(filtered.out, "true\n");
   EXPECT_NE(filtered.err.find("file=libjq.so.1"), std::string::npos) << filtered.err;
+}
+
+// Output that cannot be written fails the run, whatever the command wrote:
+// a full disk is reported, a reader that left is not worth a line.
+TEST_F(JsonOutput, OutputThatCannotBeWrittenFailsTheRun) {
+  const std::string full = red("cannot write standard output: No space left on device");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"orders", "list", "--json"}, full},
+      {{"orders", "list", "--jq", ".orders[].noinv"}, full},
+      {{"orders", "list"}, full},
+      {{"completion", "bash"}, full},
+      {{"--help"}, full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult r = home.run(c.args, "", {}, {}, Output::DeviceFull);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// --jq prints each result as it comes: an endless filter read by
+// `head -1` ends once its reader has left, quietly, and not as a success.
+TEST_F(JsonOutput, JqStopsWhenItsReaderLeaves) {
+  RunResult r = home.run({"orders", "list", "--jq", "range(1e18)"}, "", {}, {}, Output::ReadFirstLine);
+  EXPECT_EQ(r.out.substr(0, 2), "0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
 }
 
 // 4 when a sign-in is needed and missing or refused, 1 for any other error.

@@ -2,9 +2,13 @@
 // every kind of error, what reaches standard output and standard error,
 // the exit status, and the telemetry events of the run.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -98,6 +102,14 @@ std::vector<std::string> eventNames() {
   return names;
 }
 
+const config::Loaded kSignedOut{.config = {.BaseURL = "http://127.0.0.1:9/api/v1/cli", .TelemetryEnabled = true}};
+
+// `words` with no audit log, and telemetry posted nowhere it could arrive.
+std::vector<std::string> withoutLogs(std::vector<std::string> words) {
+  words.insert(words.end(), {"--no-audit-log", "--telemetry-endpoint", "http://127.0.0.1:9/telemetry.php"});
+  return words;
+}
+
 TEST(Runner, EachKindEndsTheRunItsOwnWay) {
   const std::vector<std::string> failed = {"command_start", "error", "command_error"};
   const std::vector<std::string> succeeded = {"command_start", "command_success"};
@@ -142,27 +154,24 @@ TEST(Runner, EachKindEndsTheRunItsOwnWay) {
        red("jq: error: Cannot index string with string \"x\""),
        1,
        failed},
-      // A program that does not compile is a usage error before the action
-      // runs: "before" is never printed, and standard output, where JSON
-      // was asked for, stays empty.
+      // A program that does not compile is a usage error found before the
+      // run opens: "before" is never printed, standard output, where JSON
+      // was asked for, stays empty, and no run starts that would never end.
       {{"probe", "none", "--jq", ".sizes["},
        "",
        "Error: invalid --jq expression: jq: error: syntax error",
        1,
-       {"command_start"},
+       {},
        true},
   };
   for (const Kind& k : kKinds)
     endings.push_back({{"probe", k.name}, "before\n", red("probe failed"), k.exit_status, failed});
 
-  config::Loaded signed_out{.config = {.BaseURL = "http://127.0.0.1:9/api/v1/cli", .TelemetryEnabled = true}};
   for (const Ending& e : endings) {
     SCOPED_TRACE(::testing::PrintToString(e.words));
     fs::remove(telemetryLog());
-    std::vector<std::string> words = e.words;
-    words.insert(words.end(), {"--no-audit-log", "--telemetry-endpoint", "http://127.0.0.1:9/telemetry.php"});
     // Colour on, as a terminal user sees it.
-    InProcessRun r = runInProcess(words, "", signed_out, kProbes, ui::Style{.color = true});
+    InProcessRun r = runInProcess(withoutLogs(e.words), "", kSignedOut, kProbes, ui::Style{.color = true});
     EXPECT_EQ(r.status, e.status);
     EXPECT_EQ(r.out.substr(0, e.out.size()), e.out) << r.out;
     if (e.out.find("Usage:") == std::string::npos) {
@@ -176,6 +185,7 @@ TEST(Runner, EachKindEndsTheRunItsOwnWay) {
   }
 }
 
+<<<<<<< HEAD
 // What a person at the terminal reads after an error: the error's own
 // next step first, else what its kind suggests. The address of the shop
 // is told by host and port alone.
@@ -209,6 +219,39 @@ TEST(Runner, NextStepsFollowTheKind) {
   Error stepped = Error("EOF").withNextStep("Answer the question.");
   EXPECT_EQ(stepped.wrapped("pump: ").nextStep(), "Answer the question.");
   EXPECT_EQ(stepped.as(ErrorKind::BadInput).nextStep(), "Answer the question.");
+=======
+// Output that cannot be written fails the run, and telemetry records no
+// success: a full disk says why, a reader that left gets no word.
+TEST(Runner, OutputThatCannotBeWrittenFailsTheRun) {
+  ::signal(SIGPIPE, SIG_IGN);  // as the program does
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  struct Case {
+    const char* name;
+    FILE* out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"full disk", std::fopen("/dev/full", "w"), red("cannot write standard output: No space left on device")},
+      {"closed pipe", ::fdopen(ends[1], "w"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.out, nullptr);
+    fs::remove(telemetryLog());
+    MemoryStream err;
+    ui::Printer printer(c.out, err.file(), ui::Style{.color = true});
+    std::istringstream no_answers;
+    ui::Input input(no_answers, -1);
+    int status =
+        cmd::RunWith(kProbes, withoutLogs({"probe", "record", "--json"}), printer, input, [] { return kSignedOut; });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.text(), c.err);
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"command_start", "error", "command_error"}));
+    std::fclose(c.out);
+  }
+>>>>>>> jq-output
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ namespace {
 // A run that has not finished by then is taken to hang and is killed.
 constexpr int kHangMs = 60000;
 
-void exchange(pid_t pid, int in_fd, int out_fd, int err_fd, const std::string& input, RunResult& result) {
+void exchange(pid_t pid, int in_fd, int out_fd, int err_fd, const std::string& input, Output output,
+              RunResult& result) {
   size_t written = 0;
   if (input.empty()) {
     ::close(in_fd);
@@ -44,6 +45,10 @@ void exchange(pid_t pid, int in_fd, int out_fd, int err_fd, const std::string& i
         fd = -1;
       } else {
         (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+      }
+      if (i == 0 && output == Output::ReadFirstLine && result.out.find('\n') != std::string::npos) {
+        ::close(fd);
+        fd = -1;
       }
     }
     if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
@@ -92,8 +97,8 @@ std::string readFile(const std::string& path) {
 std::string TarvoHome::readConfig() const { return readFile(configPath()); }
 
 RunResult TarvoHome::run(const std::vector<std::string>& args, const std::string& input,
-                         const std::map<std::string, std::string>& env,
-                         const std::function<void(pid_t)>& started) const {
+                         const std::map<std::string, std::string>& env, const std::function<void(pid_t)>& started,
+                         Output output) const {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC)) return {};
   std::map<std::string, std::string> vars{
@@ -115,6 +120,10 @@ RunResult TarvoHome::run(const std::vector<std::string>& args, const std::string
   if (pid == 0) {
     ::dup2(in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
+    if (output == Output::DeviceFull) {
+      int full = ::open("/dev/full", O_WRONLY);
+      if (full < 0 || ::dup2(full, 1) < 0) ::_exit(126);
+    }
     ::dup2(err_pipe[1], 2);
     if (::chdir(dir_.c_str()) != 0) ::_exit(126);
     ::execve(TARVO_BINARY, argv.data(), envp.data());
@@ -125,7 +134,7 @@ RunResult TarvoHome::run(const std::vector<std::string>& args, const std::string
   ::close(err_pipe[1]);
   if (started) started(pid);
   RunResult result;
-  exchange(pid, in_pipe[1], out_pipe[0], err_pipe[0], input, result);
+  exchange(pid, in_pipe[1], out_pipe[0], err_pipe[0], input, output, result);
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

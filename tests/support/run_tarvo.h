@@ -19,6 +19,11 @@ struct RunResult {
   std::string err;
 };
 
+// Where a run's standard output goes: the pipe read into RunResult::out;
+// that pipe, whose reader leaves (closes it) once the first line is in, as
+// `| head -1` does; or /dev/full, where every write fails for want of space.
+enum class Output { Read, ReadFirstLine, DeviceFull };
+
 class TarvoHome {
  public:
   TarvoHome();
@@ -38,8 +43,8 @@ class TarvoHome {
   // otherwise; `started`, when given, learns the process id as it starts
   // (to signal it while it runs).
   RunResult run(const std::vector<std::string>& args, const std::string& input = "",
-                const std::map<std::string, std::string>& env = {},
-                const std::function<void(pid_t)>& started = {}) const;
+                const std::map<std::string, std::string>& env = {}, const std::function<void(pid_t)>& started = {},
+                Output output = Output::Read) const;
 
  private:
   std::string dir_;
