@@ -185,7 +185,6 @@ TEST(Runner, EachKindEndsTheRunItsOwnWay) {
   }
 }
 
-<<<<<<< HEAD
 // What a person at the terminal reads after an error: the error's own
 // next step first, else what its kind suggests. The address of the shop
 // is told by host and port alone.
@@ -219,7 +218,8 @@ TEST(Runner, NextStepsFollowTheKind) {
   Error stepped = Error("EOF").withNextStep("Answer the question.");
   EXPECT_EQ(stepped.wrapped("pump: ").nextStep(), "Answer the question.");
   EXPECT_EQ(stepped.as(ErrorKind::BadInput).nextStep(), "Answer the question.");
-=======
+}
+
 // Output that cannot be written fails the run, and telemetry records no
 // success: a full disk says why, a reader that left gets no word.
 TEST(Runner, OutputThatCannotBeWrittenFailsTheRun) {
@@ -251,7 +251,6 @@ TEST(Runner, OutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"command_start", "error", "command_error"}));
     std::fclose(c.out);
   }
->>>>>>> jq-output
 }
 
 }  // namespace
