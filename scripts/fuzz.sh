@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: scripts/fuzz.sh [seconds]" >&2; exit 2; }
-targets=(fuzz_response fuzz_config fuzz_terminal fuzz_mask fuzz_shop_request fuzz_keys fuzz_cli)
+targets=(fuzz_response fuzz_config fuzz_terminal fuzz_mask fuzz_shop_request fuzz_keys fuzz_cli fuzz_mcp)
 
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers

@@ -54,7 +54,7 @@ if [[ "${1:-}" != "--quick" ]]; then
     build-tsan concurrency \
     "tarvo client_concurrency_tests telemetry_audit_concurrency_tests tui_tests tui_demo mcp_tests" \
     -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=thread
-  # Seven targets: three and a half minutes of fuzzing after the build.
+  # Eight targets: four minutes of fuzzing after the build.
   step "fuzzing each input reader for 30 s under AddressSanitizer + UndefinedBehaviorSanitizer" scripts/fuzz.sh 30
   grep -E '^== fuzz_|executions' "$STEPS_LOG" | paste - - | sed 's/^== //; s/, 30 s//'
 fi

@@ -47,6 +47,10 @@ struct Flag {
   // The command asks for the value on its input when the flag leaves it
   // out, so a caller that cannot answer prompts must give it.
   bool asked = false;
+  // The command refuses to run without a value, checking that itself in its
+  // own order (a positional word of the same name may stand in for it);
+  // declared so that whoever describes the command can require it too.
+  bool required = false;
 
   bool takesValue() const { return !std::holds_alternative<bool*>(target); }
   // The word help prints after the name ("string", "int"; nothing for switches).

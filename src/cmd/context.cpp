@@ -82,6 +82,7 @@ void Context::beforeWaiting() {
 }
 
 void Context::tell(std::string_view text) {
+  if (unattended) return;
   if (global.json)
     out.PrintToErr(text);
   else
@@ -103,6 +104,11 @@ std::optional<std::string> Context::askHidden(std::string_view prompt) {
 std::optional<std::string> Context::readLine() {
   beforeWaiting();
   return in_.readLine();
+}
+
+std::optional<ui::BoundedLine> Context::readBoundedLine(size_t limit) {
+  beforeWaiting();
+  return in_.readBoundedLine(limit);
 }
 
 void Context::warn(const Error& warning) {

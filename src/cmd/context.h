@@ -53,6 +53,9 @@ class Context {
   // shop (a cancelled tool call); set, it stands in for Ctrl-C, which the
   // run then leaves alone, and no spinner is drawn.
   const std::atomic<bool>* abort = nullptr;
+  // No person answers: the questions come answered by a script, so
+  // neither they nor the text around them are shown.
+  bool unattended = false;
 
   // Loads the configuration and names the run after the chosen command
   // ("tarvo cart add": names, not aliases), which also names what its
@@ -98,6 +101,8 @@ class Context {
   std::optional<std::string> askHidden(std::string_view prompt);
   // One line of input without a prompt (--password-stdin).
   std::optional<std::string> readLine();
+  // As readLine, holding at most `limit` bytes of a line (ui::Input::readBoundedLine).
+  std::optional<ui::BoundedLine> readBoundedLine(size_t limit);
   // Whether the last read found the end of input, even after a partial line.
   bool inputEnded() const { return in_.atEnd(); }
   // Whether a person types the answers at a terminal.

@@ -75,7 +75,8 @@ class InProcessCalls {
     ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
     std::istringstream answers(run.answers);
     ui::Input input(answers, -1);
-    int status = RunWith(kFamilies, words, printer, input, session_.loader(), {.channel = kChannel, .abort = &stop});
+    int status = RunWith(kFamilies, words, printer, input, session_.loader(),
+                         {.channel = kChannel, .abort = &stop, .unattended = true});
     return resultOf(status, out.text(), err.text());
   }
 
@@ -105,7 +106,8 @@ Status runMcp(const cli::Args&, Context& context) {
   mcp::Toolbox toolbox(tree.root());
   context.out.PrintToErr("tarvo mcp: serving " + std::to_string(toolbox.tools().size()) +
                          " tools on standard input and output\n");
-  mcp::serve([&context] { return context.readLine(); }, context.out, toolbox, InProcessCalls(context),
+  mcp::serve([&context] { return context.readBoundedLine(mcp::kMessageLimit); }, context.out, toolbox,
+             InProcessCalls(context),
              {.name = "tarvo", .version = std::string(version::number()), .instructions = kInstructions});
   return ok();
 }
@@ -118,8 +120,10 @@ void addMcpCommand(cli::Command& root, Context& context) {
        .short_help = "Serve the shop's commands as tools for agent applications",
        .long_help = "Serve the shop's commands as tools over the Model Context Protocol: JSON-RPC messages, one per "
                     "line, on standard input and output; diagnostics on standard error. An agent application starts "
-                    "it as a subprocess and ends it by closing its input.\n\nThe tools use the session of 'tarvo "
-                    "login'; the global flags given here (--dry-run, --audit-log, ...) apply to every call.",
+                    "it as a subprocess and ends it by closing its input. A message may take at most 4 MiB "
+                    "(4194304 bytes): a longer line is answered with an Invalid Request error and skipped.\n\n"
+                    "The tools use the session of 'tarvo login'; the global flags given here (--dry-run, "
+                    "--audit-log, ...) apply to every call.",
        .example = "  tarvo mcp\n  tarvo mcp --dry-run",
        .args = cli::exactArgs(0),
        .agent_tool = false},

@@ -174,6 +174,7 @@ int RunWith(std::span<const AddFamily> families, const std::vector<std::string>&
   Context context(out, in, load);
   context.channel = caller.channel;
   context.abort = caller.abort;
+  context.unattended = caller.unattended;
   auto root = buildTree(families, context);
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out, asksForJson(words));

@@ -55,6 +55,9 @@ struct Caller {
   // Raised while the run waits on the shop: its transfers are abandoned and
   // it ends interrupted. Without one, Ctrl-C does that.
   const std::atomic<bool>* abort = nullptr;
+  // The answers to the command's questions are scripted ahead, read by no
+  // person: the questions are not shown.
+  bool unattended = false;
 };
 
 // As Run, with `families` under the root instead of the program's own (for

@@ -20,6 +20,9 @@ std::string negotiate(const std::string& asked) {
   return kProtocolVersions[0];
 }
 
+const std::string kTooLong = "Invalid Request: a message may take at most " + std::to_string(kMessageLimit) +
+                             " bytes (4 MiB); this line was longer and is skipped";
+
 struct QueuedCall {
   nlohmann::json id;
   CommandRun run;
@@ -34,8 +37,9 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // On the reader's thread.
-  void handle(std::string_view line) {
-    Reading reading = readMessage(line);
+  void handle(const ui::BoundedLine& line) {
+    if (line.too_long) return send(errorAnswer(nullptr, Code::InvalidRequest, kTooLong));
+    Reading reading = readMessage(line.text);
     if (reading.refusal) send(*reading.refusal);
     if (!reading.message) return;
     const Message& message = *reading.message;
@@ -173,7 +177,7 @@ std::span<const char* const> protocolVersions() { return kProtocolVersions; }
 void serve(const LineSource& next_line, ui::Printer& out, const Toolbox& toolbox, const CallRunner& run_call,
            const ServerInfo& info) {
   Session session(out, toolbox, run_call, info);
-  while (std::optional<std::string> line = next_line()) session.handle(*line);
+  while (std::optional<ui::BoundedLine> line = next_line()) session.handle(*line);
   session.finish();
 }
 

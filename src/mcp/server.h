@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mcp/tools.h"
+#include "ui/input.h"
 #include "ui/output.h"
 
 namespace tarvo::mcp {
@@ -29,8 +30,12 @@ struct ServerInfo {
 // the client cancels the call meanwhile.
 using CallRunner = std::function<nlohmann::json(const CommandRun& run, const std::atomic<bool>& stop)>;
 
-// The next line of input, none at its end.
-using LineSource = std::function<std::optional<std::string>()>;
+// The most one message may take, its line end left out: 4 MiB.
+constexpr size_t kMessageLimit = 4 * 1024 * 1024;
+
+// The next line of input, none at its end; a line longer than
+// kMessageLimit comes as too long, without its text.
+using LineSource = std::function<std::optional<ui::BoundedLine>()>;
 
 // Serves the protocol until `next_line` finds the end of input, writing
 // answers to `out`'s standard output, then answers the calls already read

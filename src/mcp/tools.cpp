@@ -8,6 +8,10 @@ namespace tarvo::mcp {
 
 namespace {
 
+// The longest word a command line can carry (MAX_ARG_STRLEN on Linux): no
+// string argument of a command needs more.
+constexpr size_t kLongestWord = 131072;
+
 constexpr const char* kDryRunHelp =
     "simulate the write: the answer shows the request that would be sent, and nothing changes";
 
@@ -50,6 +54,13 @@ std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
   return static_cast<int64_t>(d);
 }
 
+// Characters, as a schema's maxLength counts them: bytes that start one.
+size_t characters(const std::string& text) {
+  return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+nlohmann::json stringSchema() { return {{"type", "string"}, {"maxLength", kLongestWord}}; }
+
 Error badArgument(std::string_view name, std::string_view why) {
   return Error("invalid argument \"" + std::string(name) + "\": " + std::string(why), ErrorKind::BadInput);
 }
@@ -58,6 +69,9 @@ Error badArgument(std::string_view name, std::string_view why) {
 Status check(std::string_view name, const nlohmann::json& schema, const nlohmann::json& value) {
   const std::string& type = schema.at("type").get_ref<const std::string&>();
   if (type == "string" && !value.is_string()) return badArgument(name, "must be a string");
+  if (auto most = schema.find("maxLength");
+      most != schema.end() && characters(value.get_ref<const std::string&>()) > most->get<size_t>())
+    return badArgument(name, "takes at most " + std::to_string(most->get<size_t>()) + " characters");
   if (type == "boolean" && !value.is_boolean()) return badArgument(name, "must be true or false");
   if (type == "integer" && !wholeNumber(value)) return badArgument(name, "must be an integer");
   if (type == "array") {
@@ -89,6 +103,7 @@ std::string word(const nlohmann::json& value) {
 nlohmann::json flagSchema(const cli::Flag& flag) {
   static constexpr const char* kTypes[] = {"boolean", "string", "integer"};  // in the order of Flag::target
   nlohmann::json schema{{"type", kTypes[flag.target.index()]}, {"description", flag.help + labelled(flag.choices)}};
+  if (std::holds_alternative<std::string*>(flag.target)) schema["maxLength"] = kLongestWord;
   if (!flag.choices.empty()) schema["enum"] = valuesOf(flag.choices);
   if (!flag.hasDefault()) return schema;
   if (std::holds_alternative<bool*>(flag.target))
@@ -131,9 +146,9 @@ void Tool::addPositionals() {
   for (size_t i = 0; i < slots.size(); ++i) {
     Parameter p{.name = slots[i].name, .source = Parameter::Source::Positional, .required = i < rule.min};
     if (!slots[i].repeats) {
-      p.schema = {{"type", "string"}};
+      p.schema = stringSchema();
     } else {
-      p.schema = {{"type", "array"}, {"items", {{"type", "string"}}}, {"minItems", rule.min > i ? rule.min - i : 0}};
+      p.schema = {{"type", "array"}, {"items", stringSchema()}, {"minItems", rule.min > i ? rule.min - i : 0}};
       if (rule.max != SIZE_MAX) p.schema["maxItems"] = rule.max - i;
     }
     parameters_.push_back(std::move(p));
@@ -141,15 +156,22 @@ void Tool::addPositionals() {
 }
 
 // The command's own flags; a flag named like a positional word is another
-// way to give that word, left to the positional.
+// way to give that word, left to the positional, which the command then
+// requires as it requires the flag.
 void Tool::addFlags() {
   for (const cli::Flag& flag : command_.ownFlags()) {
     std::string name = propertyName(flag.name);
-    if (flag.name == "help" || has(name)) continue;
+    if (flag.name == "help") continue;
+    auto same =
+        std::find_if(parameters_.begin(), parameters_.end(), [&](const Parameter& p) { return p.name == name; });
+    if (same != parameters_.end()) {
+      same->required = same->required || flag.required;
+      continue;
+    }
     parameters_.push_back({.name = std::move(name),
                            .source = Parameter::Source::Flag,
                            .flag = &flag,
-                           .required = flag.asked,
+                           .required = flag.asked || flag.required,
                            .schema = flagSchema(flag)});
   }
 }

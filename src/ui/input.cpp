@@ -103,6 +103,13 @@ class EchoOff {
   struct sigaction previous_[std::size(kHandledSignals)]{};
 };
 
+// The line without its "\r", or nothing of it when it is longer than `limit`.
+BoundedLine finished(BoundedLine line, size_t limit) {
+  if (line.text.ends_with('\r')) line.text.pop_back();
+  if (line.too_long || line.text.size() > limit) return {.too_long = true};
+  return line;
+}
+
 }  // namespace
 
 Input::Input(std::istream& in, int fd) : in_(in), fd_(fd), terminal_(fd >= 0 && ::isatty(fd) == 1) {}
@@ -112,6 +119,24 @@ std::optional<std::string> Input::readLine() {
   if (!std::getline(in_, line)) return std::nullopt;
   if (line.ends_with('\r')) line.pop_back();
   return line;
+}
+
+std::optional<BoundedLine> Input::readBoundedLine(size_t limit) {
+  std::streambuf& source = *in_.rdbuf();
+  BoundedLine line;
+  bool read_any = false;
+  for (int c; (c = source.sbumpc()) != std::char_traits<char>::eof();) {
+    read_any = true;
+    if (c == '\n') return finished(std::move(line), limit);
+    // One byte past the bound is kept: it may yet be the "\r" of a "\r\n".
+    if (line.text.size() <= limit)
+      line.text.push_back(static_cast<char>(c));
+    else
+      line.too_long = true;
+  }
+  in_.setstate(std::ios::eofbit);
+  if (!read_any) return std::nullopt;
+  return finished(std::move(line), limit);
 }
 
 std::optional<std::string> Input::readHiddenLine() {

@@ -9,6 +9,12 @@
 
 namespace tarvo::ui {
 
+// A line read with a bound on its size.
+struct BoundedLine {
+  std::string text;       // empty when the line was too long
+  bool too_long = false;  // longer than the bound: read to its end and dropped
+};
+
 class Input {
  public:
   // `in` is read line by line; `fd` is its descriptor when it has one (for
@@ -21,6 +27,11 @@ class Input {
   // One line without its line end ("\n" or "\r\n"); what was read before the
   // end of input when no line end comes; none when nothing was left.
   std::optional<std::string> readLine();
+
+  // As readLine, holding at most `limit` bytes of the line: the rest of a
+  // longer one is read and dropped as it comes, so that no line, however
+  // long, is kept whole.
+  std::optional<BoundedLine> readBoundedLine(size_t limit);
 
   // As readLine, but with the terminal's echo off while it is read, so the
   // line is not shown; without a terminal none (nothing is read), because a

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <optional>
 
 #include "fake_shop.h"
 #include "in_process.h"
@@ -186,19 +187,25 @@ class StagedInput : public std::streambuf {
 TEST_F(McpCalls, ACancelledCallAbandonsItsRequestInFlightAndTheSessionGoesOn) {
   std::promise<void> arrived, finished;
   std::shared_future<void> shop_may_answer = finished.get_future().share();
+  std::atomic<int> searches = 0;
   shop.on("search.php", [&, shop_may_answer](const Recorded&, httplib::Response& response) {
-    arrived.set_value();
-    // Past the client's own time limit, unless the test ends first.
-    shop_may_answer.wait_for(std::chrono::seconds(40));
+    if (searches++ == 0) {
+      arrived.set_value();
+      // Past the client's own time limit, unless the test ends first.
+      shop_may_answer.wait_for(std::chrono::seconds(40));
+    }
     response.set_content(R"({"ok":true,"page":1,"results":[]})", "application/json");
   });
   const std::filesystem::path logs = ScratchHome::dir() / ".tarvo" / "logs";
   std::filesystem::remove_all(logs);
+  // After the cancellation, a call that reaches the shop: the stop meant
+  // for the first call must not stop it too.
   StagedInput staged(kInit + "\n" + toolCall(1, "search", R"({"query":"drill"})") + "\n", arrived.get_future().share(),
                      R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})"
                      "\n"
                      R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
-                     "\n");
+                     "\n" +
+                         toolCall(3, "search", R"({"query":"saw"})") + "\n");
   std::istream script(&staged);
   MemoryStream out, err;
   ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
@@ -211,6 +218,14 @@ TEST_F(McpCalls, ACancelledCallAbandonsItsRequestInFlightAndTheSessionGoesOn) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out.text().find(R"("id":1,)"), std::string::npos) << out.text();
   EXPECT_NE(out.text().find(R"({"id":2,"jsonrpc":"2.0","result":{}})"), std::string::npos) << out.text();
+  std::optional<nlohmann::json> later;
+  std::istringstream answers(out.text());
+  for (std::string line; std::getline(answers, line);)
+    if (nlohmann::json answer = nlohmann::json::parse(line); answer["id"] == 3) later = answer["result"];
+  ASSERT_TRUE(later) << out.text();
+  EXPECT_EQ((*later)["isError"], false) << text(*later);
+  EXPECT_EQ((*later)["structuredContent"]["results"], nlohmann::json::array());
+  EXPECT_EQ(searches, 2);
   // The shop never answered: the call gave up at once, long before the
   // client's 30-second time limit would have ended it.
   EXPECT_LT(took, std::chrono::seconds(15));
@@ -219,7 +234,68 @@ TEST_F(McpCalls, ACancelledCallAbandonsItsRequestInFlightAndTheSessionGoesOn) {
     nlohmann::json event = nlohmann::json::parse(line);
     if (event["data"]["command"] == "tarvo search") search_events.push_back(event["event_name"]);
   }
-  EXPECT_EQ(search_events, (std::vector<std::string>{"command_start", "api_request", "error", "command_error"}));
+  EXPECT_EQ(search_events, (std::vector<std::string>{"command_start", "api_request", "error", "command_error",
+                                                     "command_start", "api_request", "command_success"}));
+}
+
+// The questions a command asks when its flags leave a value out are for a
+// person at a terminal: a tool call answers them ahead, and its answer
+// carries the command's error alone.
+TEST_F(McpCalls, AFailedCallsTextCarriesNoQuestionItsCommandAsked) {
+  shop.reply("payment_confirm.php", 200, R"({"ok":false,"error":"amount must be positive"})");
+  const std::string payment =
+      R"("noinv":"INV/1","sender_bank":"BCA","target_name":"T","target_bank":"BNI","target_account":"1")";
+  auto results = quietly({toolCall(1, "payment_confirm", "{" + payment + R"(,"amount":0,"sender_name":"S"})"),
+                          toolCall(2, "payment_confirm", "{" + payment + R"(,"amount":5,"sender_name":""})")},
+                         "tok");
+  for (const auto& [id, result] : results) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(result["isError"], true);
+    EXPECT_EQ(text(result), "Error: API error: amount must be positive");
+  }
+  EXPECT_EQ(shop.requestsTo("payment_confirm.php").size(), 2u);
+  EXPECT_EQ(diagnostics.find("Amount Transferred"), std::string::npos) << diagnostics;
+}
+
+// A message longer than the limit is refused without being read into
+// memory, and the session reads on from the next line.
+TEST_F(McpCalls, ALineOverTheMessageLimitIsRefusedAndTheNextMessageIsAnswered) {
+  constexpr size_t kLimit = 4 << 20;
+  // A ping of `size` bytes, padded with spaces inside its object.
+  auto ping = [](int id, size_t size) {
+    std::string message = R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping")";
+    return message + std::string(size - message.size() - 1, ' ') + "}";
+  };
+  struct Case {
+    const char* what;
+    std::string line;  // line end included
+    bool refused;
+  };
+  const Case cases[] = {
+      {"at the limit", ping(1, kLimit) + "\n", false},
+      {"at the limit, with a CRLF line end", ping(1, kLimit) + "\r\n", false},
+      {"one byte over", ping(1, kLimit + 1) + "\n", true},
+      {"far over", ping(1, 3 * kLimit) + "\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InProcessRun run =
+        runInProcess({"mcp", "--no-telemetry", "--no-audit-log"}, kInit + "\n" + c.line + ping(2, 64) + "\n",
+                     config::Loaded{.config = {.BaseURL = shop.baseUrl()}});
+    EXPECT_EQ(run.status, 0);
+    std::vector<nlohmann::json> answers;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) answers.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(answers.size(), 3u) << run.out.substr(0, 2000);
+    if (c.refused) {
+      EXPECT_EQ(answers[1]["id"], nullptr);
+      EXPECT_EQ(answers[1]["error"]["code"], -32600);
+      EXPECT_NE(answers[1].dump().find("at most 4194304 bytes"), std::string::npos) << answers[1];
+    } else {
+      EXPECT_EQ(answers[1], nlohmann::json::parse(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
+    }
+    EXPECT_EQ(answers[2], nlohmann::json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
+  }
 }
 
 }  // namespace

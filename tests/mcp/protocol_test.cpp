@@ -45,8 +45,9 @@ Served serveLines(std::vector<std::string> lines, mcp::CallRunner run_call = nul
   ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
   size_t next = 0;
   mcp::serve(
-      [&]() -> std::optional<std::string> {
-        return next < lines.size() ? lines[next++] : std::optional<std::string>();
+      [&]() -> std::optional<ui::BoundedLine> {
+        if (next == lines.size()) return std::nullopt;
+        return ui::BoundedLine{lines[next++]};
       },
       printer, toolbox, run_call, {.name = "tarvo", .version = "1.0.0", .instructions = "try them"});
   std::string wire = out.text();
@@ -222,10 +223,11 @@ TEST(McpProtocol, ACancelledCallGetsNoAnswerWhetherQueuedOrRunning) {
   MemoryStream out, err;
   ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
   mcp::serve(
-      [&]() -> std::optional<std::string> {
+      [&]() -> std::optional<ui::BoundedLine> {
         if (next == 2) first_started.wait();  // the first call runs before the second comes in
         if (next == 5) second_queued.open();  // both cancellations are read
-        return next < lines.size() ? lines[next++] : std::optional<std::string>();
+        if (next == lines.size()) return std::nullopt;
+        return ui::BoundedLine{lines[next++]};
       },
       printer, toolbox, run_call, {.name = "tarvo", .version = "1"});
   EXPECT_TRUE(first_saw_stop);

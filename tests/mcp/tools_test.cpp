@@ -68,34 +68,44 @@ TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
     const char* tool;
     const char* input_schema;  // the properties' descriptions left out
   };
+  // A string is at most what one word of a command line can carry.
   const Case cases[] = {
       {"cart_add",
        R"({"type":"object","additionalProperties":false,"required":["product_id"],"properties":{
-           "product_id":{"type":"string"},"qty":{"type":"integer","default":1},
+           "product_id":{"type":"string","maxLength":131072},"qty":{"type":"integer","default":1},
            "dry_run":{"type":"boolean","default":false}}})"},
       {"compare",
        R"({"type":"object","additionalProperties":false,"required":["product_id"],"properties":{
-           "product_id":{"type":"array","items":{"type":"string"},"minItems":2,"maxItems":4},
+           "product_id":{"type":"array","items":{"type":"string","maxLength":131072},"minItems":2,"maxItems":4},
            "ai_prompt":{"type":"boolean"}}})"},
-      {"cart_estimate", R"({"type":"object","additionalProperties":false,"properties":{"kota_id":{"type":"string"}}})"},
+      {"cart_estimate",
+       R"({"type":"object","additionalProperties":false,"properties":{
+           "kota_id":{"type":"string","maxLength":131072}}})"},
       {"orders_list",
        R"({"type":"object","additionalProperties":false,"properties":{
-           "status":{"type":"string","enum":["O","B","P","K","D","C","T"]}}})"},
+           "status":{"type":"string","maxLength":131072,"enum":["O","B","P","K","D","C","T"]}}})"},
       {"browse",
        R"({"type":"object","additionalProperties":false,"properties":{"page":{"type":"integer","default":1},
-           "per_page":{"type":"integer","default":20},"kat":{"type":"string"},
-           "sort":{"type":"string","enum":["popular","newest","price_asc","price_desc"],"default":"popular"}}})"},
-      // The code as an argument or as --kode is one property.
+           "per_page":{"type":"integer","default":20},"kat":{"type":"string","maxLength":131072},
+           "sort":{"type":"string","maxLength":131072,"enum":["popular","newest","price_asc","price_desc"],
+             "default":"popular"}}})"},
+      // The code as an argument or as --kode is one property, required as
+      // the command requires one of them.
       {"account_wishlist_add",
-       R"({"type":"object","additionalProperties":false,"properties":{"kode":{"type":"string"},
+       R"({"type":"object","additionalProperties":false,"required":["kode"],"properties":{
+           "kode":{"type":"string","maxLength":131072},"dry_run":{"type":"boolean","default":false}}})"},
+      // The flags a command requires are required.
+      {"account_address_delete",
+       R"({"type":"object","additionalProperties":false,"required":["id"],"properties":{"id":{"type":"integer"},
            "dry_run":{"type":"boolean","default":false}}})"},
       // What the prompts would ask is required.
       {"payment_confirm",
        R"({"type":"object","additionalProperties":false,"required":["noinv","amount","sender_name","sender_bank",
-           "target_name","target_bank","target_account"],"properties":{"noinv":{"type":"string"},
-           "amount":{"type":"integer"},"sender_name":{"type":"string"},"sender_bank":{"type":"string"},
-           "sender_account":{"type":"string"},"target_name":{"type":"string"},"target_bank":{"type":"string"},
-           "target_account":{"type":"string"},"notes":{"type":"string"},
+           "target_name","target_bank","target_account"],"properties":{"noinv":{"type":"string","maxLength":131072},
+           "amount":{"type":"integer"},"sender_name":{"type":"string","maxLength":131072},
+           "sender_bank":{"type":"string","maxLength":131072},"sender_account":{"type":"string","maxLength":131072},
+           "target_name":{"type":"string","maxLength":131072},"target_bank":{"type":"string","maxLength":131072},
+           "target_account":{"type":"string","maxLength":131072},"notes":{"type":"string","maxLength":131072},
            "dry_run":{"type":"boolean","default":false}}})"},
       {"pump_advisor",
        R"({"type":"object","additionalProperties":false,"required":["source_type","building_need",
@@ -164,10 +174,19 @@ TEST(McpTools, HintsSayWhatAWriteDoes) {
   }
 }
 
+// The longest word a command line carries (MAX_ARG_STRLEN on Linux).
+constexpr size_t kLongest = 131072;
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 TEST(McpTools, ACallBecomesTheCommandLineAndAnswerLinesOrAnErrorNamingTheArgument) {
   struct Case {
     const char* tool;
-    const char* arguments;
+    std::string arguments;
     std::vector<std::string> words;
     std::string answers;
     std::string error;
@@ -233,9 +252,31 @@ TEST(McpTools, ACallBecomesTheCommandLineAndAnswerLinesOrAnErrorNamingTheArgumen
        "",
        R"(invalid argument "source_type": must be one of sumur_gali, sumur_bor, pdam, tandon_bawah, tandon_atas)"},
       {"payment_confirm", R"({"noinv":"INV/1","amount":5})", {}, "", R"(invalid argument "sender_name": is required)"},
+      {"account_address_default", "{}", {}, "", R"(invalid argument "id": is required)"},
+      {"account_wishlist_buy", R"({"dry_run":true})", {}, "", R"(invalid argument "kode": is required)"},
+      {"account_wishlist_remove", R"({"kode":"TM1"})", {"account", "wishlist", "remove", "--", "TM1"}},
+      // A string as long as one word of a command line may be, and one
+      // character more; characters, not bytes, as the schema counts them.
+      {"search", R"({"query":")" + std::string(kLongest, 'x') + R"("})", {"search", "--", std::string(kLongest, 'x')}},
+      {"search", R"({"query":")" + repeated("é", kLongest) + R"("})", {"search", "--", repeated("é", kLongest)}},
+      {"search",
+       R"({"query":")" + std::string(kLongest + 1, 'x') + R"("})",
+       {},
+       "",
+       R"(invalid argument "query": takes at most 131072 characters)"},
+      {"browse",
+       R"({"kat":")" + std::string(kLongest + 1, 'x') + R"("})",
+       {},
+       "",
+       R"(invalid argument "kat": takes at most 131072 characters)"},
+      {"compare",
+       R"({"product_id":["A",")" + std::string(kLongest + 1, 'x') + R"("]})",
+       {},
+       "",
+       R"(invalid argument "product_id": takes at most 131072 characters)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments.substr(0, 200));
     Result<mcp::CommandRun> run = toolbox().find(c.tool)->prepare(nlohmann::json::parse(c.arguments));
     if (!c.error.empty()) {
       ASSERT_FALSE(run);

@@ -98,7 +98,7 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
         [&write, &context](const AddressOptions& options, const cli::Args&) {
           return runAddressWrite(write, options, context);
         });
-    if (write.needs_id) command.intFlag(options.input.id, "id", 0, "address id");
+    if (write.needs_id) command.intFlag(options.input.id, "id", 0, "address id").required = true;
     if (write.takes_fields) addressFields(command, options.input);
   }
 }

@@ -99,7 +99,7 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
         [&write, &context](const WishlistCodeOptions& options, const cli::Args& args) {
           return runWishlistWrite(write, options, args, context);
         });
-    command.stringFlag(code.kode, "kode", 0, "product code");
+    command.stringFlag(code.kode, "kode", 0, "product code").required = true;
   }
 }
 
