@@ -47,6 +47,10 @@ struct Flag {
   // The command asks for the value on its input when the flag leaves it
   // out, so a caller that cannot answer prompts must give it.
   bool asked = false;
+  // Only a person at a terminal has a use for it (--yes answers a question
+  // only a terminal is asked): callers that never are (agent tools) leave
+  // it out.
+  bool terminal_only = false;
 
   bool takesValue() const { return !std::holds_alternative<bool*>(target); }
   // The word help prints after the name ("string", "int"; nothing for switches).
@@ -127,6 +131,10 @@ struct CommandSpec {
   bool agent_tool = true;
   // What the command asks on its input, in the order it asks.
   std::vector<Question> questions;
+  // Whether output taller than the screen may go through a pager: not for
+  // a command that talks with its caller on standard output (the agent
+  // server) or draws on the terminal itself (the full-screen UI).
+  bool paged = true;
 };
 
 // A string flag without shorthand, for declaring several in one table.

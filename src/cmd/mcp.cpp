@@ -122,7 +122,8 @@ void addMcpCommand(cli::Command& root, Context& context) {
                     "login'; the global flags given here (--dry-run, --audit-log, ...) apply to every call.",
        .example = "  tarvo mcp\n  tarvo mcp --dry-run",
        .args = cli::exactArgs(0),
-       .agent_tool = false},
+       .agent_tool = false,
+       .paged = false},
       boundTo(context, runMcp));
 }
 

@@ -15,6 +15,7 @@
 #include "cmd/dry_run.h"
 #include "cmd/families.h"
 #include "telemetry/telemetry.h"
+#include "ui/pager.h"
 #include "version/version.h"
 
 namespace tarvo::cmd {
@@ -22,6 +23,12 @@ namespace tarvo::cmd {
 namespace {
 
 constexpr const char* kVersion = "tarvo-dev";
+
+// The exit status of a write the person declined at its question: the
+// common convention of command-line clients for "cancelled", unused by
+// anything else here (usage errors are 1), so a shell function wrapping a
+// command can tell "you said no" from "it failed".
+constexpr int kCancelled = 2;
 
 // Turns the global flags and the configuration into the settings of
 // telemetry and the audit log, then opens the run.
@@ -82,6 +89,13 @@ int finish(const cli::Command& command, Status status, Context& context) {
     // required", so that a script can tell it from every other failure.
     case ErrorKind::Unauthorized: exit_status = 4; break;
     case ErrorKind::Interrupted: exit_status = 128 + SIGINT; break;
+    case ErrorKind::Cancelled:
+      // The person said no: no failure to show in red, but the command did
+      // not do what it was asked, and telemetry records it so.
+      telemetry::MarkCommandError(*status);
+      context.tell(status->text() + "\n");
+      postRun();
+      return kCancelled;
     default: break;
   }
   context.reportError(*status);
@@ -111,6 +125,7 @@ std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Con
   root.stringFlag(global.audit_log, "audit-log", 0, "write audit logs to this file (default: ~/.tarvo/logs/audit.log)",
                   true);
   root.boolFlag(global.no_audit_log, "no-audit-log", 0, "disable local audit logging for this command", true);
+  root.boolFlag(global.no_pager, "no-pager", 0, "do not page output taller than the terminal", true);
 
   for (AddFamily add_family : families) add_family(root, context);
   cli::addHelpCommand(root, context.out);
@@ -124,6 +139,37 @@ ReadOnlyTree::ReadOnlyTree()
       context_(printer_, input_, [] { return config::Loaded{}; }),
       root_(buildTree(kFamilies, context_)) {}
 
+namespace {
+
+// Output taller than the screen goes through the pager when a person reads
+// standard output at a terminal, unless --no-pager or the command says no.
+void pageWhenAsked(const cli::Command& command, Context& context) {
+  if (!context.out.outIsTerminal() || context.global.no_pager || !command.spec().paged) return;
+  if (std::string pager = ui::chosenPager(); !pager.empty()) context.out.pageWhenTall(std::move(pager));
+}
+
+int runParsed(cli::Invocation& parsed, Context& context) {
+  cli::Command& command = *parsed.command;
+  ui::Printer& out = context.out;
+  switch (parsed.wants) {
+    case cli::Invocation::Wants::Help: out.Print(command.helpText()); return 0;
+    case cli::Invocation::Wants::Version: out.Print(command.spec().version + "\n"); return 0;
+    case cli::Invocation::Wants::Run: break;
+  }
+
+  context.open(command.path());
+  preRun(command, parsed.args, context);
+  // A --jq program is compiled before the action sends anything.
+  Status status = context.useJqFilter();
+  if (!status) status = command.run(parsed.args);
+  int exit_status = finish(command, std::move(status), context);
+  // After a run that skipped the post-run hook.
+  telemetry::WriteHeldEvents();
+  return exit_status;
+}
+
+}  // namespace
+
 int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
             const std::function<config::Loaded()>& load, const Caller& caller) {
   Context context(out, in, load);
@@ -132,21 +178,9 @@ int RunWith(std::span<const AddFamily> families, const std::vector<std::string>&
   auto root = buildTree(families, context);
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out);
-  cli::Command& command = *parsed->command;
-  switch (parsed->wants) {
-    case cli::Invocation::Wants::Help: out.Print(command.helpText()); return 0;
-    case cli::Invocation::Wants::Version: out.Print(command.spec().version + "\n"); return 0;
-    case cli::Invocation::Wants::Run: break;
-  }
-
-  context.open(command.path());
-  preRun(command, parsed->args, context);
-  // A --jq program is compiled before the action sends anything.
-  Status status = context.useJqFilter();
-  if (!status) status = command.run(parsed->args);
-  int exit_status = finish(command, std::move(status), context);
-  // After a run that skipped the post-run hook.
-  telemetry::WriteHeldEvents();
+  pageWhenAsked(*parsed->command, context);
+  int exit_status = runParsed(*parsed, context);
+  out.endPaging();
   return exit_status;
 }
 

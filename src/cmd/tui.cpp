@@ -33,8 +33,9 @@ Status runTui(const cli::Args&, Context& context) {
 }  // namespace
 
 void addTuiCommand(cli::Command& root, Context& context) {
-  root.addCommand({.use = "tui", .short_help = "Launch the full-screen terminal UI", .agent_tool = false},
-                  boundTo(context, runTui));
+  root.addCommand(
+      {.use = "tui", .short_help = "Launch the full-screen terminal UI", .agent_tool = false, .paged = false},
+      boundTo(context, runTui));
 }
 
 }  // namespace tarvo::cmd

@@ -140,12 +140,13 @@ void Tool::addPositionals() {
   }
 }
 
-// The command's own flags; a flag named like a positional word is another
-// way to give that word, left to the positional.
+// The command's own flags, but those only a person at a terminal uses
+// (--yes); a flag named like a positional word is another way to give that
+// word, left to the positional.
 void Tool::addFlags() {
   for (const cli::Flag& flag : command_.ownFlags()) {
     std::string name = propertyName(flag.name);
-    if (flag.name == "help" || has(name)) continue;
+    if (flag.name == "help" || flag.terminal_only || has(name)) continue;
     parameters_.push_back({.name = std::move(name),
                            .source = Parameter::Source::Flag,
                            .flag = &flag,

@@ -20,6 +20,8 @@ struct AddressWrite {
   const char* dry_run_message;
   cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, const api::AddressInput&);
+  // Asked at a terminal before an irreversible write, "%s" the id.
+  const char* question = nullptr;
 };
 
 constexpr const char* kWriteSimulated = "Address write simulated. No changes were made.";
@@ -31,17 +33,20 @@ constexpr AddressWrite kAddressWrites[] = {
      [](api::Client& client, const api::AddressInput& input) { return api::setDefaultAddress(client, input.id); }},
     {"delete", "Delete shipping address", false, true, "Address deleted.",
      "Address deletion simulated. No changes were made.", cli::Effect::Settles,
-     [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); }},
+     [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); },
+     "Delete address %s?"},
     {"update", "Update shipping address", true, true, "Address saved.", kWriteSimulated, cli::Effect::Settles,
      api::updateAddress},
 };
 
-std::string renderAddressList(const api::addressListResponse& response, const ui::Style&) {
+std::string renderAddressList(const api::addressListResponse& response, const ui::Style& style) {
   std::vector<std::vector<ui::Cell>> rows;
   if (response.addresses)
     for (const api::Address& a : *response.addresses)
       rows.push_back({a.id, a.label, a.recipient_name, a.city, a.province_name, a.phone, a.is_default ? "Yes" : "No"});
-  return ui::renderTable({"ID", "Label", "Recipient", "City", "Province", "Phone", "Default"}, rows);
+  return ui::renderTable({"ID", ui::shrinking("Label"), ui::shrinking("Recipient"), ui::shrinking("City"),
+                          ui::shrinking("Province"), "Phone", "Default"},
+                         rows, style.width);
 }
 
 Status runAddressList(const cli::Args&, Context& context) {
@@ -55,6 +60,8 @@ Status runAddressWrite(const AddressWrite& write, const AddressOptions& options,
       context, Access::SignedIn,
       [&](api::Client& client) -> Result<nlohmann::json> {
         if (write.needs_id && options.input.id <= 0) return Error("--id is required", ErrorKind::BadInput);
+        if (Status answer = context.confirm("", questionAbout(write.question, std::to_string(options.input.id))))
+          return *answer;
         return write.send(client, options.input);
       },
       confirmation(write.success));
@@ -92,6 +99,7 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
                                          });
     if (write.needs_id) command.intFlag(options.input.id, "id", 0, "address id");
     if (write.takes_fields) addressFields(command, options.input);
+    if (write.question != nullptr) addYesFlag(command, context);
   }
 }
 

@@ -29,6 +29,8 @@ struct WishlistWrite {
   const char* dry_run_message;
   cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, std::string_view);
+  // Asked at a terminal before an irreversible write, "%s" the code.
+  const char* question = nullptr;
 };
 
 constexpr WishlistWrite kWishlistWrites[] = {
@@ -37,10 +39,11 @@ constexpr WishlistWrite kWishlistWrites[] = {
     {"buy [kode]", "buy", "Add wishlist product to cart", "Product added to cart.",
      "Wishlist buy simulated. No changes were made.", cli::Effect::Changes, api::moveWishlistToCart},
     {"remove [kode]", "remove", "Remove product from wishlist", "Product removed from wishlist.",
-     "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, api::removeFromWishlist},
+     "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, api::removeFromWishlist,
+     "Remove %s from the wishlist?"},
 };
 
-std::string renderWishlist(const api::wishlistResponse& response, const ui::Style&) {
+std::string renderWishlist(const api::wishlistResponse& response, const ui::Style& style) {
   if (response.count == 0) return "Wishlist is empty.\n";
   std::vector<std::vector<ui::Cell>> rows;
   if (response.items)
@@ -48,7 +51,8 @@ std::string renderWishlist(const api::wishlistResponse& response, const ui::Styl
       rows.push_back({item.kode, item.nama + " " + item.merk + " " + item.tipe,
                       "Rp " + ui::formatRupiah(item.harga_final), item.is_promo ? "Yes" : "No",
                       item.is_new ? "Yes" : "No", item.status, item.created_at.value_or("-")});
-  return ui::renderTable({"Kode", "Nama", "Harga", "Promo", "New", "Status", "Added"}, rows);
+  return ui::renderTable({"Kode", ui::shrinking("Nama"), "Harga", "Promo", "New", "Status", "Added"}, rows,
+                         style.width);
 }
 
 Status runWishlistList(const WishlistListOptions& options, const cli::Args&, Context& context) {
@@ -66,9 +70,10 @@ Status runWishlistWrite(const WishlistWrite& write, const WishlistCodeOptions& o
                         Context& context) {
   const std::string& kode = args.empty() ? options.kode : args[0];
   if (kode.empty()) return Error("product code is required (arg or --kode)", ErrorKind::BadInput);
-  return showResult(
-      context, Access::SignedIn, [&](api::Client& client) { return write.send(client, kode); },
-      confirmation(write.success));
+  return showResult(context, Access::SignedIn,
+                    askingFirst(context, questionAbout(write.question, kode),
+                                [&](api::Client& client) { return write.send(client, kode); }),
+                    confirmation(write.success));
 }
 
 }  // namespace
@@ -92,6 +97,7 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
           return runWishlistWrite(write, options, args, context);
         });
     command.stringFlag(code.kode, "kode", 0, "product code");
+    if (write.question != nullptr) addYesFlag(command, context);
   }
 }
 
