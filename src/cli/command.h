@@ -51,6 +51,10 @@ struct Flag {
   // own order (a positional word of the same name may stand in for it);
   // declared so that whoever describes the command can require it too.
   bool required = false;
+  // Only a person at a terminal has a use for it (--yes answers a question
+  // only a terminal is asked): callers that never are (agent tools) leave
+  // it out.
+  bool terminal_only = false;
 
   bool takesValue() const { return !std::holds_alternative<bool*>(target); }
   // The word help prints after the name ("string", "int"; nothing for switches).
@@ -134,6 +138,10 @@ struct CommandSpec {
   // The words each positional argument takes, by position, where they are
   // a fixed set (the keys of tarvo config): completion offers them.
   std::vector<std::span<const Choice>> arg_choices;
+  // Whether output taller than the screen may go through a pager: not for
+  // a command that talks with its caller on standard output (the agent
+  // server) or draws on the terminal itself (the full-screen UI).
+  bool paged = true;
 };
 
 // A string flag without shorthand, for declaring several in one table.

@@ -35,12 +35,6 @@ std::string words(const Command& c) {
   return out;
 }
 
-std::string choiceWords(std::span<const Choice> choices) {
-  std::string out;
-  for (const Choice& choice : choices) out += (out.empty() ? "" : " ") + std::string(choice.value);
-  return out;
-}
-
 std::string flagWords(const Command& c, bool value_only) {
   std::string out;
   for (const Flag* f : c.visibleFlags()) {
@@ -51,15 +45,45 @@ std::string flagWords(const Command& c, bool value_only) {
   return out;
 }
 
+// Each flag with a fixed set of values, under each name it is typed by
+// ("--status", "-s"), with the node it is seen at.
+struct ValuedFlag {
+  std::string node;
+  std::string typed;
+  const Flag* flag;
+};
+
+std::vector<ValuedFlag> flagsWithChoices(const std::vector<Node>& nodes) {
+  std::vector<ValuedFlag> out;
+  for (const auto& n : nodes)
+    for (const Flag* f : n.command->visibleFlags()) {
+      if (f->choices.empty()) continue;
+      out.push_back({n.path, "--" + f->name, f});
+      if (f->shorthand) out.push_back({n.path, std::string("-") + f->shorthand, f});
+    }
+  return out;
+}
+
+std::string choiceWords(std::span<const Choice> choices) {
+  std::string out;
+  for (const Choice& choice : choices) out += (out.empty() ? "" : " ") + std::string(choice.value);
+  return out;
+}
+
 // The data functions shared by bash and zsh: the child a word leads to,
-// the words and flags offered at a node, the flags that take a value, and
-// the words a positional argument takes ("node|index").
+// the words and flags offered at a node, the flags that take a value, the
+// values a flag at a node takes when the tree knows them, and the words a
+// positional argument takes ("node|index").
 std::string posixData(const std::string& fn, const std::vector<Node>& nodes) {
   std::string child = fn + "_child() {\n  case \"$1|$2\" in\n";
-  std::string args = fn + "_args() {\n  case \"$1|$2\" in\n";
   std::string offer = fn + "_words() {\n  case \"$1\" in\n";
   std::string flags = fn + "_flags() {\n  case \"$1\" in\n";
   std::string valued = fn + "_valued() {\n  case \"$1\" in\n";
+  std::string values = fn + "_values() {\n  case \"$1|$2\" in\n";
+  std::string args = fn + "_args() {\n  case \"$1|$2\" in\n";
+  for (const ValuedFlag& v : flagsWithChoices(nodes))
+    values += "    " + singleQuoted(v.node + "|" + v.typed) + ") echo " + singleQuoted(choiceWords(v.flag->choices)) +
+              " ;;\n";
   for (const auto& n : nodes) {
     for (const Command* c : n.command->sortedChildren()) {
       child += "    " + singleQuoted(n.path + "|" + c->name());
@@ -76,7 +100,7 @@ std::string posixData(const std::string& fn, const std::vector<Node>& nodes) {
               singleQuoted(choiceWords(arg_choices[i])) + " ;;\n";
   }
   std::string end = "  esac\n}\n\n";
-  return child + end + offer + end + flags + end + valued + end + args + end;
+  return child + end + offer + end + flags + end + valued + end + values + end + args + end;
 }
 
 // clang-format off: the scripts below keep the shape of the shell code they write
@@ -85,10 +109,10 @@ std::string posixData(const std::string& fn, const std::vector<Node>& nodes) {
 // a positional argument: the command path ends there (`settled`), though
 // flags still apply, and `npos` counts the positional words. After "--"
 // nothing applies, so `node` is emptied; and `skip` is left set when the
-// cursor sits on a flag's value.
+// cursor sits on a flag's value, `flag` the flag's word.
 std::string posixWalk(const std::string& fn, const std::string& root, const std::string& first_index) {
   return "  local node=" + singleQuoted(root) +
-         " skip=0 settled=0 npos=0 i w next\n"
+         " skip=0 settled=0 npos=0 flag='' i w next\n"
          "  for ((i = " +
          first_index +
          "; i < cword; i++)); do\n"
@@ -99,7 +123,7 @@ std::string posixWalk(const std::string& fn, const std::string& root, const std:
          "      -*=*) ;;\n"
          "      -*) [[ \" $(" +
          fn +
-         "_valued \"$node\") \" == *\" $w \"* ]] && skip=1 ;;\n"
+         "_valued \"$node\") \" == *\" $w \"* ]] && skip=1 flag=$w ;;\n"
          "      *)\n"
          "        if ((settled)); then npos=$((npos + 1)); continue; fi\n"
          "        next=$(" +
@@ -133,8 +157,17 @@ std::string bashScript(const Command& root) {
          "  fi\n" +
          posixWalk(fn, name, "1") +
          "  COMPREPLY=()\n"
-         "  ((skip)) && return 0\n"
-         "  if [[ $cur == -* ]]; then\n"
+         // A value typed after "=" is a word of its own to readline, with
+         // or without bash-completion: the values alone replace it.
+         "  if ((skip)); then\n"
+         "    COMPREPLY=($(compgen -W \"$(" +
+         fn +
+         "_values \"$node\" \"$flag\")\" -- \"$cur\"))\n"
+         "  elif [[ $cur == -*=* ]]; then\n"
+         "    COMPREPLY=($(compgen -W \"$(" +
+         fn +
+         "_values \"$node\" \"${cur%%=*}\")\" -- \"${cur#*=}\"))\n"
+         "  elif [[ $cur == -* ]]; then\n"
          "    COMPREPLY=($(compgen -W \"$(" +
          fn +
          "_flags \"$node\")\" -- \"$cur\"))\n"
@@ -162,9 +195,18 @@ std::string zshScript(const Command& root) {
          "  local cword=$CURRENT cur=${words[CURRENT]}\n"
          "  local -a cwords=(\"${words[@]}\")\n" +
          posixWalk(fn, name, "2") +
-         "  ((skip)) && return 1\n"
          "  local -a offer\n"
-         "  if [[ $cur == -* ]]; then\n"
+         "  if ((skip)); then\n"
+         "    offer=(${=$(" +
+         fn +
+         "_values \"$node\" \"$flag\")})\n"
+         // zsh completes the whole word: "--sort=" stays before each value.
+         "  elif [[ $cur == -*=* ]]; then\n"
+         "    offer=(${=$(" +
+         fn +
+         "_values \"$node\" \"${cur%%=*}\")})\n"
+         "    offer=(\"${cur%%=*}=\"${^offer})\n"
+         "  elif [[ $cur == -* ]]; then\n"
          "    offer=(${=$(" +
          fn +
          "_flags \"$node\")})\n"
@@ -192,8 +234,10 @@ std::string zshScript(const Command& root) {
 }
 
 // Fish asks each completion line's condition whether it applies: the walk
-// (the same as above) prints "node|settled|npos", or nothing after "--" and
-// when the cursor sits on a flag's value.
+// (the same as above) prints "node|settled|skip|flag|npos" (skip: the
+// cursor sits on the value of `flag`; npos: the positional words before
+// it), or nothing after "--". Fish itself offers
+// a flag's values there, or after "--flag=", from the flag's own line.
 std::string fishScript(const Command& root) {
   std::vector<Node> nodes;
   collect(root, nodes);
@@ -213,50 +257,68 @@ std::string fishScript(const Command& root) {
     out += "        case " + singleQuoted(n.path) + "\n            echo " + singleQuoted(flagWords(*n.command, true)) +
            "\n";
   out += "    end\nend\n\n";
-  out += "function " + fn +
-         "_node\n"
-         "    set -l node " +
-         singleQuoted(name) +
-         "\n"
-         "    set -l skip 0\n"
-         "    set -l settled 0\n"
-         "    set -l npos 0\n"
-         "    for w in (commandline -opc)[2..-1]\n"
-         "        if test $skip = 1\n            set skip 0\n            continue\n        end\n"
-         "        switch $w\n"
-         "            case '--'\n                return\n"
-         "            case '-*=*'\n"
-         "            case '-*'\n"
-         "                contains -- $w (string split ' ' -- (" +
-         fn +
-         "_valued $node)); and set skip 1\n"
-         "            case '*'\n"
-         "                if test $settled = 1\n                    set npos (math $npos + 1)\n"
-         "                    continue\n                end\n"
-         "                set -l next (" +
-         fn +
-         "_child $node $w)\n"
-         "                if test -n \"$next\"\n                    set node $next\n"
-         "                else\n                    set settled 1\n                    set npos 1\n"
-         "                end\n"
-         "        end\n"
-         "    end\n"
-         "    test $skip = 0; and echo \"$node|$settled|$npos\"\n"
-         "end\n\n"
-         "# Flags of the command at the cursor.\n"
-         "function " +
-         fn + "_in\n    set -l here (" + fn +
-         "_node)\n    string match -q -- \"$argv[1]|*\" \"$here\"\nend\n\n"
-         "# Subcommands: only while no positional word has ended the path.\n"
-         "function " +
-         fn + "_under\n    set -l here (" + fn +
-         "_node)\n    test \"$here\" = \"$argv[1]|0|0\"\nend\n\n"
-         "# The words of the positional argument at the cursor.\n"
-         "function " +
-         fn + "_arg\n    set -l here (" + fn +
-         "_node)\n    string match -q -- \"$argv[1]|*|$argv[2]\" \"$here\"\nend\n\n"
-         "complete -c " +
-         name + " -f\n";
+  out += "function " + fn + "_values\n    switch \"$argv[1]|$argv[2]\"\n";
+  for (const ValuedFlag& v : flagsWithChoices(nodes)) {
+    if (v.typed.rfind("--", 0) != 0) continue;  // fish finds a flag by its long name
+    out += "        case " + singleQuoted(v.node + "|" + v.typed) + "\n";
+    for (const Choice& choice : v.flag->choices) {
+      std::string label = choice.label != nullptr ? choice.label : "";
+      out += "            printf '%s\\t%s\\n' " + singleQuoted(choice.value) + " " + singleQuoted(label) + "\n";
+    }
+  }
+  out += "    end\nend\n\n";
+  out +=
+      "function " + fn +
+      "_node\n"
+      "    set -l node " +
+      singleQuoted(name) +
+      "\n"
+      "    set -l skip 0\n"
+      "    set -l settled 0\n"
+      "    set -l flag ''\n"
+      "    set -l npos 0\n"
+      "    for w in (commandline -opc)[2..-1]\n"
+      "        if test $skip = 1\n            set skip 0\n            set flag ''\n            continue\n        end\n"
+      "        switch $w\n"
+      "            case '--'\n                return\n"
+      "            case '-*=*'\n"
+      "            case '-*'\n"
+      "                contains -- $w (string split ' ' -- (" +
+      fn +
+      "_valued $node)); and set skip 1; and set flag $w\n"
+      "            case '*'\n"
+      "                if test $settled = 1\n                    set npos (math $npos + 1)\n"
+      "                    continue\n                end\n"
+      "                set -l next (" +
+      fn +
+      "_child $node $w)\n"
+      "                if test -n \"$next\"\n                    set node $next\n"
+      "                else\n                    set settled 1\n                    set npos 1\n"
+      "                end\n"
+      "        end\n"
+      "    end\n"
+      "    echo \"$node|$settled|$skip|$flag|$npos\"\n"
+      "end\n\n"
+      "# Flags of the command at the cursor, unless it sits on a flag's value.\n"
+      "function " +
+      fn + "_in\n    set -l here (" + fn +
+      "_node)\n    string match -q -- \"$argv[1]|*|0||*\" \"$here\"\nend\n\n"
+      "# A flag with values (named by the rest of the arguments): as above, and\n"
+      "# also on its own value.\n"
+      "function " +
+      fn + "_takes\n    set -l here (string split '|' -- (" + fn +
+      "_node))\n    test \"$here[1]\" = \"$argv[1]\"; or return 1\n"
+      "    test \"$here[3]\" = 0; or contains -- \"$here[4]\" $argv[2..-1]\nend\n\n"
+      "# Subcommands: only while no positional word has ended the path.\n"
+      "function " +
+      fn + "_under\n    set -l here (" + fn +
+      "_node)\n    test \"$here\" = \"$argv[1]|0|0||0\"\nend\n\n"
+      "# The words of the positional argument at the cursor.\n"
+      "function " +
+      fn + "_arg\n    set -l here (" + fn +
+      "_node)\n    string match -q -- \"$argv[1]|*|0||$argv[2]\" \"$here\"\nend\n\n"
+      "complete -c " +
+      name + " -f\n";
   for (const auto& n : nodes) {
     std::string in = " -n " + singleQuoted(fn + "_in " + singleQuoted(n.path));
     std::string under = " -n " + singleQuoted(fn + "_under " + singleQuoted(n.path));
@@ -274,11 +336,15 @@ std::string fishScript(const Command& root) {
                singleQuoted(fn + "_arg " + singleQuoted(n.path) + " " + std::to_string(i)) + " -a " +
                singleQuoted(choice.value) + " -d " + singleQuoted(choice.label) + "\n";
     for (const Flag* f : n.command->visibleFlags()) {
-      out += "complete -c " + name + in + " -l " + f->name;
+      std::string takes = fn + "_takes " + singleQuoted(n.path) + " --" + f->name;
+      if (f->shorthand) takes += std::string(" -") + f->shorthand;
+      out += "complete -c " + name + (f->choices.empty() ? in : " -n " + singleQuoted(takes)) + " -l " + f->name;
       if (f->shorthand) out += std::string(" -s ") + f->shorthand;
-      // Offer nothing for a flag's value, as bash and zsh do: the tree does
-      // not say which values are files, and a subcommand never fits there.
+      // Offer nothing else for a flag's value, as bash and zsh do: the tree
+      // does not say which values are files, and a subcommand never fits there.
       if (f->takesValue()) out += " -x";
+      if (!f->choices.empty())
+        out += " -a " + singleQuoted("(" + fn + "_values " + singleQuoted(n.path) + " --" + f->name + ")");
       out += " -d " + singleQuoted(f->help) + "\n";
     }
   }

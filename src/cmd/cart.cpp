@@ -21,7 +21,7 @@ std::string renderCart(const api::cartResponse& cart, const ui::Style& style) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& line : *cart.items)
     rows.push_back({line.qty, line.product_id, line.name, ui::rupiah(line.price), ui::rupiah(line.subtotal)});
-  return ui::renderTable({"Qty", "ID", "Product Name", "Price", "Subtotal"}, rows) +
+  return ui::renderTable({"Qty", "ID", ui::shrinking("Product Name"), "Price", "Subtotal"}, rows, style.width) +
          "\nTotal: " + style.paint("\33[1;32m", ui::rupiah(cart.total)) + "\n";
 }
 
@@ -29,7 +29,7 @@ std::string renderMessage(const api::messageResponse& answer, const ui::Style& s
   return style.successLine(answer.message);
 }
 
-std::string renderEstimate(const api::shippingEstimateResponse& estimate, const ui::Style&) {
+std::string renderEstimate(const api::shippingEstimateResponse& estimate, const ui::Style& style) {
   std::string out = "Cart Subtotal: " + ui::rupiah(estimate.cart_subtotal) + "\n" +
                     "Cart Weight:   " + ui::fixedDecimals(estimate.cart_weight_kg, 2) + " kg\n\n";
   if (!estimate.shipping_options || estimate.shipping_options->empty())
@@ -39,7 +39,8 @@ std::string renderEstimate(const api::shippingEstimateResponse& estimate, const 
   for (const auto& option : *estimate.shipping_options)
     rows.push_back({option.courier_id, option.courier_name, option.estimated_days, ui::rupiah(option.shipping_cost),
                     ui::rupiah(option.insurance_cost), ui::rupiah(option.total_cost_with_shipping)});
-  return out + ui::renderTable({"Code", "Courier", "Est. Days", "Shipping", "Insurance", "Total"}, rows);
+  return out + ui::renderTable({"Code", ui::shrinking("Courier"), "Est. Days", "Shipping", "Insurance", "Total"}, rows,
+                               style.width);
 }
 
 // A city identifier as typed: blanks before it and anything after its
@@ -74,9 +75,10 @@ Status runCartUpdate(const QuantityOptions& options, const cli::Args& args, Cont
 }
 
 Status runCartRemove(const cli::Args& args, Context& context) {
-  return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::removeFromCart(client, args[0]); },
-      renderMessage);
+  return showResult(context, Access::Public,
+                    askingFirst(context, questionAbout("Remove %s from the cart?", args[0]),
+                                [&](api::Client& client) { return api::removeFromCart(client, args[0]); }),
+                    renderMessage);
 }
 
 Status runEstimate(const cli::Args& args, Context& context) {
@@ -111,13 +113,14 @@ void addCartCommands(cli::Command& root, Context& context) {
                       .example = "  tarvo cart estimate\n  tarvo cart estimate 152\n  tarvo cart estimate --json",
                       .args = cli::maximumArgs(1)},
                      boundTo(context, runEstimate));
-  cartCmd.addCommand({.use = "remove [product_id]",
-                      .short_help = "Remove an item from your cart",
-                      .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
-                      .args = cli::exactArgs(1),
-                      .dry_run_message = "Cart removal simulated. No changes were made.",
-                      .effect = cli::Effect::Settles},
-                     boundTo(context, runCartRemove));
+  auto& cartRemoveCmd = cartCmd.addCommand({.use = "remove [product_id]",
+                                            .short_help = "Remove an item from your cart",
+                                            .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
+                                            .args = cli::exactArgs(1),
+                                            .dry_run_message = "Cart removal simulated. No changes were made.",
+                                            .effect = cli::Effect::Settles},
+                                           boundTo(context, runCartRemove));
+  addYesFlag(cartRemoveCmd, context);
   auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
       {.use = "update [product_id]",
        .short_help = "Update item quantity in cart",

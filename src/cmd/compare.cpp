@@ -20,12 +20,14 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
-std::string overviewTable(const std::vector<api::ComparedProduct>& products) {
+std::string overviewTable(const std::vector<api::ComparedProduct>& products, size_t width) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& p : products)
     rows.push_back({p.id, p.name, p.brand, p.type, ui::rupiah(p.price), p.status_text,
                     joined(p.specs_summary.value_or(std::vector<std::string>{}), " | ")});
-  return ui::renderTable({"ID", "Name", "Brand", "Type", "Price", "Status", "Top Specs"}, rows);
+  return ui::renderTable({"ID", ui::shrinking("Name"), ui::shrinking("Brand"), ui::shrinking("Type"), "Price", "Status",
+                          ui::shrinking("Top Specs")},
+                         rows, width);
 }
 
 // A product's value for one specification, "-" when it has none worth showing.
@@ -36,25 +38,27 @@ std::string specValue(const api::ComparedProduct& product, const std::string& na
   return found->second;
 }
 
+// Each product's column is headed by its identifier and holds free text:
+// the heading stays whole when the values are shortened.
 std::string specificationTable(const std::vector<std::string>& spec_keys,
-                               const std::vector<api::ComparedProduct>& products) {
-  std::vector<std::string> headers = {"Spec"};
-  for (const auto& p : products) headers.push_back(p.id);
+                               const std::vector<api::ComparedProduct>& products, size_t width) {
+  std::vector<ui::Header> headers = {ui::shrinking("Spec")};
+  for (const auto& p : products) headers.push_back(ui::shrinking(p.id));
   std::vector<std::vector<ui::Cell>> rows;
   for (const std::string& name : spec_keys) {
     std::vector<ui::Cell> row = {name};
     for (const auto& p : products) row.push_back(specValue(p, name));
     rows.push_back(std::move(row));
   }
-  return ui::renderTable(headers, rows);
+  return ui::renderTable(headers, rows, width);
 }
 
 std::string renderComparison(const api::compareResponse& response, const ui::Style& style, bool with_ai_prompt) {
   const auto products = response.products.value_or(std::vector<api::ComparedProduct>{});
   const auto spec_keys = response.spec_keys.value_or(std::vector<std::string>{});
-  std::string out = style.heading(response.title) + "\n" + overviewTable(products);
+  std::string out = style.heading(response.title) + "\n" + overviewTable(products, style.width);
   if (spec_keys.empty()) return out + "\nNo comparable specs found.\n";
-  out += "\nSpecifications Comparison:\n" + specificationTable(spec_keys, products);
+  out += "\nSpecifications Comparison:\n" + specificationTable(spec_keys, products, style.width);
   if (with_ai_prompt) out += "\nAI Explanation Prompt:\n" + ui::safe(response.ai_explanation_prompt) + "\n";
   return out;
 }

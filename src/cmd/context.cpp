@@ -2,6 +2,7 @@
 
 #include "audit/audit_log.h"
 #include "cmd/wait_labels.h"
+#include "common/strings.h"
 #include "telemetry/telemetry.h"
 #include "ui/jq.h"
 #include "ui/waiting.h"
@@ -109,6 +110,23 @@ std::optional<std::string> Context::readLine() {
 std::optional<ui::BoundedLine> Context::readBoundedLine(size_t limit) {
   beforeWaiting();
   return in_.readBoundedLine(limit);
+}
+
+Status Context::confirm(std::string_view what, std::string_view question) {
+  if (!asksBeforeWrites() || question.empty()) return ok();
+  std::optional<std::string> answer = ask(std::string(what) + std::string(question) + " [y/N] ");
+  // Ended with ctrl+d: the cursor still stands after the question.
+  if (!answer) tell("\n");
+  std::string word = strings::toLower(strings::trimSpace(answer.value_or("")));
+  if (word == "y" || word == "yes") return ok();
+  return Error("Cancelled: nothing was sent.", ErrorKind::Cancelled);
+}
+
+std::string questionAbout(const char* question, std::string_view subject) {
+  if (question == nullptr) return {};
+  std::string text(question);
+  if (size_t slot = text.find("%s"); slot != std::string::npos) text.replace(slot, 2, ui::safe(subject));
+  return text;
 }
 
 void Context::warn(const Error& warning) {

@@ -35,6 +35,7 @@ struct GlobalOptions {
   std::string telemetry_endpoint;
   std::string audit_log;
   bool no_audit_log = false;
+  bool no_pager = false;
 };
 
 // Made before the command line is parsed (the tree binds its flags and
@@ -45,6 +46,8 @@ class Context {
   ~Context();
 
   GlobalOptions global;
+  // --yes of a command that asks before its write: the answer given ahead.
+  bool assume_yes = false;
   ui::Printer& out;
   // Who runs the command, as telemetry records its requests ("mcp"); empty:
   // the command path tells.
@@ -111,6 +114,16 @@ class Context {
   // both terminals. The one test for what only a person sees (questions,
   // fitted tables, the pager, hints); scripts and pipes get the plain output.
   bool atTerminal() const { return in_.isTerminal() && out.outIsTerminal(); }
+
+  // Whether confirm() asks: a person is at the terminal, the write is not
+  // only simulated (--dry-run) and --yes has not answered ahead.
+  bool asksBeforeWrites() const { return atTerminal() && !global.dry_run && !assume_yes; }
+  // Before an irreversible write: shows `what` will be sent (may be
+  // empty), then asks `question` with "[y/N]". Anything but y or yes is a
+  // Cancelled error, and the write is not sent. Asks nothing, and is ok,
+  // when asksBeforeWrites() says no (scripts and agents go on as ever) or
+  // when there is no question.
+  Status confirm(std::string_view what, std::string_view question);
 
   // The full-screen UI owns the terminal from now on: warnings are kept and
   // printed once it has handed the terminal back (printHeldWarnings), and
@@ -184,6 +197,21 @@ Status showResult(Context& context, Access access, Call call, Render render) {
   auto response = call(**client);
   if (!response) return response.error();
   return present(context, *response, render);
+}
+
+// The question before a write about `subject` (a code or an id the user
+// typed, shown terminal-safe): `question` with its "%s" replaced; empty
+// for a write not asked about (null): it is sent as it is.
+std::string questionAbout(const char* question, std::string_view subject);
+
+// `call`, made only once the person at the terminal has said yes to
+// `question`; its error is the Cancelled one otherwise.
+template <class Call>
+auto askingFirst(Context& context, std::string question, Call call) {
+  return [&context, question = std::move(question), call](api::Client& client) -> decltype(call(client)) {
+    if (Status answer = context.confirm("", question)) return *answer;
+    return call(client);
+  };
 }
 
 // A renderer confirming a write with a fixed green line, whatever the shop

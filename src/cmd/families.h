@@ -9,6 +9,13 @@ namespace tarvo::cmd {
 
 using AddFamily = void (*)(cli::Command& root, Context& context);
 
+// The --yes (-y) of a command that asks before its write, answering the
+// question ahead; agents, never asked, do not see it.
+inline void addYesFlag(cli::Command& command, Context& context) {
+  command.boolFlag(context.assume_yes, "yes", 'y', "send without asking first (only a terminal is asked)")
+      .terminal_only = true;
+}
+
 void addAuthCommands(cli::Command& root, Context& context);
 void addCatalogCommands(cli::Command& root, Context& context);
 void addCompareCommand(cli::Command& root, Context& context);

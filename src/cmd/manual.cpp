@@ -8,20 +8,41 @@ namespace tarvo::cmd {
 
 namespace {
 
+cli::ManualSection atTerminal() {
+  return {.title = "AT A TERMINAL",
+          .text =
+              "When standard input and standard output are both a terminal, the writes that cannot be taken "
+              "back show what they will send and ask first: checkout (the cart's items, the courier, the "
+              "destination and the total of the shop's shipping estimate; Place this order? [y/N]), payment "
+              "confirm (invoice, amount and target account), cart remove, wishlist remove and account address "
+              "delete. Any answer but y or yes prints \"Cancelled: nothing was sent.\" and ends the command with "
+              "exit status 2. --yes (-y) answers ahead; under --dry-run nothing is asked.\n"
+              "\n"
+              "When standard output is a terminal, a table wider than the terminal has its free-text columns "
+              "(names, descriptions) shortened with \"…\", widest first, so that every line fits; codes, prices "
+              "and statuses are never cut. Output taller than the screen goes through the pager (see "
+              "TARVO_PAGER and PAGER); --no-pager turns it off for one command. Questions and the full-screen UI "
+              "are never paged.\n"
+              "\n"
+              "Scripts, pipes and agents (tarvo mcp) get none of this: no question, whole tables and no pager."};
+}
+
 cli::ManualSection exitStatus() {
-  return {.title = "EXIT STATUS",
-          .entries = {
-              {"0", "Success, and a write that --dry-run simulated and reported."},
-              {"1",
-               "Any error, usage errors included. Also when standard output cannot all be written: after "
-               "\"cannot write standard output:\" and the reason on standard error, or without a word when its "
-               "reader left early (a closed pipe). A --jq filter that raises an error or calls halt_error, "
-               "whatever exit code it names, ends so too."},
-              {"4",
-               "The command needs a sign-in that the configuration does not hold, the shop refuses a sign-in "
-               "(tarvo login with a wrong password), or it still refuses the credentials after a token renewal."},
-              {"130", "Interrupted (SIGINT)."},
-          }};
+  return {
+      .title = "EXIT STATUS",
+      .entries = {
+          {"0", "Success, and a write that --dry-run simulated and reported."},
+          {"1",
+           "Any error, usage errors included. Also when standard output cannot all be written: after "
+           "\"cannot write standard output:\" and the reason on standard error, or without a word when its "
+           "reader left early (a closed pipe). A --jq filter that raises an error or calls halt_error, "
+           "whatever exit code it names, ends so too."},
+          {"2", "Cancelled: the question before a write was answered with anything but y or yes; nothing was sent."},
+          {"4",
+           "The command needs a sign-in that the configuration does not hold, the shop refuses a sign-in "
+           "(tarvo login with a wrong password), or it still refuses the credentials after a token renewal."},
+          {"130", "Interrupted (SIGINT)."},
+      }};
 }
 
 cli::ManualSection diagnostics() {
@@ -43,6 +64,15 @@ cli::ManualSection environment() {
                "1, true, yes or on turns telemetry on; any other non-empty value, such as 0, turns "
                "it off. Overrides telemetry_enabled of the configuration."},
               {"NO_COLOR", "Any non-empty value turns every colour and style sequence off."},
+              {"TARVO_PAGER",
+               "The pager for output taller than the terminal: a command line run by /bin/sh, the output on its "
+               "standard input. Set but empty, output is never paged. Overrides PAGER."},
+              {"PAGER",
+               "The pager when TARVO_PAGER is not set and this is not empty; when neither names one, less -FRX if "
+               "it is installed. LESS is set to FRX for the pager unless it is set already."},
+              {"COLUMNS, LINES",
+               "The terminal's width (which tables fit) and height (beyond which output is paged) when the "
+               "terminal does not tell its size; else 80 by 24."},
               {"TERM",
                "dumb turns every colour and style sequence off. The full-screen UI (tarvo tui) reads the "
                "terminal's capabilities under this name."},
@@ -122,7 +152,7 @@ cli::Manual manual() {
   return {.version = std::string(version::number()),
           .date = std::string(version::date()),
           .title = "Tarvo Manual",
-          .sections = {exitStatus(), diagnostics(), environment(), files(), telemetry()}};
+          .sections = {atTerminal(), exitStatus(), diagnostics(), environment(), files(), telemetry()}};
 }
 
 }  // namespace tarvo::cmd

@@ -126,7 +126,8 @@ void addMcpCommand(cli::Command& root, Context& context) {
                     "--audit-log, ...) apply to every call.",
        .example = "  tarvo mcp\n  tarvo mcp --dry-run",
        .args = cli::exactArgs(0),
-       .agent_tool = false},
+       .agent_tool = false,
+       .paged = false},
       boundTo(context, runMcp));
 }
 

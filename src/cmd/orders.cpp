@@ -28,18 +28,18 @@ struct PaymentOptions {
   std::string notes;
 };
 
-std::string renderOrders(const api::ordersResponse& response, const ui::Style&) {
+std::string renderOrders(const api::ordersResponse& response, const ui::Style& style) {
   if (!response.orders || response.orders->empty()) return "No orders found.\n";
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& o : *response.orders) rows.push_back({o.noinv, o.date, o.status_label, ui::rupiah(o.grand_total)});
-  return ui::renderTable({"Invoice No", "Date", "Status", "Total"}, rows);
+  return ui::renderTable({"Invoice No", "Date", "Status", "Total"}, rows, style.width);
 }
 
-std::string renderOrderItems(const std::optional<std::vector<api::OrderItem>>& items) {
+std::string renderOrderItems(const std::optional<std::vector<api::OrderItem>>& items, size_t width) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& item : items.value_or(std::vector<api::OrderItem>{}))
     rows.push_back({item.qty, item.name, ui::rupiah(item.subtotal)});
-  return ui::renderTable({"Qty", "Product Name", "Subtotal"}, rows);
+  return ui::renderTable({"Qty", ui::shrinking("Product Name"), "Subtotal"}, rows, width);
 }
 
 // The amounts under "Summary:"; shipping is always shown, the deductions
@@ -67,7 +67,7 @@ std::string renderOrder(const api::orderResponse& response, const ui::Style& sty
   out += "Date: " + ui::safe(o.date) + " | Status: " + ui::safe(o.status_label) + "\n";
   if (!o.tracking_no.empty()) out += "Tracking No: " + ui::safe(o.tracking_no) + "\n";
   out += "\nShipping to:\n" + ui::safe(to.name) + "\n" + ui::safe(to.address) + ", " + ui::safe(to.city) + "\n";
-  out += "\nItems:\n" + renderOrderItems(o.items);
+  out += "\nItems:\n" + renderOrderItems(o.items, style.width);
   out += renderOrderSummary(o);
   return out + style.paint("\33[1;32m", "Grand Total: " + ui::rupiah(o.grand_total)) + "\n";
 }
@@ -152,11 +152,18 @@ std::string renderConfirmation(const api::paymentConfirmResponse& response, cons
   return style.successLine(response.message + " Confirmation ID: " + response.confirmation_id);
 }
 
+// What a payment confirmation reports, shown before its question.
+std::string paymentSummary(const api::PaymentConfirmation& c) {
+  return "Invoice: " + ui::safe(c.noinv) + "\nAmount:  " + ui::rupiah(static_cast<double>(c.amount)) +
+         "\nTo:      " + ui::safe(c.target_bank + " " + c.target_account + " (" + c.target_name + ")") + "\n";
+}
+
 Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, Context& context) {
   Result<api::PaymentConfirmation> confirmation = collectPayment(options, args[0], context);
   if (!confirmation) return confirmation.error();
   auto client = context.client();
   if (!client) return client.error();
+  if (Status answer = context.confirm(paymentSummary(*confirmation), "Confirm this payment?")) return *answer;
   auto response = api::confirmPayment(**client, *confirmation);
   if (!response) return response.error();
   if (response->errors && !response->errors->empty()) {
@@ -206,6 +213,7 @@ void addOrderCommands(cli::Command& root, Context& context) {
                                {&payment.target_bank, "target-bank", "Bank name of the target", true},
                                {&payment.target_account, "target-account", "Account number of the target", true},
                                {&payment.notes, "notes", "Additional notes"}});
+  addYesFlag(paymentConfirmCmd, context);
 }
 
 }  // namespace tarvo::cmd

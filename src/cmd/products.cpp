@@ -28,16 +28,18 @@ struct CategoriesOptions {
 };
 
 template <class CardList>
-std::string productTable(const CardList& cards) {
+std::string productTable(const CardList& cards, size_t width) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& c : cards)
     rows.push_back({c.id, c.name, c.brand, c.type, ui::rupiah(c.price), ui::mapProductStatus(c.status)});
-  return ui::renderTable({"ID", "Name", "Brand", "Type", "Price", "Status"}, rows);
+  return ui::renderTable(
+      {"ID", ui::shrinking("Name"), ui::shrinking("Brand"), ui::shrinking("Type"), "Price", "Status"}, rows, width);
 }
 
-std::string renderSearch(const api::searchResponse& response, const ui::Style&) {
+std::string renderSearch(const api::searchResponse& response, const ui::Style& style) {
   if (!response.results || response.results->empty()) return "No products found matching your query.\n";
-  return productTable(*response.results) + "\nPage " + std::to_string(response.page) + ". Use --page to see more.\n";
+  return productTable(*response.results, style.width) + "\nPage " + std::to_string(response.page) +
+         ". Use --page to see more.\n";
 }
 
 std::string renderProduct(const api::productResponse& response, const ui::Style& style) {
@@ -50,13 +52,15 @@ std::string renderProduct(const api::productResponse& response, const ui::Style&
   if (!p.specifications || p.specifications->empty()) return out;
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& [name, value] : *p.specifications) rows.push_back({name, value});
-  return out + "\nSpecifications:\n" + ui::renderTable({"Specification", "Value"}, rows);
+  return out + "\nSpecifications:\n" +
+         ui::renderTable({ui::shrinking("Specification"), ui::shrinking("Value")}, rows, style.width);
 }
 
-std::string renderBrowse(const api::browseResponse& response, const ui::Style&) {
+std::string renderBrowse(const api::browseResponse& response, const ui::Style& style) {
   if (!response.results || response.results->empty()) return "No products found for this browse filter.\n";
-  std::string out = productTable(*response.results) + "\nPage " + std::to_string(response.page) + " | Showing " +
-                    std::to_string(response.results->size()) + " of " + std::to_string(response.total) + " total";
+  std::string out = productTable(*response.results, style.width) + "\nPage " + std::to_string(response.page) +
+                    " | Showing " + std::to_string(response.results->size()) + " of " + std::to_string(response.total) +
+                    " total";
   if (!response.kat.empty()) out += " | Category: " + ui::safe(response.kat);
   out += " | Sort: " + ui::safe(response.sort) + "\n";
   if (response.has_more) out += "Use --page to load more results.\n";
@@ -70,11 +74,12 @@ std::string categoriesHeading(const api::categoriesResponse& response, const std
   return "Subcategories of " + ui::safe(asked_parent) + "\n\n";
 }
 
-std::string renderCategories(const api::categoriesResponse& response, const std::string& asked_parent) {
+std::string renderCategories(const api::categoriesResponse& response, const std::string& asked_parent, size_t width) {
   if (!response.items || response.items->empty()) return "No categories found.\n";
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& item : *response.items) rows.push_back({item.kat, item.name, item.child_count, item.product_count});
-  return categoriesHeading(response, asked_parent) + ui::renderTable({"KAT", "Name", "Children", "Products"}, rows) +
+  return categoriesHeading(response, asked_parent) +
+         ui::renderTable({"KAT", ui::shrinking("Name"), "Children", "Products"}, rows, width) +
          "Tip: use 'tarvo browse --kat <KAT>' to browse a category.\n";
 }
 
@@ -100,7 +105,9 @@ Status runBrowse(const BrowseOptions& options, const cli::Args&, Context& contex
 Status showCategories(const std::string& parent, Context& context) {
   return showResult(
       context, Access::Public, [&](api::Client& client) { return api::categories(client, parent); },
-      [&](const api::categoriesResponse& response, const ui::Style&) { return renderCategories(response, parent); });
+      [&](const api::categoriesResponse& response, const ui::Style& style) {
+        return renderCategories(response, parent, style.width);
+      });
 }
 
 }  // namespace

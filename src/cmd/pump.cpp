@@ -135,10 +135,11 @@ std::string bulletSection(const std::string& title, const std::optional<std::vec
   return out;
 }
 
-std::string productTable(const std::vector<api::PumpProduct>& products) {
+std::string productTable(const std::vector<api::PumpProduct>& products, size_t width) {
   std::vector<std::vector<ui::Cell>> rows;
   for (const auto& p : products) rows.push_back({p.kode, p.nama, p.merk, p.tipe, "Rp " + std::to_string(p.harga)});
-  return ui::renderTable({"Kode", "Nama", "Merk", "Tipe", "Harga"}, rows);
+  return ui::renderTable({"Kode", ui::shrinking("Nama"), ui::shrinking("Merk"), ui::shrinking("Tipe"), "Harga"}, rows,
+                         width);
 }
 
 std::string renderPumpAdvice(const api::pumpAdvisorResponse& response, const ui::Style& style) {
@@ -150,7 +151,7 @@ std::string renderPumpAdvice(const api::pumpAdvisorResponse& response, const ui:
   if (!response.electrical_note.empty()) out += "\nCatatan listrik:\n" + ui::safe(response.electrical_note) + "\n";
   out += bulletSection("Peringatan penting:", response.warnings);
   if (response.matched_products && !response.matched_products->empty())
-    out += "\nRekomendasi produk:\n" + productTable(*response.matched_products);
+    out += "\nRekomendasi produk:\n" + productTable(*response.matched_products, style.width);
   if (!response.cta_tag_url.empty()) out += "\nLihat koleksi: " + ui::safe(response.cta_tag_url) + "\n";
   return out;
 }

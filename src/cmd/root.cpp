@@ -19,6 +19,7 @@
 #include "cmd/terminal_notes.h"
 #include "common/web_address.h"
 #include "telemetry/telemetry.h"
+#include "ui/pager.h"
 #include "version/version.h"
 
 namespace tarvo::cmd {
@@ -95,6 +96,10 @@ int exitStatusOf(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::Unauthorized: return 4;
     case ErrorKind::Interrupted: return 128 + SIGINT;
+    // The common convention for "cancelled", unused by anything else here
+    // (usage errors are 1): a shell function wrapping a command can tell
+    // "you said no" from "it failed".
+    case ErrorKind::Cancelled: return 2;
     default: return 1;
   }
 }
@@ -128,6 +133,14 @@ int finish(const cli::Command& command, Status status, Context& context) {
     postRun();
     return 0;
   }
+  if (status->kind() == ErrorKind::Cancelled) {
+    // The person said no: no failure to show in red, but the command did
+    // not do what it was asked, and telemetry records it so.
+    telemetry::MarkCommandError(*status);
+    context.tell(status->text() + "\n");
+    postRun();
+    return exitStatusOf(status->kind());
+  }
   context.reportError(*status);
   if (context.atTerminal()) context.out.PrintToErr(nextStep(*status, context.config()));
   context.out.Print(status->hint());
@@ -156,6 +169,7 @@ std::unique_ptr<cli::Command> buildTree(std::span<const AddFamily> families, Con
   root.stringFlag(global.audit_log, "audit-log", 0, "write audit logs to this file (default: ~/.tarvo/logs/audit.log)",
                   true);
   root.boolFlag(global.no_audit_log, "no-audit-log", 0, "disable local audit logging for this command", true);
+  root.boolFlag(global.no_pager, "no-pager", 0, "do not page output taller than the terminal", true);
 
   for (AddFamily add_family : families) add_family(root, context);
   cli::addHelpCommand(root, context.out);
@@ -169,17 +183,19 @@ ReadOnlyTree::ReadOnlyTree()
       context_(printer_, input_, [] { return config::Loaded{}; }),
       root_(buildTree(kFamilies, context_)) {}
 
-int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
-            const std::function<config::Loaded()>& load, const Caller& caller) {
-  Context context(out, in, load);
-  context.channel = caller.channel;
-  context.abort = caller.abort;
-  context.unattended = caller.unattended;
-  auto root = buildTree(families, context);
-  auto parsed = cli::parse(*root, words);
-  if (!parsed) return reportUsage(parsed.error(), out, asksForJson(words));
-  cli::Command& command = *parsed->command;
-  switch (parsed->wants) {
+namespace {
+
+// Output taller than the screen goes through the pager when a person reads
+// standard output at a terminal, unless --no-pager or the command says no.
+void pageWhenAsked(const cli::Command& command, Context& context) {
+  if (!context.out.outIsTerminal() || context.global.no_pager || !command.spec().paged) return;
+  if (std::string pager = ui::chosenPager(); !pager.empty()) context.out.pageWhenTall(std::move(pager));
+}
+
+int runParsed(cli::Invocation& parsed, Context& context) {
+  cli::Command& command = *parsed.command;
+  ui::Printer& out = context.out;
+  switch (parsed.wants) {
     case cli::Invocation::Wants::Help:
       out.Print(command.helpText());
       return endUnopened(command, outputWritten(out), out, context.global.json);
@@ -194,10 +210,27 @@ int RunWith(std::span<const AddFamily> families, const std::vector<std::string>&
     return endUnopened(command, std::move(unusable), out, context.global.json);
 
   context.open(command.path());
-  preRun(command, parsed->args, context);
-  int exit_status = finish(command, command.run(parsed->args), context);
+  preRun(command, parsed.args, context);
+  int exit_status = finish(command, command.run(parsed.args), context);
   // After a run that skipped the post-run hook.
   telemetry::WriteHeldEvents();
+  return exit_status;
+}
+
+}  // namespace
+
+int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
+            const std::function<config::Loaded()>& load, const Caller& caller) {
+  Context context(out, in, load);
+  context.channel = caller.channel;
+  context.abort = caller.abort;
+  context.unattended = caller.unattended;
+  auto root = buildTree(families, context);
+  auto parsed = cli::parse(*root, words);
+  if (!parsed) return reportUsage(parsed.error(), out, asksForJson(words));
+  pageWhenAsked(*parsed->command, context);
+  int exit_status = runParsed(*parsed, context);
+  out.endPaging();
   return exit_status;
 }
 

@@ -36,7 +36,8 @@ void addTuiCommand(cli::Command& root, Context& context) {
   root.addCommand({.use = "tui",
                    .short_help = "Launch the full-screen terminal UI",
                    .example = "  tarvo tui\n  tarvo tui --dry-run",
-                   .agent_tool = false},
+                   .agent_tool = false,
+                   .paged = false},
                   boundTo(context, runTui));
 }
 

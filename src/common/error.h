@@ -29,6 +29,7 @@ enum class ErrorKind {
   BadInput,        // a value the user gave was refused before anything was sent
   Usage,           // the command cannot run as given: reported with its usage
   Interrupted,     // the user interrupted the run (Ctrl-C) while it waited
+  Cancelled,       // the user answered no to the question before a write: nothing was sent
 };
 
 class Error {

@@ -155,13 +155,14 @@ void Tool::addPositionals() {
   }
 }
 
-// The command's own flags; a flag named like a positional word is another
-// way to give that word, left to the positional, which the command then
-// requires as it requires the flag.
+// The command's own flags, but those only a person at a terminal uses
+// (--yes); a flag named like a positional word is another way to give that
+// word, left to the positional, which the command then requires as it
+// requires the flag.
 void Tool::addFlags() {
   for (const cli::Flag& flag : command_.ownFlags()) {
     std::string name = propertyName(flag.name);
-    if (flag.name == "help") continue;
+    if (flag.name == "help" || flag.terminal_only) continue;
     auto same =
         std::find_if(parameters_.begin(), parameters_.end(), [&](const Parameter& p) { return p.name == name; });
     if (same != parameters_.end()) {

@@ -12,6 +12,7 @@
 #include "common/strings.h"
 #include "common/utf8.h"
 #include "json/writer.h"
+#include "ui/pager.h"
 
 namespace tarvo::ui {
 
@@ -140,6 +141,8 @@ std::string pad(const std::string& text, size_t width, bool right_align) {
 struct Column {
   size_t width = 0;
   bool numeric = true;
+  bool shrinks = false;
+  size_t narrowest = 0;  // the width a shrinking column keeps at least
 };
 
 // A row as the lines of each of its cells.
@@ -155,6 +158,48 @@ std::vector<Column> measure(const std::vector<RowLines>& table, const std::vecto
     for (size_t i = 0; i < count && i < cells.size(); ++i)
       for (const auto& line : cells[i]) columns[i].width = std::max(columns[i].width, displayWidth(line));
   return columns;
+}
+
+// The columns a line of the table takes: each column's width, a blank on
+// either side and the rule after it, and the rule before the first.
+size_t tableWidth(const std::vector<Column>& columns) {
+  size_t total = 1;
+  for (const Column& c : columns) total += c.width + 3;
+  return total;
+}
+
+// A shrinking column keeps its heading whole, and a few columns of text
+// beside it: "Pomp…" still says something, "P…" nothing.
+constexpr size_t kNarrowestShrunk = 6;
+
+// Narrows the shrinking columns, always the widest of them by one column,
+// until the table fits in `width` or none can give more; whether any did.
+bool fitColumns(const std::vector<Header>& headers, const RowLines& heading, std::vector<Column>& columns,
+                size_t width) {
+  size_t total = tableWidth(columns);
+  if (total <= width) return false;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    columns[i].shrinks = headers[i].shrinks;
+    columns[i].narrowest = std::max(kNarrowestShrunk, displayWidth(heading[i].front()));
+  }
+  bool narrowed = false;
+  for (; total > width; --total) {
+    Column* widest = nullptr;
+    for (Column& c : columns)
+      if (c.shrinks && c.width > c.narrowest && (widest == nullptr || c.width > widest->width)) widest = &c;
+    if (widest == nullptr) break;
+    --widest->width;
+    narrowed = true;
+  }
+  return narrowed;
+}
+
+// Every line of a narrowed column cut to its width.
+void cutCells(std::vector<RowLines>& table, const std::vector<Column>& columns) {
+  for (RowLines& cells : table)
+    for (size_t i = 0; i < cells.size() && i < columns.size(); ++i)
+      if (columns[i].shrinks)
+        for (std::string& line : cells[i]) line = cutToColumns(line, columns[i].width);
 }
 
 std::string border(const std::vector<Column>& columns) {
@@ -180,10 +225,10 @@ std::string contentLines(const RowLines& cells, const std::vector<Column>& colum
 
 }  // namespace
 
-std::string renderTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
+std::string renderTable(const std::vector<Header>& headers, const std::vector<std::vector<Cell>>& rows, size_t width) {
   std::vector<RowLines> table;
   RowLines header_lines;
-  for (const auto& h : headers) header_lines.push_back(cellLines(strings::toUpper(h)));
+  for (const auto& h : headers) header_lines.push_back(cellLines(strings::toUpper(h.title)));
   table.push_back(std::move(header_lines));
   for (const auto& row : rows) {
     RowLines cells;
@@ -193,6 +238,7 @@ std::string renderTable(const std::vector<std::string>& headers, const std::vect
   auto columns = measure(table, rows, headers.size());
   if (rows.empty())
     for (auto& c : columns) c.numeric = false;
+  if (width > 0 && fitColumns(headers, table[0], columns, width)) cutCells(table, columns);
   std::string out = border(columns) + contentLines(table[0], columns) + border(columns);
   for (size_t r = 1; r < table.size(); ++r) out += contentLines(table[r], columns);
   return out + border(columns);
@@ -229,16 +275,29 @@ Printer::Printer(FILE* out, FILE* err, Style style)
       err_(err),
       style_(style),
       out_tty_(::isatty(::fileno(out)) == 1),
-      err_tty_(::isatty(::fileno(err)) == 1) {}
+      err_tty_(::isatty(::fileno(err)) == 1) {
+  if (out_tty_ && style_.width == 0) style_.width = screenOf(::fileno(out_)).columns;
+}
 
 void Printer::Print(std::string_view text) {
+  std::lock_guard lock(mu_);
+  if (!pager_.empty()) {
+    held_.append(text);
+    return;
+  }
   write(out_, text);
   noteOutFailure();
 }
 
-void Printer::PrintToErr(std::string_view text) { write(err_, text); }
+void Printer::PrintToErr(std::string_view text) {
+  std::lock_guard lock(mu_);
+  releaseHeld();
+  write(err_, text);
+}
 
 void Printer::Flush() {
+  std::lock_guard lock(mu_);
+  releaseHeld();
   std::fflush(out_);
   noteOutFailure();
   std::fflush(err_);
@@ -258,15 +317,47 @@ void Printer::noteOutFailure() {
   out_errno_.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
 }
 
-void Printer::PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows) {
-  Print(renderTable(headers, rows));
+void Printer::releaseHeld() {
+  // Nothing held yet: a spinner drawn while the answer is awaited leaves
+  // the paging on.
+  if (held_.empty()) return;
+  write(out_, held_);
+  noteOutFailure();
+  held_.clear();
+  pager_.clear();
+}
+
+void Printer::pageWhenTall(std::string pager) {
+  std::lock_guard lock(mu_);
+  pager_ = std::move(pager);
+}
+
+void Printer::endPaging() {
+  std::string text, pager;
+  {
+    std::lock_guard lock(mu_);
+    text.swap(held_);
+    pager.swap(pager_);
+  }
+  if (text.empty()) return;
+  std::fflush(out_);
+  std::fflush(err_);
+  Screen screen = screenOf(::fileno(out_));
+  if (!pager.empty() && rowsTaken(text, screen.columns) >= screen.rows && showThroughPager(pager, text, ::fileno(out_)))
+    return;
+  write(out_, text);
+  noteOutFailure();
+}
+
+void Printer::PrintTable(const std::vector<Header>& headers, const std::vector<std::vector<Cell>>& rows) {
+  Print(renderTable(headers, rows, style_.width));
 }
 
 void Printer::PrintError(const Error& error) {
   if (!error.isVerbatim())
-    write(err_, style_.errorLine(error));
+    PrintToErr(style_.errorLine(error));
   else  // the words may quote shop text: a terminal gets them made safe
-    write(err_, err_tty_ ? safe(error.text()) : error.text());
+    PrintToErr(err_tty_ ? safe(error.text()) : error.text());
 }
 
 void Printer::PrintSection(std::string_view title) { Print(style_.sectionLine(title)); }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,18 +19,40 @@ namespace tarvo::ui {
 // A table cell: text, or a number (numbers right-align their column).
 using Cell = std::variant<std::string, int64_t, double>;
 
+// A table column as the table's definition declares it: its heading, and
+// whether its cells are free text (names, descriptions) that may be
+// shortened to fit a terminal. Identifiers, prices and statuses never are.
+struct Header {
+  Header(const char* title) : title(title) {}             // NOLINT: implicit on purpose, a plain heading
+  Header(std::string title) : title(std::move(title)) {}  // NOLINT: as above
+  Header(std::string title, bool shrinks) : title(std::move(title)), shrinks(shrinks) {}
+
+  std::string title;
+  bool shrinks = false;
+};
+
+// A column of free text, which a narrow terminal may shorten.
+inline Header shrinking(std::string title) { return {std::move(title), true}; }
+
 // Tabs in cells become spaces to the next multiple of 8 columns within the
 // cell's line, so they cannot break the alignment. A cell spans as many
 // lines as it has, up to 10 (the tenth then says how many more there
 // were), each cut to 160 columns, the last of them "…": one huge cell can
-// only make its row so large.
-std::string renderTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
+// only make its row so large. With a `width` (a terminal's columns; 0 for
+// none), a table wider than that is narrowed: the widest shrinking columns
+// first, their lines cut with "…", never below their heading or 6 columns;
+// a table that still does not fit is left that wide.
+std::string renderTable(const std::vector<Header>& headers, const std::vector<std::vector<Cell>>& rows,
+                        size_t width = 0);
 
 // Whether colour and style sequences are written. Decided once from the
 // environment: the common opt-outs NO_COLOR (set, not empty) and TERM=dumb
 // turn them off; otherwise they are written, terminal or not.
 struct Style {
   bool color = true;
+  // The columns tables must fit in: the terminal's width when standard
+  // output is one, 0 (any width) when it is a pipe or a file.
+  size_t width = 0;
 
   static Style FromEnvironment();
 
@@ -42,11 +65,11 @@ struct Style {
 };
 
 // Where a command's output goes: standard output and error (or captured
-// streams in tests), whether each is a terminal, and the style. A failed
-// write does not stop a command: the printer keeps why standard output
-// failed, for a long output to stop early and for the runner to end the run
-// on. Errors writing standard error are ignored: there is nowhere left to
-// tell them.
+// streams in tests), whether each is a terminal, and the style; tables fit
+// the width of standard output when it is a terminal. A failed write does
+// not stop a command: the printer keeps why standard output failed, for a
+// long output to stop early and for the runner to end the run on. Errors
+// writing standard error are ignored: there is nowhere left to tell them.
 class Printer {
  public:
   Printer(FILE* out, FILE* err, Style style);
@@ -56,7 +79,7 @@ class Printer {
   bool errIsTerminal() const { return err_tty_; }
 
   void Print(std::string_view text);
-  void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<Cell>>& rows);
+  void PrintTable(const std::vector<Header>& headers, const std::vector<std::vector<Cell>>& rows);
   // The red error line, or a verbatim error's text as it is.
   void PrintError(const Error& error);
   void PrintSection(std::string_view title);
@@ -64,7 +87,8 @@ class Printer {
   // Text for standard error, as it is (usage texts, warnings).
   void PrintToErr(std::string_view text);
   // Writes out what both streams hold, so that a prompt is on screen before
-  // the program waits for its answer.
+  // the program waits for its answer; text held for the pager is written
+  // out too, and the paging ends.
   void Flush();
 
   // Whether a write to standard output has failed (a full disk, a reader
@@ -74,14 +98,29 @@ class Printer {
   // first write to it that failed, 0 when everything arrived.
   int flushOut();
 
+  // From now on standard output is held until endPaging(), which shows it
+  // through `pager` (a shell command) when it is taller than the screen.
+  // Anything that must appear in order with it (a prompt, a line on
+  // standard error) writes what is held first and ends the paging.
+  void pageWhenTall(std::string pager);
+  // Writes what is held: through the pager when it is taller than the
+  // screen, directly otherwise; waits for the pager to end.
+  void endPaging();
+
  private:
   void noteOutFailure();
+  // Writes what is held and stops holding. Called with mu_ held.
+  void releaseHeld();
 
   FILE* out_;
   FILE* err_;
   Style style_;
   bool out_tty_, err_tty_;
   std::atomic<int> out_errno_{0};  // commands may print from more than one thread
+  // The spinner writes from its own thread; the held text is guarded.
+  std::mutex mu_;
+  std::string pager_;  // empty: output is not held
+  std::string held_;
 };
 
 std::string sanitizeErrorMessage(std::string_view text);

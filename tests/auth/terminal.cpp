@@ -19,7 +19,8 @@ constexpr auto kPatience = 10s;
 
 }  // namespace
 
-Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach) {
+Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach,
+                   TerminalSize size) {
   // Everything the child needs is built before fork: other threads of this
   // process may hold the allocator's lock at that moment.
   std::vector<std::string> words{TARVO_BINARY};
@@ -29,10 +30,10 @@ Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string
   argv.push_back(nullptr);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  // A size, as a terminal emulator gives one: the full-screen UI draws to it.
-  winsize size{.ws_row = 30, .ws_col = 100, .ws_xpixel = 0, .ws_ypixel = 0};
+  // The full-screen UI draws to it, tables fit it.
+  winsize window{.ws_row = size.rows, .ws_col = size.columns, .ws_xpixel = 0, .ws_ypixel = 0};
   if (attach == Attach::session) {
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &window);
     if (pid_ == 0) {
       ::execve(TARVO_BINARY, argv.data(), envp.data());
       ::_exit(127);
@@ -40,7 +41,7 @@ Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string
     return;
   }
   int slave = -1;
-  if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  if (::openpty(&master_, &slave, nullptr, nullptr, &window) != 0) return;
   pid_ = ::fork();
   if (pid_ == 0) {
     ::setpgid(0, 0);

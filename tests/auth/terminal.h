@@ -9,6 +9,12 @@
 
 namespace tarvo::testing {
 
+// The terminal's size, as a terminal emulator gives one.
+struct TerminalSize {
+  unsigned short rows = 30;
+  unsigned short columns = 100;
+};
+
 class Terminal {
  public:
   // How the program holds its terminal.
@@ -22,7 +28,8 @@ class Terminal {
   };
 
   // Starts tarvo with `args` and exactly the environment `env` ("NAME=value").
-  Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach = Attach::session);
+  Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach = Attach::session,
+           TerminalSize size = {});
   ~Terminal();  // a program still running is killed
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

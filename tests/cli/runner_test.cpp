@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 fs::path telemetryLog() { return ScratchHome::dir() / ".tarvo/logs/telemetry.log"; }
 
-// Every kind but the two the runner treats apart (Usage, SimulatedWrite),
+// Every kind but the three the runner treats apart (Usage, SimulatedWrite,
+// Cancelled),
 // with the exit status a script sees: 4 for a missing sign-in, 130 for an
 // interruption, 1 for every other error.
 struct Kind {
@@ -57,7 +58,8 @@ struct ProbeRecord {
 
 // `probe KIND` prints a line, then ends with an error of that kind ("none":
 // success; "record": shows a record; "SimulatedWrite": a simulated POST;
-// "Hinted": a shop error with a hint; "Usage": a usage error);
+// "Hinted": a shop error with a hint; "Usage": a usage error; "Cancelled":
+// the person said no at the question);
 // `probe-write KIND` is the same command declaring a dry-run message.
 Status probe(const cli::Args& args, cmd::Context& context) {
   context.out.Print("before\n");
@@ -68,6 +70,7 @@ Status probe(const cli::Args& args, cmd::Context& context) {
   if (kind == "SimulatedWrite") return api::DryRunError({"POST", "probe.php", {{"password", "[redacted]"}}});
   if (kind == "Hinted") return Error("probe failed", ErrorKind::Shop).withHint("Try again later.\n");
   if (kind == "Usage") return Error("probe failed", ErrorKind::Usage);
+  if (kind == "Cancelled") return Error("Cancelled: nothing was sent.", ErrorKind::Cancelled);
   for (const Kind& k : kKinds)
     if (kind == k.name) return Error("probe failed", k.kind);
   return Error("unknown probe kind " + kind);
@@ -123,6 +126,10 @@ TEST(Runner, EachKindEndsTheRunItsOwnWay) {
        "Error: probe failed\nUsage:\n  tarvo probe KIND [flags]\n",
        1,
        {"command_start"}},
+      // A declined question is no red error, but the run did not do its
+      // work: exit status 2, the line where the question was asked.
+      {{"probe", "Cancelled"}, "before\nCancelled: nothing was sent.\n", "", 2, failed},
+      {{"probe", "Cancelled", "--json"}, "before\n", "Cancelled: nothing was sent.\n", 2, failed},
       // A simulation is reported only by a command that declares one.
       {{"probe", "SimulatedWrite"}, "before\n", red("dry-run: POST probe.php"), 1, failed},
       {{"probe-write", "SimulatedWrite"},

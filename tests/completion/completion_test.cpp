@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -221,12 +222,15 @@ std::vector<std::string> fishCommand(const std::string& line) {
 struct Shell {
   const char* name;
   std::vector<std::string> (*command)(const std::string& line);
+  // Readline makes what follows "=" a word of its own: bash offers a
+  // flag's value alone there, where zsh and fish offer "--flag=value".
+  bool readline = false;
 };
 void PrintTo(const Shell& shell, std::ostream* os) { *os << shell.name; }
 
 const Shell kShells[] = {
-    {"BashWithBashCompletion", [](const std::string& line) { return bashCommand(line, true); }},
-    {"PlainBash", [](const std::string& line) { return bashCommand(line, false); }},
+    {"BashWithBashCompletion", [](const std::string& line) { return bashCommand(line, true); }, true},
+    {"PlainBash", [](const std::string& line) { return bashCommand(line, false); }, true},
     {"ZshSourced", [](const std::string& line) { return zshCommand(line, false); }},
     {"ZshFromFpath", [](const std::string& line) { return zshCommand(line, true); }},
     {"Fish", fishCommand},
@@ -249,6 +253,8 @@ struct Case {
   const char* name;
   const char* line;
   std::vector<std::string> expected;  // sorted
+  // What readline shells offer instead, when they differ (see Shell).
+  std::optional<std::vector<std::string>> after_equals = std::nullopt;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
@@ -260,9 +266,12 @@ const std::vector<std::string> kRootWords = {"account",   "address",  "balance",
 const std::vector<std::string> kSettingKeys = {"base_url", "max_answer_bytes", "telemetry_enabled",
                                                "telemetry_endpoint"};
 const std::vector<std::string> kCartWords = {"add", "estimate", "remove", "update", "view"};
-const std::vector<std::string> kCartAddFlags = {
-    "--audit-log",          "--dry-run", "--help", "--jq", "--json", "--no-audit-log", "--no-telemetry", "--qty",
-    "--telemetry-endpoint", "-h",        "-q"};
+const std::vector<std::string> kCartAddFlags = {"--audit-log", "--dry-run",
+                                                "--help",      "--jq",
+                                                "--json",      "--no-audit-log",
+                                                "--no-pager",  "--no-telemetry",
+                                                "--qty",       "--telemetry-endpoint",
+                                                "-h",          "-q"};
 
 const Case kCases[] = {
     {"RootOffersEveryCommandAndAlias", "tarvo ", kRootWords},
@@ -291,6 +300,19 @@ const Case kCases[] = {
     {"PositionalWordsAfterAFlag", "tarvo config unset --json ", kSettingKeys},
     {"NothingForAPositionalWithoutWords", "tarvo config set base_url ", {}},
     {"NothingForAPositionalBeyondTheRule", "tarvo config get base_url ", {}},
+    {"FlagValuesTheTreeKnows", "tarvo browse --sort ", {"newest", "popular", "price_asc", "price_desc"}},
+    {"FlagValueByPrefix", "tarvo browse --sort p", {"popular", "price_asc", "price_desc"}},
+    {"FlagValueUnderAnAlias", "tarvo discover --sort n", {"newest"}},
+    {"ShortFlagValues", "tarvo orders list -s ", {"B", "C", "D", "K", "O", "P", "T"}},
+    {"FlagsAgainAfterAValue", "tarvo orders list -s P --j", {"--jq", "--json"}},
+    {"FlagValueAfterEquals",
+     "tarvo orders list --status=",
+     {"--status=B", "--status=C", "--status=D", "--status=K", "--status=O", "--status=P", "--status=T"},
+     std::vector<std::string>{"B", "C", "D", "K", "O", "P", "T"}},
+    {"FlagValueAfterEqualsByPrefix",
+     "tarvo browse --sort=price_",
+     {"--sort=price_asc", "--sort=price_desc"},
+     std::vector<std::string>{"price_asc", "price_desc"}},
 };
 
 class CompletionTest : public ::testing::TestWithParam<std::tuple<Shell, Case>> {};
@@ -301,7 +323,8 @@ TEST_P(CompletionTest, OffersExactlyTheExpectedWords) {
   Result result = run(shell.command(c.line), workspace().home());
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(offered(result.out), c.expected) << "typed: \"" << c.line << "\"";
+  const std::vector<std::string>& expected = shell.readline && c.after_equals ? *c.after_equals : c.expected;
+  EXPECT_EQ(offered(result.out), expected) << "typed: \"" << c.line << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, CompletionTest,

@@ -98,6 +98,10 @@ TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
       {"account_address_delete",
        R"({"type":"object","additionalProperties":false,"required":["id"],"properties":{"id":{"type":"integer"},
            "dry_run":{"type":"boolean","default":false}}})"},
+      // --yes answers a question only a terminal is asked: no property.
+      {"cart_remove",
+       R"({"type":"object","additionalProperties":false,"required":["product_id"],"properties":{
+           "product_id":{"type":"string"},"dry_run":{"type":"boolean","default":false}}})"},
       // What the prompts would ask is required.
       {"payment_confirm",
        R"({"type":"object","additionalProperties":false,"required":["noinv","amount","sender_name","sender_bank",

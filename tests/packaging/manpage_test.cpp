@@ -73,16 +73,16 @@ TEST(ManPages, EveryPageFormatsWithoutWarnings) {
 TEST(ManPages, ProgramPageHasEverySectionInOrder) {
   std::string text = rendered(builtPage("tarvo.1.gz"));
   size_t at = 0;
-  for (const char* heading :
-       {"\nNAME\n", "\nSYNOPSIS\n", "\nDESCRIPTION\n", "\nCOMMANDS\n", "\nOPTIONS\n", "\nGLOBAL OPTIONS\n",
-        "\nEXIT STATUS\n", "\nDIAGNOSTICS\n", "\nENVIRONMENT\n", "\nFILES\n", "\nTELEMETRY\n", "\nSEE ALSO\n"}) {
+  for (const char* heading : {"\nNAME\n", "\nSYNOPSIS\n", "\nDESCRIPTION\n", "\nCOMMANDS\n", "\nOPTIONS\n",
+                              "\nGLOBAL OPTIONS\n", "\nAT A TERMINAL\n", "\nEXIT STATUS\n", "\nDIAGNOSTICS\n",
+                              "\nENVIRONMENT\n", "\nFILES\n", "\nTELEMETRY\n", "\nSEE ALSO\n"}) {
     size_t found = text.find(heading, at);
     EXPECT_NE(found, std::string::npos) << heading << " after offset " << at;
     if (found != std::string::npos) at = found;
   }
   for (const char* content : {"tarvo - Tarvo is a CLI client for Lumendra", "--version", "--dry-run",
                               "tarvo account address add", "~/.tarvo/config.lock", "~/.tarvo/telemetry-notice-shown",
-                              "TARVO_TELEMETRY", "130", "tarvo-cart-add(1)", "tarvo-config-set(1)"})
+                              "TARVO_TELEMETRY", "TARVO_PAGER", "130", "tarvo-cart-add(1)", "tarvo-config-set(1)"})
     EXPECT_NE(text.find(content), std::string::npos) << content;
 }
 

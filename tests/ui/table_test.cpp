@@ -11,7 +11,7 @@ namespace {
 
 struct TableCase {
   const char* name;
-  std::vector<std::string> headers;
+  std::vector<Header> headers;
   std::vector<std::vector<Cell>> rows;
   std::string expected;
 };
@@ -132,6 +132,99 @@ TEST(RenderTable, ATallCellBesideAWideOneStaysSmall) {
   std::string table = renderTable({"Tall", "Wide"}, {{tall, wide}, {std::string("x"), std::string("y")}});
   EXPECT_LT(table.size(), 2 * (tall.size() + wide.size()));
   EXPECT_NE(table.find("… 19992 more lines"), std::string::npos);
+}
+
+// Every line of `table` at most `width` display columns wide.
+void expectLinesWithin(const std::string& table, size_t width) {
+  for (size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(displayWidth(table.substr(start, end - start)), width) << table;
+}
+
+struct FitCase {
+  const char* name;
+  std::vector<Header> headers;
+  std::vector<std::vector<Cell>> rows;
+  size_t width;
+  std::string expected;
+};
+
+TEST(RenderTable, NarrowsItsShrinkingColumnsToTheWidth) {
+  const FitCase cases[] = {
+      {"a table that fits is left as it is",
+       {"ID", shrinking("Name")},
+       {{std::string("A1"), std::string("Pompa")}},
+       20,
+       "+----+-------+\n"
+       "| ID | NAME  |\n"
+       "+----+-------+\n"
+       "| A1 | Pompa |\n"
+       "+----+-------+\n"},
+      {"the free text is cut with an ellipsis, the identifier and the price stay whole",
+       {"ID", shrinking("Name"), "Price"},
+       {{std::string("PA202"), std::string("Pompa Air Sumur Dangkal"), std::string("Rp 450000")}},
+       36,
+       "+-------+--------------+-----------+\n"
+       "| ID    | NAME         | PRICE     |\n"
+       "+-------+--------------+-----------+\n"
+       "| PA202 | Pompa Air S… | Rp 450000 |\n"
+       "+-------+--------------+-----------+\n"},
+      {"the widest shrinking column gives first, then the two take turns",
+       {shrinking("Name"), shrinking("Brand")},
+       {{std::string("Pompa Air Sumur Dangkal"), std::string("Shimizu Pump")}},
+       28,
+       "+------------+-------------+\n"
+       "| NAME       | BRAND       |\n"
+       "+------------+-------------+\n"
+       "| Pompa Air… | Shimizu Pu… |\n"
+       "+------------+-------------+\n"},
+      {"wide characters are cut whole: a column left over stays blank",
+       {"ID", shrinking("Name")},
+       {{std::string("J1"), std::string("浅井戸ポンプ自動式")}},
+       17,
+       "+----+----------+\n"
+       "| ID | NAME     |\n"
+       "+----+----------+\n"
+       "| J1 | 浅井戸…  |\n"
+       "+----+----------+\n"},
+      {"every line of a cell is cut, and no column narrower than its heading",
+       {"No.", shrinking("Description")},
+       {{int64_t{1}, std::string("first line of text\nsecond line of text")}},
+       10,
+       "+-----+-------------+\n"
+       "| NO. | DESCRIPTION |\n"
+       "+-----+-------------+\n"
+       "|   1 | first line… |\n"
+       "|     | second lin… |\n"
+       "+-----+-------------+\n"},
+      {"a table with nothing to shrink keeps its width",
+       {"ID", "Status"},
+       {{std::string("PA202"), std::string("Ready stock, ships today")}},
+       20,
+       "+-------+--------------------------+\n"
+       "| ID    | STATUS                   |\n"
+       "+-------+--------------------------+\n"
+       "| PA202 | Ready stock, ships today |\n"
+       "+-------+--------------------------+\n"},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(renderTable(c.headers, c.rows, c.width), c.expected);
+  }
+}
+
+// Column text never holds an escape sequence (cells are made safe first),
+// so a cut cannot fall inside one; nor inside a UTF-8 sequence, whatever
+// the width.
+TEST(RenderTable, CutsFallBetweenCharacters) {
+  const std::vector<std::vector<Cell>> rows = {
+      {std::string("K1"), std::string("Café Ñandú \x1b[31mmerah\x1b[0m 日本語テキスト 👨\u200d👩\u200d👧 akhir")}};
+  for (size_t width = 15; width <= 80; ++width) {
+    SCOPED_TRACE(width);
+    std::string table = renderTable({"ID", shrinking("Name")}, rows, width);
+    expectLinesWithin(table, width);
+    EXPECT_EQ(safe(table), table) << "no broken UTF-8, no raw escape";
+    EXPECT_NE(table.find("| K1 |"), std::string::npos);
+  }
 }
 
 TEST(DisplayWidth, CountsTerminalColumns) {

@@ -21,6 +21,8 @@ struct AddressWrite {
   cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, const api::AddressInput&);
   const char* examples;  // the example lines after the group's path
+  // Asked at a terminal before an irreversible write, "%s" the id.
+  const char* question = nullptr;
 };
 
 constexpr const char* kWriteSimulated = "Address write simulated. No changes were made.";
@@ -36,17 +38,19 @@ constexpr AddressWrite kAddressWrites[] = {
     {"delete", "Delete shipping address", false, true, "Address deleted.",
      "Address deletion simulated. No changes were made.", cli::Effect::Settles,
      [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); },
-     "delete --id 3\ndelete --id 3 --dry-run"},
+     "delete --id 3\ndelete --id 3 --dry-run", "Delete address %s?"},
     {"update", "Update shipping address", true, true, "Address saved.", kWriteSimulated, cli::Effect::Settles,
      api::updateAddress, "update --id 3 --phone 081234567890\nupdate --id 3 --label Home --city Bandung --json"},
 };
 
-std::string renderAddressList(const api::addressListResponse& response, const ui::Style&) {
+std::string renderAddressList(const api::addressListResponse& response, const ui::Style& style) {
   std::vector<std::vector<ui::Cell>> rows;
   if (response.addresses)
     for (const api::Address& a : *response.addresses)
       rows.push_back({a.id, a.label, a.recipient_name, a.city, a.province_name, a.phone, a.is_default ? "Yes" : "No"});
-  return ui::renderTable({"ID", "Label", "Recipient", "City", "Province", "Phone", "Default"}, rows);
+  return ui::renderTable({"ID", ui::shrinking("Label"), ui::shrinking("Recipient"), ui::shrinking("City"),
+                          ui::shrinking("Province"), "Phone", "Default"},
+                         rows, style.width);
 }
 
 Status runAddressList(const cli::Args&, Context& context) {
@@ -60,6 +64,8 @@ Status runAddressWrite(const AddressWrite& write, const AddressOptions& options,
       context, Access::SignedIn,
       [&](api::Client& client) -> Result<nlohmann::json> {
         if (write.needs_id && options.input.id <= 0) return Error("--id is required", ErrorKind::BadInput);
+        if (Status answer = context.confirm("", questionAbout(write.question, std::to_string(options.input.id))))
+          return *answer;
         return write.send(client, options.input);
       },
       confirmation(write.success));
@@ -100,6 +106,7 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
         });
     if (write.needs_id) command.intFlag(options.input.id, "id", 0, "address id").required = true;
     if (write.takes_fields) addressFields(command, options.input);
+    if (write.question != nullptr) addYesFlag(command, context);
   }
 }
 

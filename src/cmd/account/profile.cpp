@@ -68,7 +68,8 @@ std::string renderEvouchers(const api::evouchersResponse& response, const ui::St
     rows.push_back(
         {v.nov, v.kategori_label, v.nilai_formatted, remainingUses(v.remaining_usage), validUntil(v.expire)});
   return style.sectionLine("Your E-Vouchers") +
-         ui::renderTable({"Voucher No.", "Type", "Value", "Remaining Uses", "Valid Until"}, rows) +
+         ui::renderTable({"Voucher No.", ui::shrinking("Type"), "Value", "Remaining Uses", "Valid Until"}, rows,
+                         style.width) +
          "\nUse 'tarvo account evouchers --json' to see full details with policy information.\n";
 }
 
@@ -82,7 +83,8 @@ std::string renderBalance(const api::balanceResponse& response, const ui::Style&
   int64_t position = 0;
   for (const auto& m : response.history.value_or(std::vector<api::BalanceMovement>{}))
     rows.push_back({++position, "Rp " + ui::formatRupiah(m.nilai), m.action_label, m.date});
-  return out + style.sectionLine("Balance History") + ui::renderTable({"No.", "Amount", "Action", "Date"}, rows);
+  return out + style.sectionLine("Balance History") +
+         ui::renderTable({"No.", "Amount", ui::shrinking("Action"), "Date"}, rows, style.width);
 }
 
 // The passwords of a credentials change from standard input: the current

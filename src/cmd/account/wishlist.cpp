@@ -30,6 +30,8 @@ struct WishlistWrite {
   cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, std::string_view);
   const char* examples;  // the example lines after the group's path
+  // Asked at a terminal before an irreversible write, "%s" the code.
+  const char* question = nullptr;
 };
 
 constexpr WishlistWrite kWishlistWrites[] = {
@@ -41,10 +43,10 @@ constexpr WishlistWrite kWishlistWrites[] = {
      "buy PA202\nbuy PA202 --json"},
     {"remove [kode]", "remove", "Remove product from wishlist", "Product removed from wishlist.",
      "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, api::removeFromWishlist,
-     "remove PA202\nremove --kode PA202 --dry-run"},
+     "remove PA202\nremove --kode PA202 --dry-run", "Remove %s from the wishlist?"},
 };
 
-std::string renderWishlist(const api::wishlistResponse& response, const ui::Style&) {
+std::string renderWishlist(const api::wishlistResponse& response, const ui::Style& style) {
   if (response.count == 0) return "Wishlist is empty.\n";
   std::vector<std::vector<ui::Cell>> rows;
   if (response.items)
@@ -52,7 +54,8 @@ std::string renderWishlist(const api::wishlistResponse& response, const ui::Styl
       rows.push_back({item.kode, item.nama + " " + item.merk + " " + item.tipe,
                       "Rp " + ui::formatRupiah(item.harga_final), item.is_promo ? "Yes" : "No",
                       item.is_new ? "Yes" : "No", item.status, item.created_at.value_or("-")});
-  return ui::renderTable({"Kode", "Nama", "Harga", "Promo", "New", "Status", "Added"}, rows);
+  return ui::renderTable({"Kode", ui::shrinking("Nama"), "Harga", "Promo", "New", "Status", "Added"}, rows,
+                         style.width);
 }
 
 Status runWishlistList(const WishlistListOptions& options, const cli::Args&, Context& context) {
@@ -70,9 +73,10 @@ Status runWishlistWrite(const WishlistWrite& write, const WishlistCodeOptions& o
                         Context& context) {
   const std::string& kode = args.empty() ? options.kode : args[0];
   if (kode.empty()) return Error("product code is required (arg or --kode)", ErrorKind::BadInput);
-  return showResult(
-      context, Access::SignedIn, [&](api::Client& client) { return write.send(client, kode); },
-      confirmation(write.success));
+  return showResult(context, Access::SignedIn,
+                    askingFirst(context, questionAbout(write.question, kode),
+                                [&](api::Client& client) { return write.send(client, kode); }),
+                    confirmation(write.success));
 }
 
 }  // namespace
@@ -100,6 +104,7 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
           return runWishlistWrite(write, options, args, context);
         });
     command.stringFlag(code.kode, "kode", 0, "product code").required = true;
+    if (write.question != nullptr) addYesFlag(command, context);
   }
 }
 
