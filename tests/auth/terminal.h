@@ -9,6 +9,13 @@
 
 namespace tarvo::testing {
 
+// The terminal's width, and whether standard output goes to a pipe the
+// test reads apart from the terminal (standard input and error stay on it).
+struct TerminalShape {
+  unsigned short columns = 100;
+  bool output_to_pipe = false;
+};
+
 class Terminal {
  public:
   // How the program holds its terminal.
@@ -21,8 +28,11 @@ class Terminal {
     job,
   };
 
+  using Shape = TerminalShape;
+
   // Starts tarvo with `args` and exactly the environment `env` ("NAME=value").
-  Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach = Attach::session);
+  Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach = Attach::session,
+           Shape shape = {});
   ~Terminal();  // a program still running is killed
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -46,13 +56,18 @@ class Terminal {
   // Reads to the end of the program's output and returns its wait status.
   int finish();
   const std::string& screen() const { return screen_; }
+  // What went to standard output when it was a pipe; whole once finish() returned.
+  const std::string& output() const { return output_; }
 
  private:
   bool readSome();
+  void readOutputToItsEnd();
 
   pid_t pid_ = -1;
   int master_ = -1;
+  int output_pipe_ = -1;
   std::string screen_;
+  std::string output_;
 };
 
 }  // namespace tarvo::testing
