@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <utf8proc.h>
@@ -105,21 +106,6 @@ std::vector<std::string> firstLines(std::string_view text) {
     if (end == std::string_view::npos) return lines;
     start = end + 1;
   }
-}
-
-// `line` cut to at most `columns` display columns, the last of them "…"
-// when anything was cut.
-std::string cutToColumns(const std::string& line, size_t columns) {
-  // No UTF-8 character is wider in columns than in bytes, so a short line
-  // needs no measuring: the common cell is answered without a second pass.
-  if (line.size() <= columns || displayWidth(line) <= columns) return line;
-  size_t kept = 0;
-  forEachCluster(line, [&](size_t end, size_t width) {
-    if (width + 1 > columns) return false;
-    kept = end;
-    return true;
-  });
-  return line.substr(0, kept) + "…";
 }
 
 // The lines a cell shows: text made terminal-safe, its tabs expanded and
@@ -279,6 +265,11 @@ Printer::Printer(FILE* out, FILE* err, Style style)
   if (out_tty_ && style_.width == 0) style_.width = screenOf(::fileno(out_)).columns;
 }
 
+size_t Printer::errColumns() const {
+  winsize size{};
+  return err_tty_ && ::ioctl(::fileno(err_), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
 void Printer::Print(std::string_view text) {
   std::lock_guard lock(mu_);
   if (!pager_.empty()) {
@@ -413,6 +404,19 @@ std::string safe(std::string_view text) {
     i += len;
   }
   return out;
+}
+
+std::string cutToColumns(const std::string& line, size_t columns) {
+  // No UTF-8 character is wider in columns than in bytes, so a short line
+  // needs no measuring: the common cell is answered without a second pass.
+  if (line.size() <= columns || displayWidth(line) <= columns) return line;
+  size_t kept = 0;
+  forEachCluster(line, [&](size_t end, size_t width) {
+    if (width + 1 > columns) return false;
+    kept = end;
+    return true;
+  });
+  return line.substr(0, kept) + "…";
 }
 
 size_t displayWidth(std::string_view text) {

@@ -77,6 +77,9 @@ class Printer {
   const Style& style() const { return style_; }
   bool outIsTerminal() const { return out_tty_; }
   bool errIsTerminal() const { return err_tty_; }
+  // Columns of the terminal standard error is on, as it is now; 0 when it
+  // is no terminal or does not say.
+  size_t errColumns() const;
 
   void Print(std::string_view text);
   void PrintTable(const std::vector<Header>& headers, const std::vector<std::vector<Cell>>& rows);
@@ -134,5 +137,9 @@ std::string safe(std::string_view text);
 // Display columns of `text`: wide characters count two, combining marks
 // none, emoji sequences as one cluster.
 size_t displayWidth(std::string_view text);
+
+// `line` cut to at most `columns` (at least 1) display columns, the last of
+// them "…" when anything was cut; never inside a character or a cluster.
+std::string cutToColumns(const std::string& line, size_t columns);
 
 }  // namespace tarvo::ui

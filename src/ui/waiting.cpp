@@ -1,6 +1,8 @@
 #include "ui/waiting.h"
 
+#include <algorithm>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
 namespace tarvo::ui {
@@ -17,6 +19,41 @@ constexpr const char* kFrames[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "�
 constexpr std::chrono::milliseconds kFrameInterval{100};
 // The terminal echoes Ctrl-C as "^C" after the spinner's text.
 constexpr size_t kEchoedInterrupt = 2;
+// Some terminals move to the next line as soon as the last column is
+// written, so the line and the echo stop short of it.
+constexpr size_t kLastColumn = 1;
+// The narrowest line worth drawing: a frame and a few letters ("⠋ Loa…").
+constexpr size_t kNarrowestLine = 6;
+
+// The columns a line of the spinner may take on a terminal of `columns`
+// (0: the terminal does not say, and the line is not cut); 0 when even
+// the narrowest line does not fit.
+size_t roomFor(size_t columns) {
+  if (columns == 0) return std::numeric_limits<size_t>::max();
+  size_t margin = kEchoedInterrupt + kLastColumn;
+  return columns >= kNarrowestLine + margin ? columns - margin : 0;
+}
+
+// Draws `frame` and `text`, cut to the terminal as it is now; the columns
+// drawn, 0 when the terminal is too narrow for any of it.
+size_t drawFrame(Printer& out, const char* frame, const std::string& text) {
+  size_t room = roomFor(out.errColumns());
+  if (room == 0) return 0;
+  std::string line = cutToColumns(frame + text, room);
+  out.PrintToErr("\r" + line);
+  out.Flush();
+  return displayWidth(line);
+}
+
+// Blanks a line `widest` columns wide and the echo after it, with spaces
+// rather than an erase sequence, which a dumb terminal would print; short of
+// the last column of the terminal as it has become.
+void blankLine(Printer& out, size_t widest) {
+  size_t blank = widest + kEchoedInterrupt;
+  if (size_t columns = out.errColumns(); columns > kLastColumn) blank = std::min(blank, columns - kLastColumn);
+  out.PrintToErr("\r" + std::string(blank, ' ') + "\r");
+  out.Flush();
+}
 
 }  // namespace
 
@@ -65,27 +102,22 @@ const std::atomic<bool>* Waiting::interruptFlag() const { return &interrupt_rais
 bool Waiting::interrupted() const { return interrupt_raised.load(); }
 
 // Draws nothing when the wait of `round` ends within the delay; otherwise
-// redraws the line until it ends, then blanks it. The lock is held while
-// drawing, so end() cannot return while a frame is half written.
+// redraws the line until it ends, then blanks it. Each frame is cut to the
+// terminal's width as it is then, so the line never wraps onto one that a
+// carriage return cannot reach; on a terminal too narrow for it, nothing is
+// drawn. The lock is held while drawing, so end() cannot return while a
+// frame is half written.
 void Waiting::spin(uint64_t round) {
   std::unique_lock lock(mu_);
   auto ended = [&] { return round_ != round; };
   if (wake_.wait_for(lock, delay_, ended)) return;
   const std::string text = " " + label_ + "…";
-  std::string line;
+  size_t widest = 0;
   for (size_t frame = 0; !ended(); ++frame) {
-    line = '\r';
-    line += kFrames[frame % std::size(kFrames)];
-    line += text;
-    out_.PrintToErr(line);
-    out_.Flush();
+    widest = std::max(widest, drawFrame(out_, kFrames[frame % std::size(kFrames)], text));
     wake_.wait_for(lock, kFrameInterval, ended);
   }
-  // Spaces rather than an erase sequence, which a dumb terminal would print.
-  std::string blank(1 + displayWidth(line) + kEchoedInterrupt, ' ');
-  blank.front() = '\r';
-  out_.PrintToErr(blank.append("\r"));
-  out_.Flush();
+  if (widest > 0) blankLine(out_, widest);
 }
 
 void Waiting::catchInterrupt() {

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -19,8 +20,7 @@ constexpr auto kPatience = 10s;
 
 }  // namespace
 
-Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach,
-                   TerminalSize size) {
+Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach, Shape shape) {
   // Everything the child needs is built before fork: other threads of this
   // process may hold the allocator's lock at that moment.
   std::vector<std::string> words{TARVO_BINARY};
@@ -30,28 +30,35 @@ Terminal::Terminal(const std::vector<std::string>& args, std::vector<std::string
   argv.push_back(nullptr);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  // The full-screen UI draws to it, tables fit it.
-  winsize window{.ws_row = size.rows, .ws_col = size.columns, .ws_xpixel = 0, .ws_ypixel = 0};
-  if (attach == Attach::session) {
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &window);
-    if (pid_ == 0) {
-      ::execve(TARVO_BINARY, argv.data(), envp.data());
-      ::_exit(127);
-    }
-    return;
-  }
-  int slave = -1;
-  if (::openpty(&master_, &slave, nullptr, nullptr, &window) != 0) return;
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::setpgid(0, 0);
-    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(slave, stream);
-    ::close(slave);
-    ::close(master_);
+  int output[2] = {-1, -1};
+  if (shape.output_to_pipe && ::pipe2(output, O_CLOEXEC) != 0) return;
+  // In the child, after the terminal took the three streams: the program it becomes.
+  auto exec = [&] {
+    if (output[1] >= 0) ::dup2(output[1], STDOUT_FILENO);
     ::execve(TARVO_BINARY, argv.data(), envp.data());
     ::_exit(127);
+  };
+  // The full-screen UI draws to it, tables fit it.
+  winsize size{.ws_row = shape.rows, .ws_col = shape.columns, .ws_xpixel = 0, .ws_ypixel = 0};
+  if (attach == Attach::session) {
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) exec();
+  } else {
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &size) == 0) {
+      pid_ = ::fork();
+      if (pid_ == 0) {
+        ::setpgid(0, 0);
+        for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(slave, stream);
+        ::close(slave);
+        ::close(master_);
+        exec();
+      }
+      ::close(slave);
+    }
   }
-  ::close(slave);
+  if (output[1] >= 0) ::close(output[1]);
+  output_pipe_ = output[0];
 }
 
 Terminal::~Terminal() {
@@ -59,7 +66,8 @@ Terminal::~Terminal() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  if (master_ >= 0) ::close(master_);
+  for (int fd : {master_, output_pipe_})
+    if (fd >= 0) ::close(fd);
 }
 
 bool Terminal::readSome() {
@@ -128,9 +136,22 @@ bool Terminal::stop() {
 
 void Terminal::resume() const { ::kill(pid_, SIGCONT); }
 
+// Once the terminal is closed: the program has ended, and so has what it
+// writes to the pipe.
+void Terminal::readOutputToItsEnd() {
+  pollfd fd{output_pipe_, POLLIN, 0};
+  char buf[4096];
+  while (output_pipe_ >= 0 && ::poll(&fd, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) > 0) {
+    ssize_t n = ::read(output_pipe_, buf, sizeof buf);
+    if (n <= 0) return;
+    output_.append(buf, static_cast<size_t>(n));
+  }
+}
+
 int Terminal::finish() {
   while (readSome()) {
   }
+  readOutputToItsEnd();
   int status = 0;
   auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {

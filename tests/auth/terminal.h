@@ -9,10 +9,13 @@
 
 namespace tarvo::testing {
 
-// The terminal's size, as a terminal emulator gives one.
-struct TerminalSize {
+// The terminal's size, as a terminal emulator gives one, and whether
+// standard output goes to a pipe the test reads apart from the terminal
+// (standard input and error stay on it).
+struct TerminalShape {
   unsigned short rows = 30;
   unsigned short columns = 100;
+  bool output_to_pipe = false;
 };
 
 class Terminal {
@@ -27,9 +30,11 @@ class Terminal {
     job,
   };
 
+  using Shape = TerminalShape;
+
   // Starts tarvo with `args` and exactly the environment `env` ("NAME=value").
   Terminal(const std::vector<std::string>& args, std::vector<std::string> env, Attach attach = Attach::session,
-           TerminalSize size = {});
+           Shape shape = {});
   ~Terminal();  // a program still running is killed
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -53,13 +58,18 @@ class Terminal {
   // Reads to the end of the program's output and returns its wait status.
   int finish();
   const std::string& screen() const { return screen_; }
+  // What went to standard output when it was a pipe; whole once finish() returned.
+  const std::string& output() const { return output_; }
 
  private:
   bool readSome();
+  void readOutputToItsEnd();
 
   pid_t pid_ = -1;
   int master_ = -1;
+  int output_pipe_ = -1;
   std::string screen_;
+  std::string output_;
 };
 
 }  // namespace tarvo::testing

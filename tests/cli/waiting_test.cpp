@@ -17,6 +17,7 @@
 #include "run_tarvo.h"
 #include "styled.h"
 #include "terminal.h"
+#include "ui/output.h"
 
 namespace tarvo::testing {
 namespace {
@@ -45,10 +46,12 @@ class Waits : public ::testing::Test {
     });
   }
 
-  std::unique_ptr<Terminal> searchAtATerminal() const {
+  std::unique_ptr<Terminal> searchAtATerminal(Terminal::Shape shape = {}, std::vector<std::string> flags = {}) const {
+    std::vector<std::string> args{"search", "drill", "--no-audit-log"};
+    args.insert(args.end(), flags.begin(), flags.end());
     return std::make_unique<Terminal>(
-        std::vector<std::string>{"search", "drill", "--no-audit-log"},
-        std::vector<std::string>{"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
+        args, std::vector<std::string>{"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"},
+        Terminal::Attach::session, shape);
   }
 
   std::atomic<bool> released{false};
@@ -86,6 +89,81 @@ TEST_F(Waits, AQuickAnswerOrAPipeShowsNothing) {
   RunResult piped = home.run({"search", "drill"});
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "") << "standard error is no terminal: no spinner";
+}
+
+// A script capturing a command's output at a terminal: the spinner and its
+// blanking stay on standard error, so the capture holds the document alone.
+TEST_F(Waits, StandardOutputPipedHoldsOnlyTheDocument) {
+  answerSearchAfter(900ms);
+  auto terminal = searchAtATerminal({.output_to_pipe = true}, {"--jq", ".results[0].id"});
+  int status = terminal->finish();
+  const std::string& screen = terminal->screen();
+  ASSERT_TRUE(WIFEXITED(status)) << screen;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  EXPECT_EQ(terminal->output(), "TM279\n");
+  size_t last_frame = screen.rfind(kSpinnerText);
+  ASSERT_NE(last_frame, std::string::npos) << "the spinner was on the terminal: " << screen;
+  size_t blanked = screen.find(kBlankedLine, last_frame);
+  ASSERT_NE(blanked, std::string::npos) << "and blanked there: " << screen;
+  EXPECT_EQ(screen.substr(blanked), kBlankedLine) << "last";
+}
+
+// The lines a terminal is given, between carriage returns and line feeds.
+std::vector<std::string> linesDrawn(const std::string& screen) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < screen.size()) {
+    size_t end = std::min(screen.find_first_of("\r\n", start), screen.size());
+    if (end > start) lines.push_back(screen.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// On a narrow terminal the spinner's line is cut to fit, the "^C" of an
+// interruption included, so that it never wraps onto a line it cannot
+// blank; on one too narrow for a few letters of it, there is none.
+TEST_F(Waits, TheSpinnerKeepsWithinANarrowTerminal) {
+  struct Case {
+    const char* what;
+    unsigned short columns;
+    const char* label_shown;  // after the frame and a space; none drawn when null
+    bool interrupted;
+  };
+  const Case cases[] = {
+      {"16 columns", 16, "Loading se…", false},
+      {"8 columns", 8, nullptr, false},
+      // Last: the shop holds its answer back until the test ends.
+      {"16 columns, with ctrl+c echoed", 16, "Loading se…", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answerSearchAfter(c.interrupted ? 20s : 900ms);
+    auto terminal = searchAtATerminal({.columns = c.columns});
+    if (c.interrupted) {
+      ASSERT_TRUE(terminal->readUntil(c.label_shown)) << terminal->screen();
+      terminal->type("\x03");
+    }
+    int status = terminal->finish();
+    const std::string& screen = terminal->screen();
+    ASSERT_TRUE(WIFEXITED(status)) << screen;
+    EXPECT_EQ(WEXITSTATUS(status), c.interrupted ? 130 : 0) << screen;
+    size_t after = screen.find(c.interrupted ? "\33[31mError" : "+--");
+    ASSERT_NE(after, std::string::npos) << screen;
+    const std::string waiting = screen.substr(0, after);
+    if (!c.label_shown) {
+      EXPECT_EQ(waiting, "");
+      continue;
+    }
+    for (std::string line : linesDrawn(waiting)) {
+      EXPECT_LT(ui::displayWidth(line), c.columns) << line;
+      if (line.ends_with("^C")) line.resize(line.size() - 2);
+      if (line.find_first_not_of(' ') == std::string::npos) continue;
+      EXPECT_EQ(ui::safe(line), line) << "whole characters only";
+      EXPECT_EQ(ui::displayWidth(line.substr(0, line.find(' '))), 1u) << "one frame: " << line;
+      EXPECT_EQ(line.substr(line.find(' ') + 1), c.label_shown);
+    }
+  }
 }
 
 TEST_F(Waits, CtrlCAtTheTerminalAbandonsTheWait) {

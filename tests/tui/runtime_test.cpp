@@ -300,8 +300,10 @@ class DemoProcess {
   pid_t pid() const { return pid_; }
   int master() const { return master_; }
   const std::string& output() const { return output_; }
+  // Types on the terminal the demo reads.
   void type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    int fd = input_master_ >= 0 ? input_master_ : master_;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   // Closes the terminal the demo reads: its input ends (or, attached as a
   // session, its terminal is gone).
@@ -415,14 +417,11 @@ TEST(StopTest, AUiThatCannotStopTakesTheTerminalBackAtOnce) {
 }
 
 // The endings that go through the loop: the terminal is given back, then
-// the demo prints the reason and exits with status 1.
+// the demo prints the reason and exits with status 1. Each comes once the
+// loop has answered a key: ThreadSanitizer sets up a thread's record of
+// signals on its first wait, the loop's first poll, and loses a signal that
+// arrives while it does so (the record it was noted in is replaced).
 TEST(EndingTest, InterruptHangupAndEndOfInputGiveTheTerminalBack) {
-#if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer runs signal handlers at its own safe points; a signal
-  // sent while the first frame is written was never handled in about one
-  // run in ten here. The release and AddressSanitizer builds run this test.
-  GTEST_SKIP() << "ThreadSanitizer can hold an asynchronous signal back";
-#endif
   struct Case {
     const char* name;
     Attach attach;
@@ -439,6 +438,8 @@ TEST(EndingTest, InterruptHangupAndEndOfInputGiveTheTerminalBack) {
     DemoProcess demo(c.attach);
     ASSERT_GT(demo.pid(), 0);
     ASSERT_TRUE(demo.readUntil("size=100x30"));
+    demo.type("+");
+    ASSERT_TRUE(demo.readUntil("count=1"));
     if (c.signal_number)
       kill(demo.pid(), c.signal_number);
     else

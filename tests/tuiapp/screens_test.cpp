@@ -219,6 +219,87 @@ TEST_F(PaymentTest, AnAmountThatIsNoWholeNumberIsRefusedBeforeAsking) {
   EXPECT_EQ(calls().size(), 2u);
 }
 
+// Every screen that asks before a write, and every kind of answer: "y"
+// sends the write; "n" and esc drop the question and send nothing; any
+// other key leaves the question standing and sends nothing.
+struct Asking {
+  const char* name;
+  void (*ask)(Model&);  // arranges the screen and presses the keys that ask
+  Screen screen;
+  const char* write;  // how the facade records the write's call
+};
+
+// Presses keys by name alone: none of them is typed into an input here.
+void pressAll(Model& model, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) model.Update(KeyMsg{.name = key});
+}
+
+const Asking kAskingScreens[] = {
+    {"wishlist_removal",
+     [](Model& m) {
+       m.wishlist_screen.list.setItems({{.item = {.kode = "P1"}}});
+       m.screen = Screen::wishlist;
+       pressAll(m, {"d"});
+     },
+     Screen::wishlist, "RemoveFromWishlist P1"},
+    {"address_deletion",
+     [](Model& m) {
+       m.addresses_screen.list.setItems({{.address = {.id = 3, .label = "Gudang"}}});
+       m.screen = Screen::addresses;
+       pressAll(m, {"d"});
+     },
+     Screen::addresses, "DeleteAddress 3"},
+    {"payment_confirmation",
+     [](Model& m) {
+       m.payment_screen.open(m, api::OrderDetail{.noinv = "INV/7", .grand_total = 10});
+       pressAll(m, {"enter", "enter", "enter", "enter", "enter", "enter", "enter", "enter"});
+     },
+     Screen::payment, "ConfirmPayment INV/7 "},
+};
+
+struct Answer {
+  const char* name;
+  const char* key;
+  bool sends;
+  bool still_asking;
+};
+
+const Answer kAnswers[] = {
+    {"yes", "y", true, false},         {"no", "n", false, false},
+    {"esc", "esc", false, false},      {"enter", "enter", false, true},
+    {"letter", "x", false, true},      {"d", "d", false, true},
+    {"ctrl_a", "ctrl+a", false, true}, {"backspace", "backspace", false, true},
+    {"capital_y", "Y", false, true},
+};
+
+void PrintTo(const Asking& asking, std::ostream* out) { *out << asking.name; }
+void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.name; }
+
+class QuestionTest : public AppTest, public ::testing::WithParamInterface<std::tuple<Asking, Answer>> {};
+
+TEST_P(QuestionTest, OnlyYesSendsTheWrite) {
+  const auto& [asking, answer] = GetParam();
+  asking.ask(model);
+  ASSERT_NE(model.View().find("? (y/n)"), std::string::npos) << "the question is asked";
+  ASSERT_EQ(calls(), std::vector<std::string>{});
+  finishAll(model.Update(KeyMsg{.name = answer.key, .text = textOf(answer.key)}));
+  std::vector<std::string> sent = calls();
+  if (answer.sends) {
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].rfind(asking.write, 0), 0u) << sent[0];
+  } else {
+    EXPECT_EQ(sent, std::vector<std::string>{});
+    EXPECT_EQ(model.screen, asking.screen);
+  }
+  EXPECT_EQ(model.View().find("? (y/n)") != std::string::npos, answer.still_asking);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryQuestion, QuestionTest,
+                         ::testing::Combine(::testing::ValuesIn(kAskingScreens), ::testing::ValuesIn(kAnswers)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
 // Each write under --dry-run: the facade hands back the client's
 // simulation, and the banner says what the UI says for that write.
 TEST_F(AppTest, EachWriteSaysItsSimulationInTheBanner) {

@@ -33,25 +33,33 @@ class StaleTest : public AppTest {
   }
 };
 
+// Pages 2 and 3 asked for in turn, over page 1 shown: whatever order they
+// are answered in and whichever fails, what shows is the newest request's
+// answer, or its error over the page shown before.
 TEST_F(StaleTest, AnAnswerOlderThanTheNewestRequestIsDropped) {
   struct Case {
     const char* what;
-    bool older_fails;
+    int64_t failing_page;  // 0: none fails
     bool newest_first;
+    const char* shown;
+    const char* error;
   };
   const Case cases[] = {
-      {"n twice, the newer page answered first", false, true},
-      {"n twice, the older page answered first", false, false},
-      {"the older page fails after the newer is shown", true, true},
-      {"the older page fails before the newer comes", true, false},
+      {"n twice, the newer page answered first", 0, true, "page-3", ""},
+      {"n twice, the older page answered first", 0, false, "page-3", ""},
+      {"the older page fails after the newer is shown", 2, true, "page-3", ""},
+      {"the older page fails before the newer comes", 2, false, "page-3", ""},
+      {"the newest page fails, the older answered after it", 3, true, "page-1", "timed out"},
+      {"the newest page fails, the older answered before it", 3, false, "page-1", "timed out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     model.home_screen.page = 1;
+    model.home_screen.results.setItems({ProductItem{.id = "page-1"}});
     model.clearMessages();
     facade->browse = [&c](int64_t page) {
-      return page == 2 && c.older_fails ? Result<api::browseResponse>(Error("timed out", ErrorKind::Timeout))
-                                        : pageNamed(page);
+      return page == c.failing_page ? Result<api::browseResponse>(Error("timed out", ErrorKind::Timeout))
+                                    : pageNamed(page);
     };
     MaybeCommand older = press({"n"});
     MaybeCommand newer = press({"n"});
@@ -60,8 +68,8 @@ TEST_F(StaleTest, AnAnswerOlderThanTheNewestRequestIsDropped) {
     model.Update(c.newest_first ? newer_answer : older_answer);
     model.Update(c.newest_first ? older_answer : newer_answer);
     EXPECT_EQ(model.home_screen.page, 3);
-    EXPECT_EQ(shownProduct(), "page-3");
-    EXPECT_EQ(model.errMsg, "");
+    EXPECT_EQ(shownProduct(), c.shown);
+    EXPECT_EQ(model.errMsg, c.error);
     EXPECT_FALSE(model.loading);
   }
 }
