@@ -220,7 +220,9 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   if (response.status == 401 && record.endpoint != "refresh.php" && refreshes_left > 0) {
     auto renewed = tryRefresh(generation, sent_token);
     if (!renewed) return end(PassOutcome::BadEnvelope, renewed.error());
-    if (*renewed) {
+    // Interrupted meanwhile, the request is not sent again: the refusal
+    // stands, and the caller reports the interruption.
+    if (*renewed && !aborted()) {
       Status repeated = pass(record.method, record.endpoint, body, sink, refreshes_left - 1);
       record.outcome = PassOutcome::Refreshed;
       return repeated;
@@ -275,10 +277,13 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
     case SavedSession::Renewed: useTokensOf(saved.config); return true;
     case SavedSession::Refused: break;
   }
+  http::Request renewal = transfer("POST", BaseURL + "/refresh.php", "", leftUntil(deadline));
+  // Once sent, the old refresh token is spent at the shop: an answer left
+  // unread would sign the customer out for good. So an interrupt lets the
+  // renewal end (within its time limit) and its tokens be saved first.
+  renewal.abort = nullptr;
   RefreshResponse refreshed;
-  if (!tradeRefreshToken(observers_, transfer("POST", BaseURL + "/refresh.php", "", leftUntil(deadline)),
-                         saved.config.RefreshToken, refreshed))
-    return false;
+  if (!tradeRefreshToken(observers_, std::move(renewal), saved.config.RefreshToken, refreshed)) return false;
   if (!validToken(refreshed.token) || !validToken(refreshed.refresh_token))
     return Error("token refresh: the shop sent a token with control characters or spaces; it was not used",
                  ErrorKind::BadResponse);
@@ -296,8 +301,7 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
 
 Status Client::wasLockedOut(const config::RenewalLock& lock) const {
   if (!lock.gaveUp()) return ok();
-  if (observers_.abort != nullptr && observers_.abort->load())
-    return Error("interrupted while another tarvo process renewed the sign-in", ErrorKind::Interrupted);
+  if (aborted()) return Error("interrupted while another tarvo process renewed the sign-in", ErrorKind::Interrupted);
   return Error("timeout: another tarvo process kept the sign-in locked for " + std::to_string(time_limit_.count()) +
                    " ms while renewing it",
                ErrorKind::Timeout);

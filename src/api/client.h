@@ -147,6 +147,7 @@ class Client {
   void warn(const Error& error) const {
     if (observers_.warn) observers_.warn(error);
   }
+  bool aborted() const { return observers_.abort != nullptr && observers_.abort->load(); }
   const Observers observers_;
   const std::chrono::milliseconds time_limit_;
   const int64_t max_answer_bytes_;
