@@ -51,7 +51,7 @@ cli::ManualSection files() {
           {"~/.tarvo/config.lock",
            "Held while an access token is renewed or the tokens are replaced, so that commands running at once "
            "renew it one at a time and a sign-out is never undone by a renewal. A command waits for it as long "
-           "as for an answer of the shop, then fails with a timeout."},
+           "as for an answer of the shop, then fails with a timeout; Ctrl-C ends the wait (exit status 130)."},
           {"~/.tarvo/logs/audit.log",
            "One JSON line per request sent to the shop or simulated by --dry-run: time, command, method, "
            "endpoint, status, duration, request body and response, with passwords and tokens replaced by "
