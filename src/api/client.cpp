@@ -36,6 +36,24 @@ Status decodeEnvelope(const std::string& body, nlohmann::json& document, Envelop
   return ok();
 }
 
+// How a refusal with HTTP `status` counts: a refused sign-in, a request the
+// shop holds back for a while (its answer to too many attempts), or any
+// other objection of the shop (`otherwise`).
+ErrorKind refusalKind(long status, ErrorKind otherwise) {
+  if (status == 401) return ErrorKind::Unauthorized;
+  if (status == 429) return ErrorKind::Throttled;
+  return otherwise;
+}
+
+// The shop's words on a request it holds back, with the wait its
+// Retry-After header asks for when the words do not already give it.
+std::string withWait(std::string words, int64_t retry_after_seconds) {
+  if (retry_after_seconds <= 0) return words;
+  std::string wait = "try again in " + std::to_string(retry_after_seconds) + " s";
+  if (words.find(wait) == std::string::npos) words += "; " + wait;
+  return words;
+}
+
 std::vector<std::string> headersFor(const std::string& token) {
   std::vector<std::string> headers{"Content-Type: application/json"};
   if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
@@ -230,22 +248,22 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   }
 
   Envelope envelope;
-  ErrorKind refused = response.status == 401 ? ErrorKind::Unauthorized : ErrorKind::Shop;
   if (auto err = decodeEnvelope(record.response_body, record.response_value, envelope)) {
     if (response.status == 200)
       return end(PassOutcome::BadEnvelope, err->wrapped("failed to parse response: ").as(ErrorKind::BadResponse));
-    ErrorKind kind = response.status == 401 ? ErrorKind::Unauthorized : ErrorKind::BadResponse;
     // Error texts reach the terminal and the audit log: only a redacted
     // excerpt of the body goes into one.
-    return end(
-        PassOutcome::BadEnvelope,
-        Error("HTTP " + std::to_string(response.status) + ": " + redact::quoteRawBody(record.response_body), kind));
+    return end(PassOutcome::BadEnvelope,
+               Error("HTTP " + std::to_string(response.status) + ": " + redact::quoteRawBody(record.response_body),
+                     refusalKind(response.status, ErrorKind::BadResponse)));
   }
   // A large answer is held once at a time where it can be: the raw body
   // serves a broken envelope only, the decoded document the outcomes
   // before the record is filled.
   std::string().swap(record.response_body);
-  if (!envelope.ok) return end(PassOutcome::ShopError, Error("API error: " + envelope.error, refused));
+  if (!envelope.ok)
+    return end(PassOutcome::ShopError, Error("API error: " + withWait(envelope.error, response.retry_after_seconds),
+                                             refusalKind(response.status, ErrorKind::Shop)));
   if (!sink) return end(PassOutcome::SuccessWithoutResult, ok());
   if (auto err = sink(record.response_value, record.result))
     return end(PassOutcome::ResultError, err->as(ErrorKind::BadResponse));

@@ -12,7 +12,9 @@ cli::ManualSection exitStatus() {
   return {.title = "EXIT STATUS",
           .entries = {
               {"0", "Success, and a write that --dry-run simulated and reported."},
-              {"1", "Any error, usage errors included."},
+              {"1",
+               "Any other error, usage errors included, and a sign-in the shop holds back after too many "
+               "attempts (HTTP 429), which says nothing of the password."},
               {"4",
                "The command needs a sign-in that the configuration does not hold, the shop refuses a sign-in "
                "(tarvo login with a wrong password), or it still refuses the credentials after a token renewal."},
