@@ -313,6 +313,25 @@ TEST_F(Auth, LogoutKeepsTheTokensWhenRevocationFailsOrIsSimulated) {
   EXPECT_EQ(home.run({"logout"}).out, "\33[32mLogged out and local token cleared\33[0m\n");
 }
 
+// A shop that cannot be reached cannot refuse: signing out still leaves no
+// credential on this machine, and the failure says the shop kept them.
+TEST_F(Auth, LogoutWithTheShopUnreachableClearsTheLocalTokensAndSaysSo) {
+  const std::string gone_url = "http://127.0.0.1:1/api/v1/cli";  // nothing listens there
+  home.pointAt(gone_url, "old-token", "old-refresh");
+  for (const char* output : {"--json", "--no-telemetry"}) {
+    auto r = home.run({"logout", output});
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_EQ(r.out, "") << output;
+    EXPECT_EQ(r.err.rfind("\33[31mError: failed to revoke token: POST ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("connection refused; the local tokens were cleared, but the shop could not revoke them\33[0m"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(config()["token"], "");
+    EXPECT_FALSE(config().contains("refresh_token"));
+    home.pointAt(gone_url, "old-token", "old-refresh");
+  }
+}
+
 TEST_F(Auth, RefreshTradesTheStoredRefreshToken) {
   struct Case {
     const char* name;
