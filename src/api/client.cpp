@@ -54,6 +54,13 @@ std::string withWait(std::string words, int64_t retry_after_seconds) {
   return words;
 }
 
+Error addressTooLong(std::string_view endpoint, size_t bytes) {
+  return Error("the request to " + std::string(endpoint.substr(0, endpoint.find('?'))) +
+                   " is too long to send: its address would be " + std::to_string(bytes) + " bytes, more than the " +
+                   std::to_string(kMaxAddressBytes) + " a shop is sure to accept",
+               ErrorKind::BadInput);
+}
+
 std::vector<std::string> headersFor(const std::string& token) {
   std::vector<std::string> headers{"Content-Type: application/json"};
   if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
@@ -121,17 +128,19 @@ Error DryRunError(DryRunDetails details) {
 
 const DryRunDetails* AsDryRunError(const Error& error) { return error.dryRun().get(); }
 
-Client::Client(config::Config config, bool dry_run, Observers observers, std::chrono::milliseconds time_limit)
+Client::Client(config::Config config, bool dry_run, Observers observers, std::chrono::milliseconds time_limit,
+               Simulated simulated)
     : BaseURL(config.BaseURL),
       DryRun(dry_run),
       observers_(std::move(observers)),
       time_limit_(time_limit),
+      simulated_(simulated),
       max_answer_bytes_(config::maxAnswerBytes(config)),
       config_(std::move(config)) {}
 
 std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers,
-                                  std::chrono::milliseconds time_limit) {
-  return std::make_unique<Client>(config, dry_run, std::move(observers), time_limit);
+                                  std::chrono::milliseconds time_limit, Simulated simulated) {
+  return std::make_unique<Client>(config, dry_run, std::move(observers), time_limit, simulated);
 }
 
 http::Request Client::transfer(std::string method, std::string url, const std::string& token,
@@ -207,9 +216,19 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     record.outcome = outcome;
     return status;
   };
-  if (shouldDryRun(record.method, record.endpoint))
-    return end(PassOutcome::Simulated, DryRunError({trimmedUpper(record.method), record.endpoint,
-                                                    body ? redact::SanitizeValue(*body) : nlohmann::json(nullptr)}));
+  if (shouldDryRun(record.method, record.endpoint)) {
+    if (simulated_ == Simulated::SignedInWrite && Token().empty())
+      return end(PassOutcome::EncodingFailure,
+                 Error("not logged in. Please run 'tarvo login' first", ErrorKind::Unauthorized));
+    // The body as it would go out, secrets replaced: a number keeps its
+    // type, so a 64-bit quantity is shown exact, not through a double.
+    return end(PassOutcome::Simulated,
+               DryRunError({trimmedUpper(record.method), record.endpoint,
+                            body ? redact::sanitizeRecursive(*body) : nlohmann::json(nullptr)}));
+  }
+  std::string url = BaseURL + "/" + record.endpoint;
+  if (url.size() > kMaxAddressBytes)
+    return end(PassOutcome::EncodingFailure, addressTooLong(record.endpoint, url.size()));
 
   std::optional<std::string> encoded_body;
   if (body) {
@@ -228,7 +247,7 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     return end(PassOutcome::EncodingFailure,
                Error("the saved access token holds control characters or spaces; run 'tarvo login' again",
                      ErrorKind::Configuration));
-  http::Request http = transfer(record.method, BaseURL + "/" + record.endpoint, sent_token, time_limit_);
+  http::Request http = transfer(record.method, std::move(url), sent_token, time_limit_);
   http.body = std::move(encoded_body);
   http::Response response;
   if (auto err = sendObserved(observers_, http, response)) return end(PassOutcome::TransportError, err);

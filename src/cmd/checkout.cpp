@@ -32,12 +32,12 @@ std::string renderRfq(const api::rfqResponse& rfq, const ui::Style& style) {
 
 Status runCheckout(const CheckoutOptions& options, const cli::Args&, Context& context) {
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::checkout(client, options.destination); },
+      context, Access::Session, [&](api::Client& client) { return api::checkout(client, options.destination); },
       renderCheckout);
 }
 
 Status runRfq(const cli::Args&, Context& context) {
-  return showResult(context, Access::Public, api::submitRfq, renderRfq);
+  return showResult(context, Access::Session, api::submitRfq, renderRfq);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Orders and payment confirmation. None of these commands checks the
-// sign-in itself: the shop's refusal is reported like any other error.
+// sign-in itself: the shop's refusal is reported like any other error
+// (Access::Session).
 #include <charconv>
 
 #include "api/orders.h"
@@ -139,13 +140,13 @@ Result<api::PaymentConfirmation> collectPayment(const PaymentOptions& options, c
 
 Status runOrdersList(const OrdersListOptions& options, const cli::Args&, Context& context) {
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::listOrders(client, options.status); },
+      context, Access::Session, [&](api::Client& client) { return api::listOrders(client, options.status); },
       renderOrders);
 }
 
 Status runOrdersView(const cli::Args& args, Context& context) {
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::viewOrder(client, args[0]); }, renderOrder);
+      context, Access::Session, [&](api::Client& client) { return api::viewOrder(client, args[0]); }, renderOrder);
 }
 
 std::string renderConfirmation(const api::paymentConfirmResponse& response, const ui::Style& style) {
@@ -155,7 +156,7 @@ std::string renderConfirmation(const api::paymentConfirmResponse& response, cons
 Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, Context& context) {
   Result<api::PaymentConfirmation> confirmation = collectPayment(options, args[0], context);
   if (!confirmation) return confirmation.error();
-  auto client = context.client();
+  auto client = context.client(Access::Session);
   if (!client) return client.error();
   auto response = api::confirmPayment(**client, *confirmation);
   if (!response) return response.error();
