@@ -110,8 +110,8 @@ Result<int64_t> askAmount(Context& context, int64_t current) {
 }
 
 // The confirmation from the flags, asking for what they leave out; the end
-// of the input answers with an empty line. An amount that cannot be read
-// ends the questions.
+// of the input answers with an empty line. An amount that cannot be read,
+// or is not more than 0, ends the questions.
 Result<api::PaymentConfirmation> collectPayment(const PaymentOptions& options, const std::string& noinv,
                                                 Context& context) {
   api::PaymentConfirmation c{.noinv = noinv,
@@ -128,6 +128,7 @@ Result<api::PaymentConfirmation> collectPayment(const PaymentOptions& options, c
     if (!amount) return amount.error();
     c.amount = *amount;
   }
+  if (Status refused = api::checkPaymentAmount(c.amount)) return *refused;
   const std::pair<std::string*, const char*> asked[] = {{&c.sender_name, "Sender Name: "},
                                                         {&c.sender_bank, "Sender Bank: "},
                                                         {&c.target_name, "Target Account Name: "},
