@@ -100,6 +100,11 @@ std::optional<std::string> Context::readLine() {
   return in_.readLine();
 }
 
+std::vector<std::string> Context::readUnseenLines(size_t count) {
+  beforeWaiting();
+  return in_.readUnseenLines(count);
+}
+
 void Context::warn(const Error& warning) {
   std::lock_guard lock(warnings_mu_);
   if (holding_warnings_) {

@@ -111,6 +111,9 @@ class Context {
   std::optional<std::string> askHidden(std::string_view prompt);
   // One line of input without a prompt (--password-stdin).
   std::optional<std::string> readLine();
+  // Up to `count` lines of input without a prompt, unseen when a person
+  // types them at the terminal (passwords from --password-stdin).
+  std::vector<std::string> readUnseenLines(size_t count);
   // Whether the last read found the end of input, even after a partial line.
   bool inputEnded() const { return in_.atEnd(); }
   // Whether a person types the answers at a terminal.
