@@ -36,6 +36,31 @@ Status decodeEnvelope(const std::string& body, nlohmann::json& document, Envelop
   return ok();
 }
 
+// How a refusal with HTTP `status` counts: a refused sign-in, a request the
+// shop holds back for a while (its answer to too many attempts), or any
+// other objection of the shop (`otherwise`).
+ErrorKind refusalKind(long status, ErrorKind otherwise) {
+  if (status == 401) return ErrorKind::Unauthorized;
+  if (status == 429) return ErrorKind::Throttled;
+  return otherwise;
+}
+
+// The shop's words on a request it holds back, with the wait its
+// Retry-After header asks for when the words do not already give it.
+std::string withWait(std::string words, int64_t retry_after_seconds) {
+  if (retry_after_seconds <= 0) return words;
+  std::string wait = "try again in " + std::to_string(retry_after_seconds) + " s";
+  if (words.find(wait) == std::string::npos) words += "; " + wait;
+  return words;
+}
+
+Error addressTooLong(std::string_view endpoint, size_t bytes) {
+  return Error("the request to " + std::string(endpoint.substr(0, endpoint.find('?'))) +
+                   " is too long to send: its address would be " + std::to_string(bytes) + " bytes, more than the " +
+                   std::to_string(kMaxAddressBytes) + " a shop is sure to accept",
+               ErrorKind::BadInput);
+}
+
 std::vector<std::string> headersFor(const std::string& token) {
   std::vector<std::string> headers{"Content-Type: application/json"};
   if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
@@ -103,17 +128,19 @@ Error DryRunError(DryRunDetails details) {
 
 const DryRunDetails* AsDryRunError(const Error& error) { return error.dryRun().get(); }
 
-Client::Client(config::Config config, bool dry_run, Observers observers, std::chrono::milliseconds time_limit)
+Client::Client(config::Config config, bool dry_run, Observers observers, std::chrono::milliseconds time_limit,
+               Simulated simulated)
     : BaseURL(config.BaseURL),
       DryRun(dry_run),
       observers_(std::move(observers)),
       time_limit_(time_limit),
+      simulated_(simulated),
       max_answer_bytes_(config::maxAnswerBytes(config)),
       config_(std::move(config)) {}
 
 std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers,
-                                  std::chrono::milliseconds time_limit) {
-  return std::make_unique<Client>(config, dry_run, std::move(observers), time_limit);
+                                  std::chrono::milliseconds time_limit, Simulated simulated) {
+  return std::make_unique<Client>(config, dry_run, std::move(observers), time_limit, simulated);
 }
 
 http::Request Client::transfer(std::string method, std::string url, const std::string& token,
@@ -189,9 +216,19 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     record.outcome = outcome;
     return status;
   };
-  if (shouldDryRun(record.method, record.endpoint))
-    return end(PassOutcome::Simulated, DryRunError({trimmedUpper(record.method), record.endpoint,
-                                                    body ? redact::SanitizeValue(*body) : nlohmann::json(nullptr)}));
+  if (shouldDryRun(record.method, record.endpoint)) {
+    if (simulated_ == Simulated::SignedInWrite && Token().empty())
+      return end(PassOutcome::EncodingFailure,
+                 Error("not logged in. Please run 'tarvo login' first", ErrorKind::Unauthorized));
+    // The body as it would go out, secrets replaced: a number keeps its
+    // type, so a 64-bit quantity is shown exact, not through a double.
+    return end(PassOutcome::Simulated,
+               DryRunError({trimmedUpper(record.method), record.endpoint,
+                            body ? redact::sanitizeRecursive(*body) : nlohmann::json(nullptr)}));
+  }
+  std::string url = BaseURL + "/" + record.endpoint;
+  if (url.size() > kMaxAddressBytes)
+    return end(PassOutcome::EncodingFailure, addressTooLong(record.endpoint, url.size()));
 
   std::optional<std::string> encoded_body;
   if (body) {
@@ -210,7 +247,7 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     return end(PassOutcome::EncodingFailure,
                Error("the saved access token holds control characters or spaces; run 'tarvo login' again",
                      ErrorKind::Configuration));
-  http::Request http = transfer(record.method, BaseURL + "/" + record.endpoint, sent_token, time_limit_);
+  http::Request http = transfer(record.method, std::move(url), sent_token, time_limit_);
   http.body = std::move(encoded_body);
   http::Response response;
   if (auto err = sendObserved(observers_, http, response)) return end(PassOutcome::TransportError, err);
@@ -220,7 +257,9 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   if (response.status == 401 && record.endpoint != "refresh.php" && refreshes_left > 0) {
     auto renewed = tryRefresh(generation, sent_token);
     if (!renewed) return end(PassOutcome::BadEnvelope, renewed.error());
-    if (*renewed) {
+    // Interrupted meanwhile, the request is not sent again: the refusal
+    // stands, and the caller reports the interruption.
+    if (*renewed && !aborted()) {
       Status repeated = pass(record.method, record.endpoint, body, sink, refreshes_left - 1);
       record.outcome = PassOutcome::Refreshed;
       return repeated;
@@ -228,22 +267,22 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
   }
 
   Envelope envelope;
-  ErrorKind refused = response.status == 401 ? ErrorKind::Unauthorized : ErrorKind::Shop;
   if (auto err = decodeEnvelope(record.response_body, record.response_value, envelope)) {
     if (response.status == 200)
       return end(PassOutcome::BadEnvelope, err->wrapped("failed to parse response: ").as(ErrorKind::BadResponse));
-    ErrorKind kind = response.status == 401 ? ErrorKind::Unauthorized : ErrorKind::BadResponse;
     // Error texts reach the terminal and the audit log: only a redacted
     // excerpt of the body goes into one.
-    return end(
-        PassOutcome::BadEnvelope,
-        Error("HTTP " + std::to_string(response.status) + ": " + redact::quoteRawBody(record.response_body), kind));
+    return end(PassOutcome::BadEnvelope,
+               Error("HTTP " + std::to_string(response.status) + ": " + redact::quoteRawBody(record.response_body),
+                     refusalKind(response.status, ErrorKind::BadResponse)));
   }
   // A large answer is held once at a time where it can be: the raw body
   // serves a broken envelope only, the decoded document the outcomes
   // before the record is filled.
   std::string().swap(record.response_body);
-  if (!envelope.ok) return end(PassOutcome::ShopError, Error("API error: " + envelope.error, refused));
+  if (!envelope.ok)
+    return end(PassOutcome::ShopError, Error("API error: " + withWait(envelope.error, response.retry_after_seconds),
+                                             refusalKind(response.status, ErrorKind::Shop)));
   if (!sink) return end(PassOutcome::SuccessWithoutResult, ok());
   if (auto err = sink(record.response_value, record.result))
     return end(PassOutcome::ResultError, err->as(ErrorKind::BadResponse));
@@ -275,10 +314,13 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
     case SavedSession::Renewed: useTokensOf(saved.config); return true;
     case SavedSession::Refused: break;
   }
+  http::Request renewal = transfer("POST", BaseURL + "/refresh.php", "", leftUntil(deadline));
+  // Once sent, the old refresh token is spent at the shop: an answer left
+  // unread would sign the customer out for good. So an interrupt lets the
+  // renewal end (within its time limit) and its tokens be saved first.
+  renewal.abort = nullptr;
   RefreshResponse refreshed;
-  if (!tradeRefreshToken(observers_, transfer("POST", BaseURL + "/refresh.php", "", leftUntil(deadline)),
-                         saved.config.RefreshToken, refreshed))
-    return false;
+  if (!tradeRefreshToken(observers_, std::move(renewal), saved.config.RefreshToken, refreshed)) return false;
   if (!validToken(refreshed.token) || !validToken(refreshed.refresh_token))
     return Error("token refresh: the shop sent a token with control characters or spaces; it was not used",
                  ErrorKind::BadResponse);
@@ -296,8 +338,7 @@ Result<bool> Client::tryRefresh(uint64_t seen_generation, const std::string& rej
 
 Status Client::wasLockedOut(const config::RenewalLock& lock) const {
   if (!lock.gaveUp()) return ok();
-  if (observers_.abort != nullptr && observers_.abort->load())
-    return Error("interrupted while another tarvo process renewed the sign-in", ErrorKind::Interrupted);
+  if (aborted()) return Error("interrupted while another tarvo process renewed the sign-in", ErrorKind::Interrupted);
   return Error("timeout: another tarvo process kept the sign-in locked for " + std::to_string(time_limit_.count()) +
                    " ms while renewing it",
                ErrorKind::Timeout);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -57,6 +58,22 @@ struct Observers {
 // waiting for another process's included, has as long again.
 inline constexpr std::chrono::milliseconds kTimeLimit{30000};
 
+// The longest request address sent (base URL, endpoint and query): 8 KiB,
+// what web servers commonly accept as a request line's target. A longer
+// one is refused before anything is sent (kind BadInput), naming the
+// endpoint, where a server would answer with an error of its own or cut it.
+inline constexpr size_t kMaxAddressBytes = 8192;
+
+// Which writes a client under --dry-run simulates.
+enum class Simulated {
+  AnyWrite,
+  // Only with an access token to send: the shop refuses these writes
+  // without one, so a simulation without one is refused as the shop would
+  // refuse the write (kind Unauthorized) instead of promising a change the
+  // real run could not make.
+  SignedInWrite,
+};
+
 // Safe to share between threads: the tokens live in the client's own copy
 // of the configuration, read and replaced under its lock, and the file is
 // saved under that lock too, so no reader sees a half-written record.
@@ -74,7 +91,7 @@ class Client {
 
   // The answers it accepts are at most config::maxAnswerBytes(config) long.
   Client(config::Config config, bool dry_run, Observers observers = {},
-         std::chrono::milliseconds time_limit = kTimeLimit);
+         std::chrono::milliseconds time_limit = kTimeLimit, Simulated simulated = Simulated::AnyWrite);
 
   const std::string BaseURL;
   const bool DryRun;
@@ -147,8 +164,10 @@ class Client {
   void warn(const Error& error) const {
     if (observers_.warn) observers_.warn(error);
   }
+  bool aborted() const { return observers_.abort != nullptr && observers_.abort->load(); }
   const Observers observers_;
   const std::chrono::milliseconds time_limit_;
+  const Simulated simulated_;
   const int64_t max_answer_bytes_;
   mutable std::mutex token_mu_;
   config::Config config_;  // guarded by token_mu_
@@ -157,7 +176,8 @@ class Client {
 };
 
 std::unique_ptr<Client> NewClient(const config::Config& config, bool dry_run, Observers observers = {},
-                                  std::chrono::milliseconds time_limit = kTimeLimit);
+                                  std::chrono::milliseconds time_limit = kTimeLimit,
+                                  Simulated simulated = Simulated::AnyWrite);
 
 // Whether `token` may travel in an Authorization header: no control
 // characters and no spaces, which could end the header and start another.

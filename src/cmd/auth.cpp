@@ -86,13 +86,29 @@ Status runLogin(const LoginOptions& options, const cli::Args&, Context& context)
   return present(context, *answer, renderLogin);
 }
 
+// Whether the revocation failed without an answer of the shop, which then
+// still takes the tokens: they leave this machine anyway, and the error
+// says so. An interrupted one keeps them, as the user stopped the sign-out.
+bool shopUnanswered(const Error& error, const Context& context) {
+  return (error.kind() == ErrorKind::Transport || error.kind() == ErrorKind::Timeout) && !context.interrupted();
+}
+
+Error signOutHereOnly(api::Client& client, const Error& failed) {
+  if (auto error = client.StoreTokens("", ""))
+    return error->wrapped(failed.text() + "; clearing the local tokens failed too: ");
+  return Error(failed.text() + "; the local tokens were cleared, but the shop could not revoke them", failed.kind());
+}
+
 Status runLogout(const cli::Args&, Context& context) {
   if (const Status& error = context.configError()) return error;
   if (context.config().Token.empty()) return Error("not logged in", ErrorKind::Unauthorized);
   auto client = context.client();
   if (!client) return client.error();
   auto answer = api::revoke(**client);
-  if (!answer) return answer.error().wrapped("failed to revoke token: ");
+  if (!answer) {
+    Error failed = answer.error().wrapped("failed to revoke token: ");
+    return shopUnanswered(failed, context) ? signOutHereOnly(**client, failed) : failed;
+  }
   // Signing out leaves no credential behind: the refresh token could sign
   // this machine straight back in.
   if (auto error = (*client)->StoreTokens("", "")) return error->wrapped("revoked but failed to clear local token: ");

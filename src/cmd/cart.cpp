@@ -1,6 +1,7 @@
 // The shopping cart and its shipping estimate. The cart lives at the shop,
 // tied to the access token the client sends: these commands check no
-// sign-in of their own and report the shop's refusal like any other error.
+// sign-in of their own and report the shop's refusal like any other error
+// (Access::Session, which refuses a signed-out dry run of a write alike).
 #include <charconv>
 
 #include "api/cart.h"
@@ -59,23 +60,23 @@ std::optional<int64_t> parseKotaId(std::string_view text) {
 }
 
 Status runCartView(const cli::Args&, Context& context) {
-  return showResult(context, Access::Public, api::viewCart, renderCart);
+  return showResult(context, Access::Session, api::viewCart, renderCart);
 }
 
 Status runCartAdd(const QuantityOptions& options, const cli::Args& args, Context& context) {
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::addToCart(client, args[0], options.qty); },
+      context, Access::Session, [&](api::Client& client) { return api::addToCart(client, args[0], options.qty); },
       renderMessage);
 }
 
 Status runCartUpdate(const QuantityOptions& options, const cli::Args& args, Context& context) {
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::updateCart(client, args[0], options.qty); },
+      context, Access::Session, [&](api::Client& client) { return api::updateCart(client, args[0], options.qty); },
       renderMessage);
 }
 
 Status runCartRemove(const cli::Args& args, Context& context) {
-  return showResult(context, Access::Public,
+  return showResult(context, Access::Session,
                     askingFirst(context, questionAbout("Remove %s from the cart?", args[0]),
                                 [&](api::Client& client) { return api::removeFromCart(client, args[0]); }),
                     renderMessage);
@@ -89,7 +90,7 @@ Status runEstimate(const cli::Args& args, Context& context) {
     kota_id = *parsed;
   }
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::estimateShipping(client, kota_id); },
+      context, Access::Session, [&](api::Client& client) { return api::estimateShipping(client, kota_id); },
       renderEstimate);
 }
 

@@ -86,7 +86,7 @@ Result<std::string> checkoutPreview(api::Client& client, const api::checkoutRequ
 Status runCheckout(const CheckoutOptions& options, const cli::Args&, Context& context) {
   const api::checkoutRequest& to = options.destination;
   return showResult(
-      context, Access::Public,
+      context, Access::Session,
       [&](api::Client& client) -> Result<api::checkoutResponse> {
         if (context.asksBeforeWrites()) {
           Result<std::string> preview = checkoutPreview(client, to, context.out.style().width);
@@ -99,7 +99,7 @@ Status runCheckout(const CheckoutOptions& options, const cli::Args&, Context& co
 }
 
 Status runRfq(const cli::Args&, Context& context) {
-  return showResult(context, Access::Public, api::submitRfq, renderRfq);
+  return showResult(context, Access::Session, api::submitRfq, renderRfq);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ Status Context::printDocument(const std::string& document) {
   });
 }
 
-std::unique_ptr<api::Client> Context::newClient(const config::Config& config) {
+std::unique_ptr<api::Client> Context::newClient(const config::Config& config, Access access) {
   api::Observers observers{.pass_ended =
                                [](const RequestPass& pass) {
                                  audit::LogRequestPass(pass);
@@ -62,19 +62,16 @@ std::unique_ptr<api::Client> Context::newClient(const config::Config& config) {
     observers.transfer_ended = [waiting = waiting_.get()] { waiting->end(); };
     observers.abort = waiting_->interruptFlag();
   }
-  return api::NewClient(config, global.dry_run, std::move(observers));
+  api::Simulated simulated = access == Access::Public ? api::Simulated::AnyWrite : api::Simulated::SignedInWrite;
+  return api::NewClient(config, global.dry_run, std::move(observers), api::kTimeLimit, simulated);
 }
 
-Result<api::Client*> Context::client() {
+Result<api::Client*> Context::client(Access access) {
   if (config_error_) return *config_error_;
-  if (!client_) client_ = newClient(config_);
+  if (access == Access::SignedIn && config_.Token.empty())
+    return Error("not logged in. Please run 'tarvo login' first", ErrorKind::Unauthorized);
+  if (!client_) client_ = newClient(config_, access);
   return client_.get();
-}
-
-Result<api::Client*> Context::signedInClient() {
-  if (config_error_) return *config_error_;
-  if (config_.Token.empty()) return Error("not logged in. Please run 'tarvo login' first", ErrorKind::Unauthorized);
-  return client();
 }
 
 void Context::beforeWaiting() {
@@ -127,6 +124,11 @@ std::string questionAbout(const char* question, std::string_view subject) {
   std::string text(question);
   if (size_t slot = text.find("%s"); slot != std::string::npos) text.replace(slot, 2, ui::safe(subject));
   return text;
+}
+
+std::vector<std::string> Context::readUnseenLines(size_t count) {
+  beforeWaiting();
+  return in_.readUnseenLines(count);
 }
 
 void Context::warn(const Error& warning) {

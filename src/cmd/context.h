@@ -26,6 +26,20 @@ class Waiting;
 
 namespace tarvo::cmd {
 
+// Whether a command needs a signed-in user, and where that is checked.
+enum class Access {
+  // The shop answers anyone; a token is sent when there is one.
+  Public,
+  // The shop ties the request to the token it receives and refuses without
+  // one, which stands like any other refusal. A write simulated under
+  // --dry-run never reaches the shop: without a token, the client refuses
+  // that simulation as the shop would refuse the write.
+  Session,
+  // Nothing to show or change without an account: no access token is an
+  // error before anything is sent.
+  SignedIn,
+};
+
 // The persistent flags of the root, filled by the parser.
 struct GlobalOptions {
   bool json = false;
@@ -83,16 +97,15 @@ class Context {
   Status useJqFilter();
 
   // A client on `config` with this run's observers, warnings and dry-run
-  // setting: every client of the run comes from here. Its waits on the
-  // shop show the spinner and can be interrupted, unless the full-screen
-  // UI had the terminal when it was made.
-  std::unique_ptr<api::Client> newClient(const config::Config& config);
-  // The client on this run's configuration, built on first use; the
-  // configuration's error when it could not be loaded.
-  Result<api::Client*> client();
-  // As client(), for commands that need a signed-in user: no access token
-  // is an error before anything is sent.
-  Result<api::Client*> signedInClient();
+  // setting, for requests under the rule `access`: every client of the run
+  // comes from here. Its waits on the shop show the spinner and can be
+  // interrupted, unless the full-screen UI had the terminal when it was
+  // made.
+  std::unique_ptr<api::Client> newClient(const config::Config& config, Access access = Access::Public);
+  // The client on this run's configuration, built on first use under the
+  // command's rule `access`; the configuration's error when it could not be
+  // loaded, or the missing sign-in that rule asks for.
+  Result<api::Client*> client(Access access = Access::Public);
 
   // Text for the person answering the prompts: on standard output, or on
   // standard error with --json, which keeps standard output one document.
@@ -106,6 +119,9 @@ class Context {
   std::optional<std::string> readLine();
   // As readLine, holding at most `limit` bytes of a line (ui::Input::readBoundedLine).
   std::optional<ui::BoundedLine> readBoundedLine(size_t limit);
+  // Up to `count` lines of input without a prompt, unseen when a person
+  // types them at the terminal (passwords from --password-stdin).
+  std::vector<std::string> readUnseenLines(size_t count);
   // Whether the last read found the end of input, even after a partial line.
   bool inputEnded() const { return in_.atEnd(); }
   // Whether a person types the answers at a terminal.
@@ -169,14 +185,6 @@ class Context {
   std::unique_ptr<ui::JqFilter> jq_filter_;
 };
 
-// Whether a command needs a signed-in user before it may send anything.
-enum class Access { Public, SignedIn };
-
-// The client a command's access rule allows.
-inline Result<api::Client*> clientFor(Context& context, Access access) {
-  return access == Access::SignedIn ? context.signedInClient() : context.client();
-}
-
 // How every command shows a record: indented JSON with --json, otherwise
 // the text `render(record, style)` writes.
 template <class Record, class Render>
@@ -192,7 +200,7 @@ Status present(Context& context, const Record& record, Render render) {
 // it.
 template <class Call, class Render>
 Status showResult(Context& context, Access access, Call call, Render render) {
-  auto client = clientFor(context, access);
+  auto client = context.client(access);
   if (!client) return client.error();
   auto response = call(**client);
   if (!response) return response.error();

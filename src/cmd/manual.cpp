@@ -36,7 +36,8 @@ cli::ManualSection exitStatus() {
            "Any error, usage errors included. Also when standard output cannot all be written: after "
            "\"cannot write standard output:\" and the reason on standard error, or without a word when its "
            "reader left early (a closed pipe). A --jq filter that raises an error or calls halt_error, "
-           "whatever exit code it names, ends so too."},
+           "whatever exit code it names, ends so too, and so does a sign-in the shop holds back after too many "
+           "attempts (HTTP 429), which says nothing of the password."},
           {"2", "Cancelled: the question before a write was answered with anything but y or yes; nothing was sent."},
           {"4",
            "The command needs a sign-in that the configuration does not hold, the shop refuses a sign-in "
@@ -97,7 +98,7 @@ cli::ManualSection files() {
               {"~/.tarvo/config.lock",
                "Held while an access token is renewed or the tokens are replaced, so that commands running at once "
                "renew it one at a time and a sign-out is never undone by a renewal. A command waits for it as long "
-               "as for an answer of the shop, then fails with a timeout."},
+               "as for an answer of the shop, then fails with a timeout; Ctrl-C ends the wait (exit status 130)."},
               {"~/.tarvo/logs/audit.log",
                "One JSON line per request sent to the shop or simulated by --dry-run: time, command, method, "
                "endpoint, status, duration, request body and response, with passwords and tokens replaced by "

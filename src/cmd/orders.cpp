@@ -1,5 +1,6 @@
 // Orders and payment confirmation. None of these commands checks the
-// sign-in itself: the shop's refusal is reported like any other error.
+// sign-in itself: the shop's refusal is reported like any other error
+// (Access::Session).
 #include <charconv>
 
 #include "api/orders.h"
@@ -109,8 +110,8 @@ Result<int64_t> askAmount(Context& context, int64_t current) {
 }
 
 // The confirmation from the flags, asking for what they leave out; the end
-// of the input answers with an empty line. An amount that cannot be read
-// ends the questions.
+// of the input answers with an empty line. An amount that cannot be read,
+// or is not more than 0, ends the questions.
 Result<api::PaymentConfirmation> collectPayment(const PaymentOptions& options, const std::string& noinv,
                                                 Context& context) {
   api::PaymentConfirmation c{.noinv = noinv,
@@ -127,6 +128,7 @@ Result<api::PaymentConfirmation> collectPayment(const PaymentOptions& options, c
     if (!amount) return amount.error();
     c.amount = *amount;
   }
+  if (Status refused = api::checkPaymentAmount(c.amount)) return *refused;
   const std::pair<std::string*, const char*> asked[] = {{&c.sender_name, "Sender Name: "},
                                                         {&c.sender_bank, "Sender Bank: "},
                                                         {&c.target_name, "Target Account Name: "},
@@ -139,13 +141,13 @@ Result<api::PaymentConfirmation> collectPayment(const PaymentOptions& options, c
 
 Status runOrdersList(const OrdersListOptions& options, const cli::Args&, Context& context) {
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::listOrders(client, options.status); },
+      context, Access::Session, [&](api::Client& client) { return api::listOrders(client, options.status); },
       renderOrders);
 }
 
 Status runOrdersView(const cli::Args& args, Context& context) {
   return showResult(
-      context, Access::Public, [&](api::Client& client) { return api::viewOrder(client, args[0]); }, renderOrder);
+      context, Access::Session, [&](api::Client& client) { return api::viewOrder(client, args[0]); }, renderOrder);
 }
 
 std::string renderConfirmation(const api::paymentConfirmResponse& response, const ui::Style& style) {
@@ -161,7 +163,7 @@ std::string paymentSummary(const api::PaymentConfirmation& c) {
 Status runPaymentConfirm(const PaymentOptions& options, const cli::Args& args, Context& context) {
   Result<api::PaymentConfirmation> confirmation = collectPayment(options, args[0], context);
   if (!confirmation) return confirmation.error();
-  auto client = context.client();
+  auto client = context.client(Access::Session);
   if (!client) return client.error();
   if (Status answer = context.confirm(paymentSummary(*confirmation), "Confirm this payment?")) return *answer;
   auto response = api::confirmPayment(**client, *confirmation);

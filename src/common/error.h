@@ -23,6 +23,7 @@ enum class ErrorKind {
   Timeout,         // the time limit of a request ran out
   Unauthorized,    // the shop refused the sign-in, or there is none to send
   Shop,            // the shop answered with ok false
+  Throttled,       // the shop holds requests back for a while (HTTP 429), as after failed sign-ins
   BadResponse,     // the answer is no valid envelope or does not fit its record
   SimulatedWrite,  // --dry-run: the write was simulated, nothing was sent
   Configuration,   // the configuration file could not be read or used

@@ -13,7 +13,8 @@
 namespace tarvo {
 
 enum class PassOutcome {
-  EncodingFailure,       // the request body had no JSON form; nothing was sent
+  EncodingFailure,       // the request could not go out as it was (a body without JSON form, an address too
+                         // long, a token that may not be sent or none for a simulation that needs one)
   Simulated,             // --dry-run: nothing was sent (error: the DryRunError)
   TransportError,        // the request could not be built or sent; no response
   ReadError,             // a status arrived but the body could not be read

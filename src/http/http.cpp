@@ -149,6 +149,8 @@ Status send(const Request& request, Response& response) {
     return failure(reason(*curl, h, code, detail, static_cast<long>(request.time_limit.count())),
                    code == CURLE_OPERATION_TIMEDOUT ? ErrorKind::Timeout : ErrorKind::Transport);
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  curl_off_t retry_after = 0;
+  if (curl->easy_getinfo(h, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK) response.retry_after_seconds = retry_after;
   return ok();
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct Request {
 struct Response {
   long status = 0;
   std::string body;
+  // How long the shop asks to wait before asking again (its Retry-After
+  // header, in seconds); 0 when it asks nothing.
+  int64_t retry_after_seconds = 0;
 };
 
 // Sends the request. Failures carry the method and URL in double quotes and

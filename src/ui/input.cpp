@@ -145,4 +145,16 @@ std::optional<std::string> Input::readHiddenLine() {
   return readLine();
 }
 
+std::vector<std::string> Input::readUnseenLines(size_t count) {
+  std::optional<EchoOff> echo_off;
+  if (terminal_) echo_off.emplace(fd_);
+  std::vector<std::string> lines;
+  while (lines.size() < count) {
+    std::optional<std::string> line = readLine();
+    if (!line) break;
+    lines.push_back(std::move(*line));
+  }
+  return lines;
+}
+
 }  // namespace tarvo::ui

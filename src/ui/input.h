@@ -6,6 +6,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvo::ui {
 
@@ -37,6 +38,11 @@ class Input {
   // line is not shown; without a terminal none (nothing is read), because a
   // secret cannot be read unseen from anything else.
   std::optional<std::string> readHiddenLine();
+
+  // Up to `count` lines, read as readLine reads them, with the terminal's
+  // echo off throughout when a person types them; fewer at the end of the
+  // input. For secrets that may come from a pipe as well as a terminal.
+  std::vector<std::string> readUnseenLines(size_t count);
 
   // Whether the last read found the end of input, even after a partial line.
   bool atEnd() const { return in_.eof(); }

@@ -172,6 +172,39 @@ TEST_F(Auth, LoginOutcomes) {
   EXPECT_EQ(sent("login.php").size(), 4u) << "the dry run sends no sign-in, and nothing follows a failed session";
 }
 
+// A sign-in the shop pauses after failed attempts says nothing about the
+// password: it fails as any other error (exit status 1), with the wait the
+// shop gives in its words or in its Retry-After header.
+TEST_F(Auth, AThrottledSignInIsNoRefusalAndSaysHowLongToWait) {
+  struct Case {
+    const char* name;
+    std::string error;        // the shop's words
+    std::string retry_after;  // its header; empty: none
+    std::string shown;        // the error line's text
+  };
+  const Case cases[] = {
+      {"the wait in the words, as the local shop sends it", "too many failed password attempts; try again in 7 s", "7",
+       "API error: too many failed password attempts; try again in 7 s"},
+      {"the wait in the header only", "slow down", "7", "API error: slow down; try again in 7 s"},
+      {"no wait given", "slow down", "", "API error: slow down"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shop.on("login.php", [&c](const Recorded&, httplib::Response& res) {
+      res.status = 429;
+      if (!c.retry_after.empty()) res.set_header("Retry-After", c.retry_after);
+      res.set_content(json{{"ok", false}, {"error", c.error}}.dump(), "application/json");
+    });
+    for (const char* output : {"--json", "--no-telemetry"}) {
+      auto r = home.run({"login", "--password-stdin", output}, "demo@x.test\nmaybe right\n");
+      EXPECT_EQ(r.status, 1) << output;
+      EXPECT_EQ(r.err.substr(r.err.find("\33[31m")), "\33[31mError: " + c.shown + "\33[0m\n") << output;
+    }
+    EXPECT_EQ(config()["token"], "old-token");
+    EXPECT_EQ(config()["refresh_token"], "old-refresh");
+  }
+}
+
 // A refused sign-in is no expired session: nothing is renewed, nothing
 // taken from the configuration, and neither request is sent again (nor
 // session.php ever with the stored token).
@@ -278,6 +311,25 @@ TEST_F(Auth, LogoutKeepsTheTokensWhenRevocationFailsOrIsSimulated) {
   EXPECT_EQ(config()["refresh_token"], "old-refresh");
   shop.reply("revoke.php", 200, R"({"ok":true})");
   EXPECT_EQ(home.run({"logout"}).out, "\33[32mLogged out and local token cleared\33[0m\n");
+}
+
+// A shop that cannot be reached cannot refuse: signing out still leaves no
+// credential on this machine, and the failure says the shop kept them.
+TEST_F(Auth, LogoutWithTheShopUnreachableClearsTheLocalTokensAndSaysSo) {
+  const std::string gone_url = "http://127.0.0.1:1/api/v1/cli";  // nothing listens there
+  home.pointAt(gone_url, "old-token", "old-refresh");
+  for (const char* output : {"--json", "--no-telemetry"}) {
+    auto r = home.run({"logout", output});
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_EQ(r.out, "") << output;
+    EXPECT_EQ(r.err.rfind("\33[31mError: failed to revoke token: POST ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("connection refused; the local tokens were cleared, but the shop could not revoke them\33[0m"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(config()["token"], "");
+    EXPECT_FALSE(config().contains("refresh_token"));
+    home.pointAt(gone_url, "old-token", "old-refresh");
+  }
 }
 
 TEST_F(Auth, RefreshTradesTheStoredRefreshToken) {

@@ -110,5 +110,28 @@ TEST_F(LoginAtTerminal, PasswordFromStandardInputLeavesTheTerminalAlone) {
   EXPECT_EQ(json::parse(sent("login.php").at(0).body)["password"], "typed pw");
 }
 
+// Both passwords of a credentials change typed at the terminal stay unseen,
+// as the sign-in's does; the terminal gets its echo back afterwards.
+TEST_F(LoginAtTerminal, CredentialPasswordsTypedAtTheTerminalAreUnseen) {
+  shop.reply("account/password.php", 200, R"({"ok":true,"message":"Credentials updated."})");
+  Terminal terminal({"account", "credentials", "--password-stdin"},
+                    {"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin"});
+  ASSERT_TRUE(terminal.started());
+  EXPECT_TRUE(terminal.echoBecomes(false)) << "echo stays on while the passwords are typed";
+  terminal.type("Old1 pass\rNew2 pass\r");
+  int status = terminal.finish();
+  const std::string& screen = terminal.screen();
+  ASSERT_TRUE(WIFEXITED(status)) << screen;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  EXPECT_TRUE(terminal.echoOn());
+  EXPECT_EQ(screen.find("pass"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Credentials updated."), std::string::npos) << screen;
+  auto change = sent("account/password.php");
+  ASSERT_EQ(change.size(), 1u);
+  json body = json::parse(change[0].body);
+  EXPECT_EQ(body["current_password"], "Old1 pass");
+  EXPECT_EQ(body["new_password"], "New2 pass");
+}
+
 }  // namespace
 }  // namespace tarvo::testing

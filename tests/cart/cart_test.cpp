@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 
 #include "fake_shop.h"
 #include "run_tarvo.h"
@@ -157,7 +158,48 @@ TEST_F(Shopping, WritesAreSimulatedUnderDryRun) {
             "  \"message\": \"Cart add simulated. No changes were made.\",\n  \"method\": \"POST\",\n"
             "  \"ok\": true,\n  \"payload\": {\n    \"product_id\": \"TM279\",\n    \"qty\": 2\n  }\n}\n");
   EXPECT_NE(home.run({"checkout", "--dry-run", "--json"}).out.find("\"payload\": null\n"), std::string::npos);
+  // The report shows the number that would be sent, even where a double
+  // could not hold it.
+  auto largest = home.run({"cart", "add", "TM205", "-q", "9223372036854775807", "--dry-run", "--json"});
+  EXPECT_NE(largest.out.find("\"qty\": 9223372036854775807\n"), std::string::npos) << largest.out;
   EXPECT_TRUE(shop.requests().empty());
+}
+
+// Signed out, the shop would refuse these writes: their simulation is
+// refused alike, on the command line and through the agent server, instead
+// of promising a change the real run could not make.
+TEST_F(Shopping, ASignedOutDryRunOfAWriteIsRefusedAsTheShopWould) {
+  home.pointAt(shop.baseUrl());
+  const std::string signed_out = "\33[31mError: not logged in. Please run 'tarvo login' first\33[0m\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"cart", "add", "TM279"}, {"cart", "remove", "TM279"}, {"checkout", "--city", "Bandung"}, {"rfq"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::vector<std::string> dry = args;
+    dry.push_back("--dry-run");
+    auto r = home.run(dry);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, signed_out);
+  }
+  const std::string session =
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"cart_add",)"
+      R"("arguments":{"product_id":"TM1","dry_run":true}}})"
+      "\n";
+  auto served = home.run({"mcp", "--no-audit-log"}, session);
+  EXPECT_EQ(served.status, 0);
+  std::istringstream answers(served.out);
+  json call;
+  for (std::string line; std::getline(answers, line);)
+    if (json answer = json::parse(line); answer["id"] == 1) call = answer["result"];
+  EXPECT_EQ(call["isError"], true) << served.out;
+  EXPECT_EQ(call["content"][0]["text"].get<std::string>().rfind("Error: not logged in.", 0), 0u) << call.dump();
+  // Reads and the estimate, which a dry run sends, still reach the shop.
+  EXPECT_EQ(home.run({"cart", "estimate", "151", "--dry-run"}).status, 0);
+  std::vector<std::string> sent;
+  for (const Recorded& request : shop.requests()) sent.push_back(request.line());
+  EXPECT_EQ(sent, std::vector<std::string>{"POST shipping/estimate.php"});
 }
 
 TEST_F(Shopping, EstimateText) {

@@ -41,6 +41,7 @@ const Kind kKinds[] = {
     {"Timeout", ErrorKind::Timeout, 1},
     {"Unauthorized", ErrorKind::Unauthorized, 4},
     {"Shop", ErrorKind::Shop, 1},
+    {"Throttled", ErrorKind::Throttled, 1},
     {"BadResponse", ErrorKind::BadResponse, 1},
     {"Configuration", ErrorKind::Configuration, 1},
     {"BadInput", ErrorKind::BadInput, 1},

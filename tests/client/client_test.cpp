@@ -207,6 +207,38 @@ TEST_F(Client, RefusedConnectionNamesMethodAndMaskedUrl) {
   EXPECT_EQ(r.err, redLine("GET \"[redacted-url]\": connect: connection refused"));
 }
 
+// An address longer than shops are sure to accept is refused before
+// anything is sent, naming the request; one at the limit goes out.
+TEST_F(Client, AnAddressPastTheLimitIsRefusedBeforeAnythingIsSent) {
+  shop.reply("search.php", 200, R"({"ok":true,"query":"x","page":1,"results":[]})");
+  home.pointAt(shop.baseUrl());
+  const size_t around_query = (shop.baseUrl() + "/search.php?q=&page=1").size();
+  struct Case {
+    std::vector<std::string> words;
+    size_t address_bytes;  // 0: sent
+  };
+  std::vector<std::string> many_words(100000, "kata");
+  many_words.insert(many_words.begin(), "search");
+  const Case cases[] = {
+      {{"search", std::string(8192 - around_query, 'a')}, 0},
+      {{"search", std::string(8193 - around_query, 'a')}, 8193},
+      {many_words, around_query + 100000 * 5 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address_bytes);
+    auto r = home.run(c.words);
+    if (c.address_bytes == 0) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, redLine("the request to search.php is too long to send: its address would be " +
+                             std::to_string(c.address_bytes) + " bytes, more than the 8192 a shop is sure to accept"));
+  }
+  EXPECT_EQ(shop.requests().size(), 1u);
+}
+
 // A shop where only the token "fresh" is accepted and refresh.php hands it out.
 void acceptOnlyFreshToken(FakeShop& shop, const std::string& refresh_answer) {
   shop.on("product.php", [](const Recorded& r, httplib::Response& res) {

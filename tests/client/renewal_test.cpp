@@ -4,9 +4,11 @@
 // be saved is said.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <mutex>
@@ -166,6 +168,31 @@ TEST(Renewal, ACommandOutlastingItsSignInDoesNotSignBackIn) {
     std::lock_guard lock(mu);
     EXPECT_EQ(home.readConfig(), left_meanwhile);
   }
+}
+
+// Ctrl-C while the shop answers a renewal: by then the shop has spent the
+// old refresh token, so the renewal runs to its end and its tokens are
+// saved before the run ends as interrupted; otherwise the next run would
+// find a sign-in the shop no longer takes.
+TEST(Renewal, AnInterruptDuringTheRenewalStillSavesTheNewTokens) {
+  FakeShop shop;
+  shop.reply("search.php", 401, R"({"ok":false,"error":"token expired"})");
+  std::atomic<pid_t> running{0};
+  shop.on("refresh.php", [&running](const Recorded&, httplib::Response& res) {
+    while (running.load() == 0) std::this_thread::yield();
+    ::kill(running.load(), SIGINT);
+    // A slow answer: the client sees the interrupt while it waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    res.set_content(R"({"ok":true,"token":"fresh","refresh_token":"r2"})", "application/json");
+  });
+  TarvoHome home;
+  home.pointAt(shop.baseUrl(), "stale", "r1");
+  auto r = home.run({"search", "x"}, "", {}, [&running](pid_t pid) { running = pid; });
+  EXPECT_EQ(r.status, 130) << r.err;
+  auto saved = nlohmann::json::parse(home.readConfig());
+  EXPECT_EQ(saved["token"], "fresh");
+  EXPECT_EQ(saved["refresh_token"], "r2");
+  EXPECT_EQ(shop.requestsTo("search.php").size(), 1u) << "the interrupted request is not sent again";
 }
 
 // Root may write anywhere, so the save is made to fail by a file size limit

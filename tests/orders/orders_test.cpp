@@ -175,9 +175,12 @@ TEST_F(Orders, PaymentPromptsEachReadOneLine) {
     int64_t amount;
   };
   // The amount as digits, or grouped in threes by dots as the shop writes
-  // it; an empty answer sends 0, which the shop judges.
-  const Case cases[] = {{"150000\n", 150000},        {"150.000\n", 150000}, {"2.275.460\r\n", 2275460},
-                        {"  1.000.000 \n", 1000000}, {"999\n", 999},        {"\n", 0}};
+  // it.
+  const Case cases[] = {{"150000\n", 150000},
+                        {"150.000\n", 150000},
+                        {"2.275.460\r\n", 2275460},
+                        {"  1.000.000 \n", 1000000},
+                        {"999\n", 999}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount_line);
     auto r = home.run({"payment", "confirm", "INV-2"}, c.amount_line + names + "left over\n");
@@ -227,14 +230,44 @@ TEST_F(Orders, PaymentAmountInAnotherFormIsRefused) {
   EXPECT_TRUE(shop.requests().empty());
 }
 
+// A transfer moves money: an amount of 0 or less, from the flag or the
+// prompt, is refused before the other questions and before anything is
+// sent, and its dry run is refused alike.
+TEST_F(Orders, PaymentAmountOfZeroOrLessIsRefused) {
+  shop.replyIfAsked("payment_confirm.php", 200, kAccepted);
+  struct Case {
+    std::vector<std::string> flags;
+    std::string amount_line;
+  };
+  const Case cases[] = {
+      {{}, "\n"},  // an empty answer leaves 0
+      {{}, "0\n"},
+      {{}, "0.000\n"},
+      {{"--amount", "-5"}, "\n"},  // an empty answer keeps the flag's amount
+      {{"--amount", "-5"}, "0\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool dry_run : {false, true}) {
+      std::vector<std::string> args = {"payment", "confirm", "INV-3"};
+      args.insert(args.end(), c.flags.begin(), c.flags.end());
+      if (dry_run) args.push_back("--dry-run");
+      SCOPED_TRACE(::testing::PrintToString(args) + " answering " + c.amount_line);
+      auto r = home.run(args, c.amount_line + "Budi\nBCA\nPT\nBCA\n527\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "Amount Transferred: ");
+      EXPECT_EQ(r.err, red("the amount must be more than 0 rupiah"));
+    }
+  }
+  EXPECT_TRUE(shop.requests().empty());
+}
+
 TEST_F(Orders, PaymentAsksOnlyForWhatTheFlagsLeaveOut) {
   shop.reply("payment_confirm.php", 200, kAccepted);
-  auto r = home.run({"payment", "confirm", "INV-3", "--amount", "-5", "--sender-bank", "BRI", "--target-account", "9"},
-                    "\nSiti\n");
-  EXPECT_EQ(r.out.rfind("Amount Transferred: Sender Name: Target Account Name: Target Bank Name: \33[32m", 0), 0u)
-      << r.out;
+  auto r = home.run({"payment", "confirm", "INV-3", "--amount", "5", "--sender-bank", "BRI", "--target-account", "9"},
+                    "Siti\n");
+  EXPECT_EQ(r.out.rfind("Sender Name: Target Account Name: Target Bank Name: \33[32m", 0), 0u) << r.out;
   json body = lastBody();
-  EXPECT_EQ(body["amount"], -5) << "an empty answer keeps the flag's amount";
+  EXPECT_EQ(body["amount"], 5);
   EXPECT_EQ(body["sender_name"], "Siti");
   EXPECT_EQ(body["sender_bank"], "BRI");
   EXPECT_EQ(body["target_name"], "") << "the end of the input answers empty";

@@ -205,17 +205,27 @@ TEST_F(PaymentTest, ObjectionsAllAtOnceThenTheOrderReloaded) {
                                                "GetOrder INV/7", "ListOrders status="}));
 }
 
-TEST_F(PaymentTest, AnAmountThatIsNoWholeNumberIsRefusedBeforeAsking) {
+// The command line refuses the same amounts with the same words.
+TEST_F(PaymentTest, AnAmountThatIsNoWholeNumberOrNotMoreThanZeroIsRefusedBeforeAsking) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.5", "the amount must be a whole number of rupiah"},
+      {"0", "the amount must be more than 0 rupiah"},
+      {"-5", "the amount must be more than 0 rupiah"},
+  };
   finish(press({"enter"}));
-  press({"ctrl+p", "backspace"});
-  type("1.5");
-  for (int i = 0; i < 7; ++i) press({"enter"});
-  EXPECT_FALSE(press({"enter"}).has_value());
-  EXPECT_EQ(model.errMsg, "the amount must be a whole number of rupiah");
-  EXPECT_FALSE(model.payment_screen.question.pending());
-  EXPECT_EQ(model.payment_screen.focus, 0u);
-  press({"esc"});
-  EXPECT_EQ(model.screen, Screen::order_detail);
+  for (const auto& [amount, refusal] : cases) {
+    SCOPED_TRACE(amount);
+    press({"ctrl+p"});
+    for (int i = 0; i < 6; ++i) press({"backspace"});
+    type(amount);
+    for (int i = 0; i < 7; ++i) press({"enter"});
+    EXPECT_FALSE(press({"enter"}).has_value());
+    EXPECT_EQ(model.errMsg, refusal);
+    EXPECT_FALSE(model.payment_screen.question.pending());
+    EXPECT_EQ(model.payment_screen.focus, 0u);
+    press({"esc"});
+    EXPECT_EQ(model.screen, Screen::order_detail);
+  }
   EXPECT_EQ(calls().size(), 2u);
 }
 

@@ -87,19 +87,17 @@ std::string renderBalance(const api::balanceResponse& response, const ui::Style&
          ui::renderTable({"No.", "Amount", ui::shrinking("Action"), "Date"}, rows, style.width);
 }
 
-// The passwords of a credentials change from standard input: the current
-// one on the first line, the new one on the second. No second line keeps
-// the password, for a change of e-mail alone.
+// The passwords of a credentials change from standard input, unseen at a
+// terminal: the current one on the first line, the new one on the second.
+// No second line keeps the password, for a change of e-mail alone.
 Status readPasswords(Context& context, api::CredentialsChange& change) {
   if (!change.current_password.empty() || !change.new_password.empty())
     return Error("--password-stdin cannot be combined with --current or --new", ErrorKind::BadInput);
-  std::optional<std::string> current = context.readLine();
-  if (!current) return Error("--password-stdin: no current password on standard input", ErrorKind::BadInput);
-  std::optional<std::string> next = context.readLine();
-  change.current_password = *current;
-  change.new_password = next.value_or("");
-  secret::wipe(*current);
-  if (next) secret::wipe(*next);
+  std::vector<std::string> lines = context.readUnseenLines(2);
+  if (lines.empty()) return Error("--password-stdin: no current password on standard input", ErrorKind::BadInput);
+  change.current_password = lines[0];
+  change.new_password = lines.size() > 1 ? lines[1] : "";
+  for (std::string& line : lines) secret::wipe(line);
   return ok();
 }
 

@@ -92,6 +92,7 @@ void PaymentScreen::open(Model& app, const api::OrderDetail& order) {
 Result<api::PaymentConfirmation> PaymentScreen::confirmation() const {
   std::optional<int64_t> amount = wholeNumber(strings::trimSpace(inputs[0].value()));
   if (!amount) return Error("the amount must be a whole number of rupiah", ErrorKind::BadInput);
+  if (Status refused = api::checkPaymentAmount(*amount)) return *refused;
   api::PaymentConfirmation confirmation{.noinv = invoice, .amount = *amount};
   for (size_t i = 0; i < std::size(kTextFields); ++i)
     confirmation.*kTextFields[i].member = strings::trimSpace(inputs[i + 1].value());
