@@ -23,9 +23,7 @@ std::string whereTheShopIs(const config::Config& config) {
 std::string nextStep(const Error& error, const config::Config& config) {
   if (!error.nextStep().empty()) return error.nextStep() + "\n";
   switch (error.kind()) {
-    // Unless the error already says so ("Please run 'tarvo login' first").
-    case ErrorKind::Unauthorized:
-      return error.text().find("tarvo login") == std::string::npos ? "Run 'tarvo login' to sign in.\n" : "";
+    case ErrorKind::Unauthorized: return "Run 'tarvo login' to sign in.\n";
     case ErrorKind::Transport:
     case ErrorKind::Timeout: return whereTheShopIs(config) + "\n";
     default: return "";

@@ -159,7 +159,9 @@ TEST_F(Account, UpdateWithoutAFieldIsAUsageError) {
       home.pointAt(shop.baseUrl(), signed_in ? "tok-1" : "");
       RunResult r = home.run(args);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, message + "\n");
+      // Under --json standard output stays empty: the message is on standard error alone.
+      bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+      EXPECT_EQ(r.out, json ? "" : message + "\n");
       EXPECT_EQ(r.err.rfind("Error: " + message + "\nUsage:\n  tarvo account update [flags]\n", 0), 0u) << r.err;
     }
   }

@@ -47,7 +47,9 @@ class Waits : public ::testing::Test {
   }
 
   std::unique_ptr<Terminal> searchAtATerminal(Terminal::Shape shape = {}, std::vector<std::string> flags = {}) const {
-    std::vector<std::string> args{"search", "drill", "--no-audit-log"};
+    // No pager: a narrow terminal makes the table taller than the screen,
+    // and the spinner is what is watched here.
+    std::vector<std::string> args{"search", "drill", "--no-audit-log", "--no-pager"};
     args.insert(args.end(), flags.begin(), flags.end());
     return std::make_unique<Terminal>(
         args, std::vector<std::string>{"HOME=" + home.dir(), "TARVO_TELEMETRY=0", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"},
@@ -207,7 +209,8 @@ TEST(WaitLabels, EveryShopCommandNamesItsWait) {
     for (const auto& child : command->children()) pending.push_back(child.get());
     const std::string path = command->path();
     bool never_waits = path == "tarvo" || path == "tarvo tui" || path == "tarvo mcp" ||
-                       path.starts_with("tarvo help") || path.starts_with("tarvo completion");
+                       path.starts_with("tarvo help") || path.starts_with("tarvo completion") ||
+                       path.starts_with("tarvo config");
     if (!command->runnable() || never_waits) continue;
     EXPECT_NE(cmd::waitLabel(path), general) << path;
     ++named;

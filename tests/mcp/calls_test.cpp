@@ -248,12 +248,16 @@ TEST_F(McpCalls, AFailedCallsTextCarriesNoQuestionItsCommandAsked) {
   auto results = quietly({toolCall(1, "payment_confirm", "{" + payment + R"(,"amount":0,"sender_name":"S"})"),
                           toolCall(2, "payment_confirm", "{" + payment + R"(,"amount":5,"sender_name":""})")},
                          "tok");
+  // An amount of 0 is refused before anything is sent; the other call's
+  // refusal is the shop's.
+  const std::map<int, std::string> expected = {{1, "Error: the amount must be more than 0 rupiah"},
+                                               {2, "Error: API error: amount must be positive"}};
   for (const auto& [id, result] : results) {
     SCOPED_TRACE(id);
     EXPECT_EQ(result["isError"], true);
-    EXPECT_EQ(text(result), "Error: API error: amount must be positive");
+    EXPECT_EQ(text(result), expected.at(id));
   }
-  EXPECT_EQ(shop.requestsTo("payment_confirm.php").size(), 2u);
+  EXPECT_EQ(shop.requestsTo("payment_confirm.php").size(), 1u);
   EXPECT_EQ(diagnostics.find("Amount Transferred"), std::string::npos) << diagnostics;
 }
 

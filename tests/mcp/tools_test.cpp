@@ -101,7 +101,7 @@ TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
       // --yes answers a question only a terminal is asked: no property.
       {"cart_remove",
        R"({"type":"object","additionalProperties":false,"required":["product_id"],"properties":{
-           "product_id":{"type":"string"},"dry_run":{"type":"boolean","default":false}}})"},
+           "product_id":{"type":"string","maxLength":131072},"dry_run":{"type":"boolean","default":false}}})"},
       // What the prompts would ask is required.
       {"payment_confirm",
        R"({"type":"object","additionalProperties":false,"required":["noinv","amount","sender_name","sender_bank",
