@@ -8,6 +8,7 @@
 #include "cmd/families.h"
 #include "cmd/root.h"
 #include "common/strings.h"
+#include "common/utf8.h"
 #include "json/parse.h"
 #include "mcp/server.h"
 #include "telemetry/telemetry.h"
@@ -51,9 +52,8 @@ std::string failureText(const std::string& out, const std::string& err) {
   std::string next = strings::trimSpace(out);
   if (!next.empty()) text += (text.empty() ? "" : "\n") + next;
   if (text.size() <= kErrorTextLimit) return text;
-  size_t cut = kErrorTextLimit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "... (" + std::to_string(text.size() - cut) + " more bytes)";
+  std::string_view kept = utf8::cutBetweenCharacters(text, kErrorTextLimit);
+  return std::string(kept) + "... (" + std::to_string(text.size() - kept.size()) + " more bytes)";
 }
 
 // The exit status of a run that found no sign-in, or whose sign-in the shop
