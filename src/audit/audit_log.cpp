@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 #include "common/log_file.h"
 #include "common/strings.h"
@@ -14,22 +13,6 @@
 namespace tarvo::audit {
 
 namespace {
-
-struct Settings {
-  bool enabled = false;
-  std::string path;
-  std::string command;
-};
-
-// Process-wide on purpose: the runner configures the log once per run and
-// every request pass, from any thread, records under the same settings.
-std::mutex settings_mu;
-Settings settings;  // guarded by settings_mu
-
-Settings currentSettings() {
-  std::lock_guard lock(settings_mu);
-  return settings;
-}
 
 // What a dry run reports as the shop's answer.
 nlohmann::json simulatedResponse() {
@@ -74,33 +57,25 @@ nlohmann::json responseOf(const RequestPass& pass) {
 
 }  // namespace
 
-bool Enabled() {
-  Settings current = currentSettings();
-  return current.enabled && !current.path.empty();
-}
-
 std::string DefaultPath() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return {};
   return (std::filesystem::path(home) / ".tarvo" / "logs" / "audit.log").string();
 }
 
-void Configure(bool enabled, std::string_view path, std::string_view command) {
-  std::string chosen = strings::trimSpace(path);
-  if (chosen.empty()) chosen = DefaultPath();
-  std::lock_guard lock(settings_mu);
-  settings = Settings{enabled, std::move(chosen), strings::trimSpace(command)};
+AuditLog::AuditLog(bool enabled, std::string_view path, std::string_view command)
+    : command_(strings::trimSpace(command)) {
+  if (!enabled) return;
+  path_ = strings::trimSpace(path);
+  if (path_.empty()) path_ = DefaultPath();
 }
-
-namespace {
 
 // Stamps the entry, fills in the command, redacts what is not redacted yet
 // and appends the line.
-void append(Entry entry, bool response_redacted) {
-  Settings current = currentSettings();
-  if (!current.enabled || current.path.empty()) return;
+void AuditLog::append(Entry entry, bool response_redacted) const {
+  if (path_.empty()) return;
   entry.Timestamp = logfile::formatTimestamp(std::chrono::system_clock::now());
-  if (entry.Command.empty()) entry.Command = current.command;
+  if (entry.Command.empty()) entry.Command = command_;
   entry.RequestBody = redact::SanitizeValue(entry.RequestBody);
   // A large answer redacted again would be held three times over at once.
   if (!response_redacted) entry.Response = redact::SanitizeValue(entry.Response);
@@ -112,14 +87,12 @@ void append(Entry entry, bool response_redacted) {
   boundStrings(entry.Response);
   std::string line = json::toJson(entry, json::Layout::Compact);
   if (line.empty()) return;
-  logfile::appendLine(current.path, line, config::MakeConfigDirFor);
+  logfile::appendLine(path_, line, config::MakeConfigDirFor);
 }
 
-}  // namespace
+void AuditLog::log(Entry entry) const { append(std::move(entry), false); }
 
-void Log(Entry entry) { append(std::move(entry), false); }
-
-void LogRequestPass(const RequestPass& pass) {
+void AuditLog::logRequestPass(const RequestPass& pass) const {
   if (pass.outcome == PassOutcome::Refreshed || pass.outcome == PassOutcome::EncodingFailure) return;
   bool simulated = pass.outcome == PassOutcome::Simulated;
   Entry entry;

@@ -48,13 +48,6 @@ struct Entry {
   }
 };
 
-// Replaces the settings. An empty (or blank) path selects DefaultPath();
-// the command path is stored trimmed. Logging is off until this runs.
-void Configure(bool enabled, std::string_view path, std::string_view command);
-
-// Whether entries are being written; lets callers skip preparing them.
-bool Enabled();
-
 // $HOME/.tarvo/logs/audit.log, or empty (nothing is logged) when HOME is
 // unset or empty.
 std::string DefaultPath();
@@ -65,16 +58,38 @@ std::string DefaultPath();
 // every value is bounded.
 inline constexpr size_t kMaxValueBytes = 4096;
 
-// Stamps the entry with the local time, fills in the configured command when
-// the entry has none, redacts the bodies and the error text, cuts long
-// strings (kMaxValueBytes) and appends one line. Does nothing while disabled
-// or without a path.
-void Log(Entry entry);
+// The audit log of one run: where its lines go and the command they are
+// recorded under, fixed when it is made, so runs side by side in one
+// process (the calls of tarvo mcp) each write their own. Safe to use from
+// several threads; lines of concurrent writers stay whole.
+class AuditLog {
+ public:
+  // Writes nothing.
+  AuditLog() = default;
+  // An empty (or blank) path selects DefaultPath(); the command path is
+  // stored trimmed.
+  AuditLog(bool enabled, std::string_view path, std::string_view command);
 
-// The entry of one pass of an API request. Refreshed and EncodingFailure
-// passes write none (the repeated pass writes its own). The record of a
-// success (RequestPass::result) was redacted when it was made and is
-// written as it is; everything else is redacted as Log does.
-void LogRequestPass(const RequestPass& pass);
+  // Whether entries are being written; lets callers skip preparing them.
+  bool enabled() const { return !path_.empty(); }
+
+  // Stamps the entry with the local time, fills in the run's command when
+  // the entry has none, redacts the bodies and the error text, cuts long
+  // strings (kMaxValueBytes) and appends one line. Does nothing while
+  // disabled or without a path.
+  void log(Entry entry) const;
+
+  // The entry of one pass of an API request. Refreshed and EncodingFailure
+  // passes write none (the repeated pass writes its own). The record of a
+  // success (RequestPass::result) was redacted when it was made and is
+  // written as it is; everything else is redacted as log does.
+  void logRequestPass(const RequestPass& pass) const;
+
+ private:
+  void append(Entry entry, bool response_redacted) const;
+
+  std::string path_;  // empty: disabled
+  std::string command_;
+};
 
 }  // namespace tarvo::audit

@@ -133,6 +133,12 @@ std::vector<ArgumentSlot> Command::argumentSlots() const {
 
 std::string Command::path() const { return parent_ ? parent_->path() + " " + name() : name(); }
 
+std::string_view Command::waitLabel() const {
+  for (const Command* command = this; command != nullptr; command = command->parent_)
+    if (!command->spec_.wait_label.empty()) return command->spec_.wait_label;
+  return kAnyWait;
+}
+
 std::vector<const Command*> Command::sortedChildren() const {
   std::vector<const Command*> sorted;
   for (const auto& c : children_) sorted.push_back(c.get());

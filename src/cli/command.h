@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -111,6 +112,9 @@ struct ArgumentSlot {
   bool repeats = false;
 };
 
+// The wait label of a command that names none, nor does any group above it.
+inline constexpr std::string_view kAnyWait = "Waiting for the shop";
+
 struct CommandSpec {
   std::string use;
   std::string short_help;
@@ -138,6 +142,15 @@ struct CommandSpec {
   // The words each positional argument takes, by position, where they are
   // a fixed set (the keys of tarvo config): completion offers them.
   std::vector<std::span<const Choice>> arg_choices;
+  // What the command waits for while the shop answers, as the spinner says
+  // it ("Loading your cart"). Empty: its group's, else a general one.
+  std::string wait_label;
+  // Whether a failure is reported as a command line that cannot run is:
+  // the message, the usage, the message again on standard output, and the
+  // run not closed in telemetry. For a command that fails only when it
+  // cannot start or go on (the full-screen UI); an interruption still ends
+  // it as any other.
+  bool usage_on_failure = false;
   // Whether output taller than the screen may go through a pager: not for
   // a command that talks with its caller on standard output (the agent
   // server) or draws on the terminal itself (the full-screen UI).
@@ -193,6 +206,9 @@ class Command {
   const CommandSpec& spec() const { return spec_; }
   std::string name() const;
   std::string path() const;  // names from the root down, joined by spaces
+  // What the spinner says while the command waits on the shop: its own
+  // wait label, else the nearest group's, else kAnyWait.
+  std::string_view waitLabel() const;
   Command* parent() const { return parent_; }
   const std::vector<std::unique_ptr<Command>>& children() const { return children_; }
   std::vector<const Command*> sortedChildren() const;

@@ -164,7 +164,8 @@ void addAuthCommands(cli::Command& root, Context& context) {
                                      .example = "  tarvo login\n  tarvo login --password-stdin --json",
                                      .dry_run_message = "Login simulated. No session was saved locally.",
                                      // The customer signs in at a terminal; an agent never holds the password.
-                                     .agent_tool = false},
+                                     .agent_tool = false,
+                                     .wait_label = "Signing in"},
                                     boundTo(context, runLogin));
   loginCmd.boolFlag(login.password_stdin, "password-stdin", 0,
                     "read the password from the next line of standard input instead of the terminal");
@@ -172,17 +173,20 @@ void addAuthCommands(cli::Command& root, Context& context) {
                    .short_help = "Revoke CLI token and remove local session",
                    .example = "  tarvo logout\n  tarvo logout --dry-run",
                    .dry_run_message = "Logout simulated. Local credentials were kept unchanged.",
-                   .effect = cli::Effect::Settles},
+                   .effect = cli::Effect::Settles,
+                   .wait_label = "Signing out"},
                   boundTo(context, runLogout));
   root.addCommand({.use = "refresh",
                    .short_help = "Refresh CLI access token using stored refresh token",
                    .example = "  tarvo refresh\n  tarvo refresh --json",
-                   .dry_run_message = "Token refresh simulated. Local credentials were kept unchanged."},
+                   .dry_run_message = "Token refresh simulated. Local credentials were kept unchanged.",
+                   .wait_label = "Renewing the sign-in"},
                   boundTo(context, runRefresh));
   root.addCommand({.use = "session",
                    .short_help = "Show current CLI session (whoami)",
                    .example = "  tarvo session\n  tarvo session --json",
-                   .aliases = {"whoami"}},
+                   .aliases = {"whoami"},
+                   .wait_label = "Loading the session"},
                   boundTo(context, runSession));
 }
 

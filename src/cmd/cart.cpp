@@ -97,7 +97,8 @@ Status runEstimate(const cli::Args& args, Context& context) {
 }  // namespace
 
 void addCartCommands(cli::Command& root, Context& context) {
-  auto& cartCmd = root.addCommand({.use = "cart", .short_help = "Manage your shopping cart"});
+  auto& cartCmd =
+      root.addCommand({.use = "cart", .short_help = "Manage your shopping cart", .wait_label = "Updating your cart"});
   auto [cartAddCmd, add] =
       cartCmd.addCommand<QuantityOptions>({.use = "add [product_id]",
                                            .short_help = "Add an item to your cart",
@@ -112,7 +113,8 @@ void addCartCommands(cli::Command& root, Context& context) {
                       .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
                                     "use default address.",
                       .example = "  tarvo cart estimate\n  tarvo cart estimate 152\n  tarvo cart estimate --json",
-                      .args = cli::maximumArgs(1)},
+                      .args = cli::maximumArgs(1),
+                      .wait_label = "Estimating shipping costs"},
                      boundTo(context, runEstimate));
   auto& cartRemoveCmd = cartCmd.addCommand({.use = "remove [product_id]",
                                             .short_help = "Remove an item from your cart",
@@ -134,7 +136,8 @@ void addCartCommands(cli::Command& root, Context& context) {
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
   cartCmd.addCommand({.use = "view",
                       .short_help = "View items in your cart",
-                      .example = "  tarvo cart view\n  tarvo cart view --json"},
+                      .example = "  tarvo cart view\n  tarvo cart view --json",
+                      .wait_label = "Loading your cart"},
                      boundTo(context, runCartView));
 }
 

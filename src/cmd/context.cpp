@@ -1,9 +1,6 @@
 #include "cmd/context.h"
 
-#include "audit/audit_log.h"
-#include "cmd/wait_labels.h"
 #include "common/strings.h"
-#include "telemetry/telemetry.h"
 #include "ui/jq.h"
 #include "ui/waiting.h"
 
@@ -14,13 +11,17 @@ Context::Context(ui::Printer& out, ui::Input& in, std::function<config::Loaded()
 
 Context::~Context() = default;
 
-void Context::open(std::string command_path) {
-  command_path_ = std::move(command_path);
+void Context::open(std::string_view wait_label) {
   config::Loaded loaded = load_();
   config_error_ = std::move(loaded.error);
   // A record that failed to load may be half-filled; nothing may act on it.
   if (!config_error_) config_ = std::move(loaded.config);
-  waiting_ = std::make_unique<ui::Waiting>(out, out.errIsTerminal(), waitLabel(command_path_));
+  waiting_ = std::make_unique<ui::Waiting>(out, out.errIsTerminal(), std::string(wait_label));
+}
+
+void Context::account(audit::AuditLog audit, std::unique_ptr<telemetry::Recorder> telemetry) {
+  audit_ = std::move(audit);
+  telemetry_ = std::move(telemetry);
 }
 
 Status Context::useJqFilter() {
@@ -48,13 +49,13 @@ Status Context::printDocument(const std::string& document) {
 
 std::unique_ptr<api::Client> Context::newClient(const config::Config& config, Access access) {
   api::Observers observers{.pass_ended =
-                               [](const RequestPass& pass) {
-                                 audit::LogRequestPass(pass);
-                                 telemetry::TrackAPIRequest(pass);
+                               [audit = &audit_, telemetry = telemetry_.get()](const RequestPass& pass) {
+                                 audit->logRequestPass(pass);
+                                 telemetry->trackApiRequest(pass);
                                },
-                           .wants_result = audit::Enabled(),
+                           .wants_result = audit_.enabled(),
                            .warn = [this](const Error& warning) { warn(warning); }};
-  if (telemetry_on_) observers.request_out = telemetry::RequestIsOut;
+  if (telemetry_->enabled()) observers.request_out = [telemetry = telemetry_.get()] { telemetry->requestIsOut(); };
   if (abort != nullptr) {
     observers.abort = abort;
   } else if (waiting_ && !ui_has_terminal_) {
@@ -75,7 +76,7 @@ Result<api::Client*> Context::client(Access access) {
 }
 
 void Context::beforeWaiting() {
-  telemetry::WriteHeldEvents();
+  telemetry_->writeHeldEvents();
   out.Flush();
 }
 
@@ -163,7 +164,7 @@ bool Context::interrupted() const {
 
 void Context::reportError(const Error& error) {
   out.PrintError(error);
-  telemetry::MarkCommandError(error);
+  telemetry_->markCommandError(error);
 }
 
 }  // namespace tarvo::cmd

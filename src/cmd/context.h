@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "api/client.h"
+#include "audit/audit_log.h"
 #include "config/config.h"
 #include "json/record.h"
+#include "telemetry/telemetry.h"
 #include "ui/input.h"
 #include "ui/output.h"
 
@@ -74,11 +76,9 @@ class Context {
   // neither they nor the text around them are shown.
   bool unattended = false;
 
-  // Loads the configuration and names the run after the chosen command
-  // ("tarvo cart add": names, not aliases), which also names what its
-  // waits on the shop are for.
-  void open(std::string command_path);
-  const std::string& commandPath() const { return command_path_; }
+  // Loads the configuration of the run of the chosen command, whose waits
+  // on the shop are for `wait_label` ("Loading search results").
+  void open(std::string_view wait_label);
 
   // The configuration of this run: defaults where the file had nothing,
   // an empty record when it could not be loaded (configError() says why).
@@ -88,9 +88,11 @@ class Context {
   // its own from it, so a sign-in made meanwhile counts.
   const std::function<config::Loaded()>& loader() const { return load_; }
 
-  // Whether the requests of this run are observed by telemetry, decided by
-  // the runner before the action runs.
-  void observeWithTelemetry(bool on) { telemetry_on_ = on; }
+  // The run's own accounting, made by the runner before the action runs:
+  // the audit log its requests are written to and the recorder of its
+  // telemetry. Until then, and for what opens no run, nothing is recorded.
+  void account(audit::AuditLog audit, std::unique_ptr<telemetry::Recorder> telemetry);
+  telemetry::Recorder& telemetry() { return *telemetry_; }
 
   // Compiles the --jq program, if one was given, before the run opens:
   // from then on the run's JSON document goes through it.
@@ -171,12 +173,12 @@ class Context {
 
   ui::Input& in_;
   std::function<config::Loaded()> load_;
-  std::string command_path_;
   config::Config config_;
   Status config_error_;
-  bool telemetry_on_ = false;
   bool ui_has_terminal_ = false;
-  // Declared before the client, whose observers point at it.
+  // Declared before the client, whose observers point at them.
+  audit::AuditLog audit_;
+  std::unique_ptr<telemetry::Recorder> telemetry_ = std::make_unique<telemetry::Recorder>();
   std::unique_ptr<ui::Waiting> waiting_;
   std::unique_ptr<api::Client> client_;
   std::mutex warnings_mu_;  // warnings may come from the UI's loader threads

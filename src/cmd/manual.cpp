@@ -2,6 +2,7 @@
 // store, the audit log and telemetry; keep them in step with those.
 #include "cmd/manual.h"
 
+#include "common/error_kinds.h"
 #include "version/version.h"
 
 namespace tarvo::cmd {
@@ -27,23 +28,57 @@ cli::ManualSection atTerminal() {
               "Scripts, pipes and agents (tarvo mcp) get none of this: no question, whole tables and no pager."};
 }
 
+// What each exit status means. The kinds of error that end a run with it
+// follow from kErrorKinds, the table the runner exits by.
+struct ExitMeaning {
+  int status;
+  const char* text;
+};
+
+constexpr ExitMeaning kExitMeanings[] = {
+    {0, "Success, and a write that --dry-run simulated and reported."},
+    {1,
+     "Any error, usage errors included. Also when standard output cannot all be written: after "
+     "\"cannot write standard output:\" and the reason on standard error, or without a word when its "
+     "reader left early (a closed pipe). A --jq filter that raises an error or calls halt_error, "
+     "whatever exit code it names, ends so too, and so does a sign-in the shop holds back after too many "
+     "attempts (HTTP 429), which says nothing of the password."},
+    {2, "Cancelled: the question before a write was answered with anything but y or yes; nothing was sent."},
+    {4,
+     "The command needs a sign-in that the configuration does not hold, the shop refuses a sign-in "
+     "(tarvo login with a wrong password), or it still refuses the credentials after a token renewal."},
+    {130, "Interrupted (SIGINT)."},
+};
+
+constexpr bool explainsEveryExitStatus() {
+  for (const ErrorKindFacts& facts : kErrorKinds) {
+    bool explained = false;
+    for (const ExitMeaning& meaning : kExitMeanings) explained = explained || meaning.status == facts.exit_status;
+    if (!explained) return false;
+  }
+  return true;
+}
+static_assert(explainsEveryExitStatus(), "every exit status of kErrorKinds has its meaning in kExitMeanings");
+
+// "local, transport, ...": the kinds of error that end a run with `status`.
+std::string kindsEndingWith(int status) {
+  std::string names;
+  for (const ErrorKindFacts& facts : kErrorKinds)
+    if (facts.exit_status == status) names.append(names.empty() ? "" : ", ").append(facts.name);
+  return names;
+}
+
 cli::ManualSection exitStatus() {
-  return {
-      .title = "EXIT STATUS",
-      .entries = {
-          {"0", "Success, and a write that --dry-run simulated and reported."},
-          {"1",
-           "Any error, usage errors included. Also when standard output cannot all be written: after "
-           "\"cannot write standard output:\" and the reason on standard error, or without a word when its "
-           "reader left early (a closed pipe). A --jq filter that raises an error or calls halt_error, "
-           "whatever exit code it names, ends so too, and so does a sign-in the shop holds back after too many "
-           "attempts (HTTP 429), which says nothing of the password."},
-          {"2", "Cancelled: the question before a write was answered with anything but y or yes; nothing was sent."},
-          {"4",
-           "The command needs a sign-in that the configuration does not hold, the shop refuses a sign-in "
-           "(tarvo login with a wrong password), or it still refuses the credentials after a token renewal."},
-          {"130", "Interrupted (SIGINT)."},
-      }};
+  cli::ManualSection section{.title = "EXIT STATUS",
+                             .text =
+                                 "After each status, the kinds of error that end a command with it, by the "
+                                 "names tarvo mcp gives them (the kind of a failed tool call's error)."};
+  for (const ExitMeaning& meaning : kExitMeanings) {
+    std::string text = meaning.text;
+    if (std::string kinds = kindsEndingWith(meaning.status); !kinds.empty()) text += " Kinds: " + kinds + ".";
+    section.entries.push_back({std::to_string(meaning.status), std::move(text)});
+  }
+  return section;
 }
 
 cli::ManualSection diagnostics() {

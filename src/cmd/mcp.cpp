@@ -8,10 +8,10 @@
 #include "cmd/families.h"
 #include "cmd/root.h"
 #include "common/strings.h"
-#include "common/utf8.h"
 #include "json/parse.h"
+#include "json/record.h"
+#include "mcp/error_result.h"
 #include "mcp/server.h"
-#include "telemetry/telemetry.h"
 #include "ui/memory_stream.h"
 #include "version/version.h"
 
@@ -41,24 +41,14 @@ std::vector<std::string> inheritedFlags(const GlobalOptions& global, bool write)
   return words;
 }
 
-// An error may quote what the shop sent, whole: past this, the rest is
-// left out, so that a broken answer of megabytes stays a readable result.
-constexpr size_t kErrorTextLimit = 2000;
-
 // What a failed run said: its error lines, then whatever it printed as the
-// next step; cut at a character's start past the limit.
+// next step; bounded as every error an agent reads.
 std::string failureText(const std::string& out, const std::string& err) {
   std::string text = strings::trimSpace(err);
   std::string next = strings::trimSpace(out);
   if (!next.empty()) text += (text.empty() ? "" : "\n") + next;
-  if (text.size() <= kErrorTextLimit) return text;
-  std::string_view kept = utf8::cutBetweenCharacters(text, kErrorTextLimit);
-  return std::string(kept) + "... (" + std::to_string(text.size() - kept.size()) + " more bytes)";
+  return mcp::bounded(std::move(text));
 }
-
-// The exit status of a run that found no sign-in, or whose sign-in the shop
-// refused.
-constexpr int kNotSignedIn = 4;
 
 constexpr const char* kSignInHint =
     "Not signed in: the customer signs in once with `tarvo login` in a terminal; the tools then use that session.";
@@ -75,21 +65,30 @@ class InProcessCalls {
     ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
     std::istringstream answers(run.answers);
     ui::Input input(answers, -1);
-    int status = RunWith(kFamilies, words, printer, input, session_.loader(),
-                         {.channel = kChannel, .abort = &stop, .unattended = true});
-    return resultOf(status, out.text(), err.text());
+    Outcome outcome = RunWith(kFamilies, words, printer, input, session_.loader(),
+                              {.channel = kChannel, .abort = &stop, .unattended = true});
+    if (outcome.error) return failureOf(*outcome.error, out.text(), err.text());
+    return successOf(out.text(), err.text());
   }
 
  private:
-  // With --json a successful run prints one JSON document; what it wrote
-  // to standard error (warnings) is the server's diagnostics.
-  nlohmann::json resultOf(int status, const std::string& out, const std::string& err) const {
-    if (status == kNotSignedIn) return mcp::callResult(failureText(out, err) + "\n" + kSignInHint, true);
-    if (status != 0) return mcp::callResult(failureText(out, err), true);
+  // The text says what the run said; the structured error names its kind
+  // and what to do next: the sign-in, which only the customer can give,
+  // or nothing.
+  static nlohmann::json failureOf(const Error& error, const std::string& out, const std::string& err) {
+    if (error.kind() == ErrorKind::Unauthorized)
+      return mcp::errorResult(error, failureText(out, err) + "\n" + kSignInHint, kSignInHint);
+    return mcp::errorResult(error, failureText(out, err), {});
+  }
+
+  // With --json a successful run prints one JSON document, given back
+  // compact: an agent reads every byte of it. What the run wrote to
+  // standard error (warnings) is the server's diagnostics.
+  nlohmann::json successOf(const std::string& out, const std::string& err) const {
     if (!err.empty()) session_.out.PrintToErr(err);
     nlohmann::json document;
     if (json::parse(out, document)) return mcp::callResult(out, false);
-    return mcp::callResult(strings::trimSpace(out), false, document);
+    return mcp::callResult(json::toJson(document, json::Layout::Compact), false, document);
   }
 
   Context& session_;
@@ -100,8 +99,9 @@ Status runMcp(const cli::Args&, Context& context) {
   // filter would make the text and the structured content disagree.
   if (!context.global.jq.empty())
     return Error("--jq does not apply to tarvo mcp: every tool answers with its whole JSON document", ErrorKind::Usage);
-  // The session is no run of its own in telemetry: each call is one.
-  telemetry::EndCommand();
+  // The session's own run ends as serving begins: each call is a run of its
+  // own, with its own recorder.
+  context.telemetry().endCommand();
   ReadOnlyTree tree;
   mcp::Toolbox toolbox(tree.root());
   context.out.PrintToErr("tarvo mcp: serving " + std::to_string(toolbox.tools().size()) +

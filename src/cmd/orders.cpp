@@ -185,7 +185,8 @@ void addOrderCommands(cli::Command& root, Context& context) {
   auto [ordersListCmd, list] = ordersCmd.addCommand<OrdersListOptions>(
       {.use = "list",
        .short_help = "List your recent orders",
-       .example = "  tarvo orders list\n  tarvo orders list --status O\n  tarvo orders list -s K --json"},
+       .example = "  tarvo orders list\n  tarvo orders list --status O\n  tarvo orders list -s K --json",
+       .wait_label = "Loading your orders"},
       boundTo(context, runOrdersList));
   ordersListCmd.stringFlag(list.status, "status", 's', "filter by status (O, B, C, P, K, D, T)").choices =
       kOrderStatuses;
@@ -193,7 +194,8 @@ void addOrderCommands(cli::Command& root, Context& context) {
                         .short_help = "View detailed information about a specific order",
                         .example = "  tarvo orders view INV/20261216/000007\n  tarvo orders view INV/20261216/000007 "
                                    "--json",
-                        .args = cli::exactArgs(1)},
+                        .args = cli::exactArgs(1),
+                        .wait_label = "Loading the order"},
                        boundTo(context, runOrdersView));
 
   auto& paymentCmd = root.addCommand({.use = "payment", .short_help = "Manage payments and confirmations"});
@@ -204,7 +206,8 @@ void addOrderCommands(cli::Command& root, Context& context) {
                   "1250000 --sender-name \"Demo Buyer\" --sender-bank BCA --target-name \"PT Lumendra\" "
                   "--target-bank BCA --target-account 1234567890",
        .args = cli::exactArgs(1),
-       .dry_run_message = "Payment confirmation simulated. No confirmation was submitted."},
+       .dry_run_message = "Payment confirmation simulated. No confirmation was submitted.",
+       .wait_label = "Sending the payment confirmation"},
       boundTo(context, runPaymentConfirm));
   // `asked`: what collectPayment prompts for when the flag leaves it out.
   paymentConfirmCmd.intFlag(payment.amount, "amount", 0, "Amount transferred").asked = true;

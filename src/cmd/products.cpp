@@ -118,14 +118,16 @@ void addCatalogCommands(cli::Command& root, Context& context) {
        .short_help = "Search products by keyword",
        .long_help = "Search products by keyword, brand, or model name.",
        .example = "  tarvo search drill\n  tarvo search \"bosch gsb 600\" --page 2\n  tarvo search makita --json",
-       .args = cli::minimumArgs(1)},
+       .args = cli::minimumArgs(1),
+       .wait_label = "Loading search results"},
       boundTo(context, runSearch));
   searchCmd.intFlag(search.page, "page", 'p', "page number");
 
   root.addCommand({.use = "product [id]",
                    .short_help = "View product details by product code",
                    .example = "  tarvo product TM279\n  tarvo product TM279 --json",
-                   .args = cli::exactArgs(1)},
+                   .args = cli::exactArgs(1),
+                   .wait_label = "Loading the product"},
                   boundTo(context, runProduct));
 
   auto [browseCmd, browse] = root.addCommand<BrowseOptions>(
@@ -135,7 +137,8 @@ void addCatalogCommands(cli::Command& root, Context& context) {
                     "categories' or a sort mode such as popular or newest.",
        .example = "  tarvo browse\n  tarvo browse --kat TOL\n  tarvo browse --sort newest --per-page 10\n  tarvo "
                   "browse --kat PNE --page 2 --json",
-       .aliases = {"discover"}},
+       .aliases = {"discover"},
+       .wait_label = "Loading products"},
       boundTo(context, runBrowse));
   browseCmd.intFlag(browse.query.page, "page", 'p', "page number");
   browseCmd.intFlag(browse.query.per_page, "per-page", 0, "results per page (max 50)");
@@ -150,7 +153,8 @@ void addCatalogCommands(cli::Command& root, Context& context) {
        .example =
            "  tarvo categories\n  tarvo categories --parent TOL\n  tarvo categories show TOL\n  tarvo categories "
            "show PNE --json",
-       .aliases = {"category"}},
+       .aliases = {"category"},
+       .wait_label = "Loading categories"},
       boundTo(context, [](const CategoriesOptions& options, const cli::Args&, Context& context) {
         return showCategories(options.parent, context);
       }));

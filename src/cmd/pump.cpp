@@ -184,7 +184,8 @@ void addPumpCommands(cli::Command& root, Context& context) {
        .long_help = "Ask 6 guided questions about your water source, depth/head, building usage,\ninstalled power, and "
                     "priority, then return a pump recommendation based on the\nsame logic used by the website advisor.",
        .example = "  tarvo pump advisor\n  tarvo pump advisor --json",
-       .questions = declaredQuestions()},
+       .questions = declaredQuestions(),
+       .wait_label = "Loading the recommendation"},
       boundTo(context, runPumpAdvisor));
 }
 

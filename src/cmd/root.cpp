@@ -3,7 +3,6 @@
 // status, deciding by the error's kind.
 #include "cmd/root.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "cmd/dry_run.h"
 #include "cmd/families.h"
 #include "cmd/terminal_notes.h"
+#include "common/error_kinds.h"
 #include "common/web_address.h"
 #include "telemetry/telemetry.h"
 #include "ui/pager.h"
@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kVersion = "tarvo-dev";
 
-// Turns the global flags and the configuration into the settings of
-// telemetry and the audit log, then opens the run.
+// The run's own audit log and telemetry recorder, from the global flags and
+// the configuration; then the run opens in telemetry.
 void preRun(const cli::Command& command, const cli::Args& args, Context& context) {
   const config::Config& cfg = context.config();  // empty when it failed to load: the action reports that
   bool telemetry_on = config::IsTelemetryEnabled(cfg) && !context.global.no_telemetry;
@@ -41,24 +41,31 @@ void preRun(const cli::Command& command, const cli::Args& args, Context& context
   // requests go (scheme, host and port), never to a collector elsewhere or
   // over plain http; the hash still ties the events to their user.
   std::string bearer = web::sameOrigin(collector, cfg.BaseURL) ? token : std::string();
-  telemetry::Configure(telemetry_on, collector, bearer, kVersion, "", token);
   if (telemetry_on && context.out.errIsTerminal()) tellAboutTelemetryOnce(context.out, collector);
-  audit::Configure(!context.global.no_audit_log, context.global.audit_log, command.path());
-  context.observeWithTelemetry(telemetry_on);
-  telemetry::StartCommand(command.path(), args, context.channel);
+  context.account(audit::AuditLog(!context.global.no_audit_log, context.global.audit_log, command.path()),
+                  std::make_unique<telemetry::Recorder>(telemetry::Settings{.enabled = telemetry_on,
+                                                                            .collector_url = collector,
+                                                                            .token = bearer,
+                                                                            .version = kVersion,
+                                                                            .subject = token}));
+  context.telemetry().startCommand(command.path(), args, context.channel);
 }
 
-void postRun() { telemetry::EndCommand(); }
+// How a run ended with `error`: its exit status, and the error itself.
+Outcome failedWith(Error error) {
+  int exit_status = exitStatusOf(error.kind());
+  return {exit_status, std::move(error)};
+}
 
 // A command line that cannot run: "Error: " and the message on standard
 // error, then the error's hint (the usage, or where to find it); the
 // message again on standard output, unless that is to hold JSON alone.
-int reportUsage(const Error& error, ui::Printer& out, bool json) {
+Outcome reportUsage(const Error& error, ui::Printer& out, bool json) {
   // The message may quote the user's words: shown terminal-safe, like shop text.
   const std::string message = ui::safe(error.text());
   out.PrintToErr("Error: " + message + "\n" + error.hint());
   if (!json) out.Print(message + "\n");
-  return 1;
+  return failedWith(error);
 }
 
 // Whether the words ask for JSON output, read from the words themselves: a
@@ -88,40 +95,31 @@ Status outputWritten(ui::Printer& out) {
   return Error(std::string("cannot write standard output: ") + std::strerror(failure));
 }
 
-// The exit status of a run that failed with `kind`. 4 is the common
-// convention of command-line clients for "authentication required", so
-// that a script can tell it from every other failure; 130 is how a shell
-// tells an interruption.
-int exitStatusOf(ErrorKind kind) {
-  switch (kind) {
-    case ErrorKind::Unauthorized: return 4;
-    case ErrorKind::Interrupted: return 128 + SIGINT;
-    // The common convention for "cancelled", unused by anything else here
-    // (usage errors are 1): a shell function wrapping a command can tell
-    // "you said no" from "it failed".
-    case ErrorKind::Cancelled: return 2;
-    default: return 1;
-  }
-}
-
 // Ends an invocation that opened no run (help, the version, a --jq program
 // that cannot be used), so records nothing.
-int endUnopened(const cli::Command& command, Status status, ui::Printer& out, bool json) {
-  if (!status) return 0;
+Outcome endUnopened(const cli::Command& command, Status status, ui::Printer& out, bool json) {
+  if (!status) return {};
   if (status->kind() == ErrorKind::Usage) return reportUsage(withUsage(command, *status), out, json);
   out.PrintError(*status);
-  return 1;
+  return failedWith(std::move(*status));
+}
+
+// Whether `error` is reported as a command line that cannot run: a usage
+// error, or any failure of a command that declares so, but an interruption.
+bool showsUsage(const cli::Command& command, const Error& error) {
+  if (error.kind() == ErrorKind::Usage) return true;
+  return command.spec().usage_on_failure && error.kind() != ErrorKind::Interrupted;
 }
 
 // Reports what the action returned and picks the exit status.
-int finish(const cli::Command& command, Status status, Context& context) {
+Outcome finish(const cli::Command& command, Status status, Context& context) {
   context.printHeldWarnings();
   // Whatever failed after Ctrl-C (an abandoned transfer, a renewal cut
   // short) failed because of it.
   if (status && context.interrupted()) status = Error("interrupted", ErrorKind::Interrupted);
   // The command could not start at all: reported like a command-line
   // error, and its run is not closed.
-  if (status && status->kind() == ErrorKind::Usage)
+  if (status && showsUsage(command, *status))
     return reportUsage(withUsage(command, *status), context.out, context.global.json);
   // Only a write that declares what its simulation means reports one; for
   // any other command it is an error like the rest.
@@ -130,22 +128,21 @@ int finish(const cli::Command& command, Status status, Context& context) {
   // The run has printed all it will: a success only if it all arrived.
   if (!status) status = outputWritten(context.out);
   if (!status) {
-    postRun();
-    return 0;
+    context.telemetry().endCommand();
+    return {};
   }
   if (status->kind() == ErrorKind::Cancelled) {
     // The person said no: no failure to show in red, but the command did
     // not do what it was asked, and telemetry records it so.
-    telemetry::MarkCommandError(*status);
+    context.telemetry().markCommandError(*status);
     context.tell(status->text() + "\n");
-    postRun();
-    return exitStatusOf(status->kind());
+  } else {
+    context.reportError(*status);
+    if (context.atTerminal()) context.out.PrintToErr(nextStep(*status, context.config()));
+    context.out.Print(status->hint());
   }
-  context.reportError(*status);
-  if (context.atTerminal()) context.out.PrintToErr(nextStep(*status, context.config()));
-  context.out.Print(status->hint());
-  postRun();
-  return exitStatusOf(status->kind());
+  context.telemetry().endCommand();
+  return failedWith(std::move(*status));
 }
 
 }  // namespace
@@ -192,7 +189,7 @@ void pageWhenAsked(const cli::Command& command, Context& context) {
   if (std::string pager = ui::chosenPager(); !pager.empty()) context.out.pageWhenTall(std::move(pager));
 }
 
-int runParsed(cli::Invocation& parsed, Context& context) {
+Outcome runParsed(cli::Invocation& parsed, Context& context) {
   cli::Command& command = *parsed.command;
   ui::Printer& out = context.out;
   switch (parsed.wants) {
@@ -209,18 +206,18 @@ int runParsed(cli::Invocation& parsed, Context& context) {
   if (Status unusable = context.useJqFilter())
     return endUnopened(command, std::move(unusable), out, context.global.json);
 
-  context.open(command.path());
+  context.open(command.waitLabel());
   preRun(command, parsed.args, context);
-  int exit_status = finish(command, command.run(parsed.args), context);
-  // After a run that skipped the post-run hook.
-  telemetry::WriteHeldEvents();
-  return exit_status;
+  Outcome outcome = finish(command, command.run(parsed.args), context);
+  // After a run that was not closed (a usage error).
+  context.telemetry().writeHeldEvents();
+  return outcome;
 }
 
 }  // namespace
 
-int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
-            const std::function<config::Loaded()>& load, const Caller& caller) {
+Outcome RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out,
+                ui::Input& in, const std::function<config::Loaded()>& load, const Caller& caller) {
   Context context(out, in, load);
   context.channel = caller.channel;
   context.abort = caller.abort;
@@ -229,14 +226,14 @@ int RunWith(std::span<const AddFamily> families, const std::vector<std::string>&
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out, asksForJson(words));
   pageWhenAsked(*parsed->command, context);
-  int exit_status = runParsed(*parsed, context);
+  Outcome outcome = runParsed(*parsed, context);
   out.endPaging();
-  return exit_status;
+  return outcome;
 }
 
 int Run(const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
         const std::function<config::Loaded()>& load) {
-  return RunWith(kFamilies, words, out, in, load);
+  return RunWith(kFamilies, words, out, in, load).exit_status;
 }
 
 int Execute(int argc, char** argv) {

@@ -41,6 +41,13 @@ class ReadOnlyTree {
   std::unique_ptr<cli::Command> root_;
 };
 
+// How a run ended: the exit status a script sees and, unless it succeeded,
+// the error with its kind (kErrorKinds maps the one to the other).
+struct Outcome {
+  int exit_status = 0;
+  Status error;
+};
+
 // Runs one command line (words without the program name): its output goes
 // to `out`, its prompts read `in`, and `load` gives the run's configuration
 // once the command line has been accepted. Returns the exit status.
@@ -62,9 +69,11 @@ struct Caller {
 
 // As Run, with `families` under the root instead of the program's own (for
 // tests of the runner itself, which need commands that end in every way),
-// run for `caller`.
-int RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out, ui::Input& in,
-            const std::function<config::Loaded()>& load, const Caller& caller = {});
+// run for `caller`; returns the run's outcome. Each call is a run of its
+// own, with its own audit log and telemetry recorder: calls from several
+// threads at once (the calls of tarvo mcp) keep apart.
+Outcome RunWith(std::span<const AddFamily> families, const std::vector<std::string>& words, ui::Printer& out,
+                ui::Input& in, const std::function<config::Loaded()>& load, const Caller& caller = {});
 
 // Parses the process arguments, runs the command and returns the exit status.
 int Execute(int argc, char** argv);

@@ -11,23 +11,20 @@ namespace tarvo::cmd {
 
 namespace {
 
-// Every failure means the UI never started or could not go on: each is a
-// usage error, reported like a command-line error with no post-run step;
-// but an interrupted UI ends as any interrupted command does.
+// Every failure means the UI never started or could not go on; each keeps
+// its kind, and the command's spec has the runner report it with the usage.
 Status runTui(const cli::Args&, Context& context) {
-  if (const Status& error = context.configError()) return error->as(ErrorKind::Usage);
+  if (const Status& error = context.configError()) return error;
   // Checked before anything is sent to the terminal, so a pipe or a file
   // is never left in a changed mode.
   if (!context.inputIsTerminal() || !context.out.outIsTerminal())
-    return Error("tarvo tui needs a terminal: standard input and output must both be terminals", ErrorKind::Usage);
+    return Error("tarvo tui needs a terminal: standard input and output must both be terminals", ErrorKind::Local);
   // The UI owns the terminal until it returns: a warning would tear its
   // frame, and it shows its own waits.
   context.handTerminalToUi();
   auto svc = std::make_shared<service::Service>(context.newClient(context.config()));
   tui::app::Model model(svc, tui::colorModeFromEnvironment());
-  Status ended = tui::Run(model);
-  if (ended && ended->kind() != ErrorKind::Interrupted) return ended->as(ErrorKind::Usage);
-  return ended;
+  return tui::Run(model);
 }
 
 }  // namespace
@@ -37,6 +34,7 @@ void addTuiCommand(cli::Command& root, Context& context) {
                    .short_help = "Launch the full-screen terminal UI",
                    .example = "  tarvo tui\n  tarvo tui --dry-run",
                    .agent_tool = false,
+                   .usage_on_failure = true,
                    .paged = false},
                   boundTo(context, runTui));
 }

@@ -1,5 +1,7 @@
 #include "mcp/server.h"
 
+#include "mcp/error_result.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -107,7 +109,7 @@ class Session {
     if (!arguments.is_object())
       return send(errorAnswer(id, Code::InvalidParams, "Invalid params: arguments must be an object"));
     Result<CommandRun> run = tool->prepare(arguments);
-    if (!run) return send(resultAnswer(id, callResult(run.error().text(), true)));
+    if (!run) return send(resultAnswer(id, errorResult(run.error())));
     enqueue({id, std::move(*run)});
   }
 

@@ -16,23 +16,26 @@
 namespace tarvo::telemetry {
 
 struct Delivery::Shared {
-  Shared(size_t capacity, std::chrono::milliseconds limit, std::function<DeliveryTarget()> target)
-      : capacity(capacity), limit(limit), target(std::move(target)) {}
+  Shared(size_t capacity, std::chrono::milliseconds limit) : capacity(capacity), limit(limit) {}
+
+  struct Addressed {
+    Event event;
+    DeliveryTarget target;
+  };
 
   // The next event, or none once stopping.
-  std::optional<Event> next();
-  void send(Event event);
+  std::optional<Addressed> next();
+  void send(Addressed addressed);
   void finish();
   static void run(std::shared_ptr<Shared> self);
 
   const size_t capacity;
   const std::chrono::milliseconds limit;
-  const std::function<DeliveryTarget()> target;
 
   std::mutex m;
   std::condition_variable arrived;   // an event was queued, or stopping was set
   std::condition_variable finished;  // the thread is done
-  std::deque<Event> queue;
+  std::deque<Addressed> queue;
   bool running = false;
   // Also read by the transfer's progress callback, without the mutex.
   std::atomic<bool> stopping{false};
@@ -54,21 +57,20 @@ void post(const DeliveryTarget& target, std::string body, std::chrono::milliseco
 
 }  // namespace
 
-std::optional<Event> Delivery::Shared::next() {
+std::optional<Delivery::Shared::Addressed> Delivery::Shared::next() {
   std::unique_lock lock(m);
   arrived.wait(lock, [&] { return stopping || !queue.empty(); });
   if (stopping) return std::nullopt;
-  Event event = std::move(queue.front());
+  Addressed addressed = std::move(queue.front());
   queue.pop_front();
-  return event;
+  return addressed;
 }
 
-void Delivery::Shared::send(Event event) {
-  // The settings at the time of sending apply, not those at queueing.
-  DeliveryTarget where = target();
+void Delivery::Shared::send(Addressed addressed) {
+  const DeliveryTarget& where = addressed.target;
   if (!where.enabled || where.url.empty()) return;
   Batch batch;
-  batch.events.push_back(std::move(event));
+  batch.events.push_back(std::move(addressed.event));
   std::string body = json::toJson(batch, json::Layout::Compact);
   if (body.empty()) return;
   post(where, std::move(body), limit, stopping);
@@ -85,22 +87,22 @@ void Delivery::Shared::run(std::shared_ptr<Shared> self) {
   // should get the processor first. Linux applies nice values per thread.
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
   try {
-    while (std::optional<Event> event = self->next()) self->send(std::move(*event));
+    while (std::optional<Addressed> addressed = self->next()) self->send(std::move(*addressed));
   } catch (...) {
     // Telemetry never takes the process down; the thread just ends.
   }
   self->finish();
 }
 
-Delivery::Delivery(size_t capacity, std::chrono::milliseconds limit, std::function<DeliveryTarget()> target)
-    : shared_(std::make_shared<Shared>(capacity, limit, std::move(target))) {}
+Delivery::Delivery(size_t capacity, std::chrono::milliseconds limit)
+    : shared_(std::make_shared<Shared>(capacity, limit)) {}
 
 Delivery::~Delivery() { stop(); }
 
-bool Delivery::offer(Event event) {
+bool Delivery::offer(Event event, DeliveryTarget target) {
   std::lock_guard lock(shared_->m);
   if (shared_->stopping || shared_->queue.size() >= shared_->capacity) return false;
-  shared_->queue.push_back(std::move(event));
+  shared_->queue.push_back({std::move(event), std::move(target)});
   shared_->arrived.notify_one();
   return true;
 }

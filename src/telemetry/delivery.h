@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,7 +13,8 @@
 
 namespace tarvo::telemetry {
 
-// Where and whether to post, read afresh for every event.
+// Where and whether to post an event: each run's own, so runs of one
+// process side by side share the sender without sharing their settings.
 struct DeliveryTarget {
   bool enabled = false;
   std::string url;
@@ -24,15 +24,15 @@ struct DeliveryTarget {
 class Delivery {
  public:
   // `limit` bounds each request as a whole (connect, send, response).
-  Delivery(size_t capacity, std::chrono::milliseconds limit, std::function<DeliveryTarget()> target);
+  Delivery(size_t capacity, std::chrono::milliseconds limit);
   // Stops the thread; queued events are dropped.
   ~Delivery();
   Delivery(const Delivery&) = delete;
   Delivery& operator=(const Delivery&) = delete;
 
-  // Queues the event; false (dropped) when `capacity` events are waiting or
-  // after stop().
-  bool offer(Event event);
+  // Queues the event for `target`; false (dropped) when `capacity` events
+  // are waiting or after stop().
+  bool offer(Event event, DeliveryTarget target);
 
   // Starts the sending thread on the first call; it is detached and runs
   // until stop().

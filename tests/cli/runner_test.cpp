@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "api/dry_run.h"
 #include "cmd/context.h"
+#include "cmd/manual.h"
 #include "cmd/terminal_notes.h"
+#include "common/error_kinds.h"
 #include "in_process.h"
 #include "scratch_home.h"
 #include "styled.h"
@@ -57,7 +60,8 @@ struct ProbeRecord {
   }
 };
 
-// `probe KIND` prints a line, then ends with an error of that kind ("none":
+// `probe KIND` prints a line, then ends with an error of that kind, named
+// as in kKinds or as agents name it ("none":
 // success; "record": shows a record; "SimulatedWrite": a simulated POST;
 // "Hinted": a shop error with a hint; "Usage": a usage error; "Cancelled":
 // the person said no at the question);
@@ -74,6 +78,8 @@ Status probe(const cli::Args& args, cmd::Context& context) {
   if (kind == "Cancelled") return Error("Cancelled: nothing was sent.", ErrorKind::Cancelled);
   for (const Kind& k : kKinds)
     if (kind == k.name) return Error("probe failed", k.kind);
+  for (const ErrorKindFacts& facts : kErrorKinds)
+    if (kind == facts.name) return Error("probe failed", facts.kind);
   return Error("unknown probe kind " + kind);
 }
 
@@ -193,6 +199,45 @@ TEST(Runner, EachKindEndsTheRunItsOwnWay) {
   }
 }
 
+// The exit status the manual gives the kind named `name`: the EXIT STATUS
+// entry whose list of kinds names it; none when no entry does.
+std::optional<int> documentedExitStatus(std::string_view name) {
+  for (const cli::ManualSection& section : cmd::manual().sections) {
+    if (section.title != "EXIT STATUS") continue;
+    for (const cli::ManualEntry& entry : section.entries) {
+      size_t list = entry.text.find("Kinds: ");
+      if (list == std::string::npos) continue;
+      std::istringstream names(entry.text.substr(list + 7));
+      for (std::string word; names >> word;)
+        if (word.substr(0, word.size() - 1) == name) return std::stoi(entry.term);
+    }
+  }
+  return std::nullopt;
+}
+
+// Whoever runs a command in-process gets the error itself with its kind,
+// and the exit status is the one the manual gives that kind.
+TEST(Runner, TheOutcomeCarriesTheKindAndTheExitStatusTheManualGives) {
+  for (const ErrorKindFacts& facts : kErrorKinds) {
+    SCOPED_TRACE(std::string(facts.name));
+    InProcessRun r = runInProcess(withoutLogs({"probe", std::string(facts.name)}), "", kSignedOut, kProbes);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->kind(), facts.kind);
+    EXPECT_EQ(r.error->text(), "probe failed");
+    EXPECT_EQ(std::optional<int>(r.status), documentedExitStatus(facts.name));
+  }
+  InProcessRun succeeded = runInProcess(withoutLogs({"probe", "none"}), "", kSignedOut, kProbes);
+  EXPECT_EQ(succeeded.status, 0);
+  EXPECT_FALSE(succeeded.error.has_value());
+  InProcessRun simulated = runInProcess(withoutLogs({"probe-write", "SimulatedWrite"}), "", kSignedOut, kProbes);
+  EXPECT_EQ(simulated.status, 0);
+  EXPECT_FALSE(simulated.error.has_value()) << "a reported simulation is a success";
+  InProcessRun refused = runInProcess(withoutLogs({"probe", "none", "--frob"}), "", kSignedOut, kProbes);
+  ASSERT_TRUE(refused.error.has_value());
+  EXPECT_EQ(refused.error->kind(), ErrorKind::Usage);
+  EXPECT_EQ(refused.error->text(), "unknown flag: --frob");
+}
+
 // What a person at the terminal reads after an error: the error's own
 // next step first, else what its kind suggests. The address of the shop
 // is told by host and port alone.
@@ -252,8 +297,9 @@ TEST(Runner, OutputThatCannotBeWrittenFailsTheRun) {
     ui::Printer printer(c.out, err.file(), ui::Style{.color = true});
     std::istringstream no_answers;
     ui::Input input(no_answers, -1);
-    int status =
-        cmd::RunWith(kProbes, withoutLogs({"probe", "record", "--json"}), printer, input, [] { return kSignedOut; });
+    int status = cmd::RunWith(kProbes, withoutLogs({"probe", "record", "--json"}), printer, input, [] {
+                   return kSignedOut;
+                 }).exit_status;
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.text(), c.err);
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"command_start", "error", "command_error"}));

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "cmd/root.h"
-#include "cmd/wait_labels.h"
 #include "fake_shop.h"
 #include "run_tarvo.h"
 #include "styled.h"
@@ -200,7 +199,7 @@ TEST_F(Waits, SigintWithoutATerminalEndsTheWaitWith130) {
 // are runs of their own commands).
 TEST(WaitLabels, EveryShopCommandNamesItsWait) {
   cmd::ReadOnlyTree tree;
-  const std::string general = cmd::waitLabel("tarvo no-such-command");
+  const std::string_view general = cli::kAnyWait;
   std::vector<const cli::Command*> pending = {&tree.root()};
   size_t named = 0;
   while (!pending.empty()) {
@@ -212,14 +211,19 @@ TEST(WaitLabels, EveryShopCommandNamesItsWait) {
                        path.starts_with("tarvo help") || path.starts_with("tarvo completion") ||
                        path.starts_with("tarvo config");
     if (!command->runnable() || never_waits) continue;
-    EXPECT_NE(cmd::waitLabel(path), general) << path;
+    EXPECT_NE(command->waitLabel(), general) << path;
     ++named;
   }
   EXPECT_GT(named, 40u);
-  EXPECT_EQ(cmd::waitLabel("tarvo account address add"), "Updating your addresses");
-  EXPECT_EQ(cmd::waitLabel("tarvo cart view"), "Loading your cart");
-  EXPECT_EQ(cmd::waitLabel("tarvo cart add"), "Updating your cart");
-  EXPECT_EQ(cmd::waitLabel("tarvo cartoon"), general) << "a group names whole words only";
+  // A command without a label of its own takes its group's.
+  auto waitOf = [&tree](std::vector<std::string> words) {
+    auto parsed = cli::parse(tree.root(), words);
+    return parsed ? std::string(parsed->command->waitLabel()) : parsed.error().text();
+  };
+  EXPECT_EQ(waitOf({"account", "address", "add"}), "Updating your addresses");
+  EXPECT_EQ(waitOf({"address", "add"}), "Updating your addresses");
+  EXPECT_EQ(waitOf({"cart", "view"}), "Loading your cart");
+  EXPECT_EQ(waitOf({"cart", "add", "PA202"}), "Updating your cart");
 }
 
 }  // namespace

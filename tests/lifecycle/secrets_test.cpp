@@ -47,10 +47,6 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
   FakeShop shop;
   scriptShop(shop);
 
-  audit::Configure(true, (dir / "audit.log").string(), "tarvo secrets");
-  telemetry::Configure(true, shop.baseUrl() + "/telemetry.php", "ACCESS-SECRET-1", "tarvo-dev",
-                       (dir / "telemetry.log").string(), "ACCESS-SECRET-1");
-  telemetry::StartCommand("tarvo secrets", {"PW-SECRET-OLD"});
   config::Config cfg{.BaseURL = shop.baseUrl(), .Token = "ACCESS-SECRET-1", .RefreshToken = "REFRESH-SECRET-1"};
   ASSERT_FALSE(cfg.Save());  // the session a renewal renews is the saved one
   const nlohmann::json sign_in = {{"email", "buyer@example.com"}, {"password", "PW-SECRET-OLD"}};
@@ -62,7 +58,15 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
   std::istringstream no_answers;
   ui::Input input(no_answers, -1);
   cmd::Context context(printer, input, [] { return config::Loaded{}; });
-  context.observeWithTelemetry(true);
+  context.account(
+      audit::AuditLog(true, (dir / "audit.log").string(), "tarvo secrets"),
+      std::make_unique<telemetry::Recorder>(telemetry::Settings{.enabled = true,
+                                                                .collector_url = shop.baseUrl() + "/telemetry.php",
+                                                                .token = "ACCESS-SECRET-1",
+                                                                .version = "tarvo-dev",
+                                                                .local_path = (dir / "telemetry.log").string(),
+                                                                .subject = "ACCESS-SECRET-1"}));
+  context.telemetry().startCommand("tarvo secrets", {"PW-SECRET-OLD"});
   auto client = context.newClient(cfg);
   nlohmann::json product, session;
   EXPECT_FALSE(client->Request("GET", "product.php?id=A", std::nullopt, &product));
@@ -82,7 +86,7 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
       EXPECT_FALSE(cmd::reportDryRun(*simulated, "Login simulated. No changes were made.", context));
     }
   }
-  telemetry::EndCommand();
+  context.telemetry().endCommand();
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();
 

@@ -71,7 +71,8 @@ TEST_F(McpCalls, AReadAnswersWithTheCommandsJsonAsTextAndStructuredContent) {
   EXPECT_EQ(found["isError"], false);
   EXPECT_EQ(found["structuredContent"]["results"][0]["id"], "TM1");
   EXPECT_EQ(found["structuredContent"]["results"][0]["name"], "Bor \x1b[31m");  // JSON keeps shop text as it is
-  EXPECT_EQ(nlohmann::json::parse(text(found)), found["structuredContent"]);
+  // The text is the same document, compact: an agent reads every byte.
+  EXPECT_EQ(text(found), found["structuredContent"].dump());
   ASSERT_EQ(shop.requests().size(), 1u);
   EXPECT_EQ(shop.requests()[0].line(), "GET search.php?q=-drill+bit&page=2");
   EXPECT_EQ(diagnostics, "tarvo mcp: serving 33 tools on standard input and output\n");
@@ -104,7 +105,21 @@ TEST_F(McpCalls, FailuresAreResultsWithTheErrorAndTheSessionGoesOn) {
   EXPECT_TRUE(text(results[4]).starts_with("Error: not logged in. Please run 'tarvo login' first\n"))
       << text(results[4]);
   EXPECT_TRUE(shop.requestsTo("account/profile.php").empty());
-  for (const auto& [id, result] : results) EXPECT_FALSE(result.contains("structuredContent")) << id;
+  // Each error also comes structured: its kind, as the run's error has it,
+  // never read off the exit status (every one of these but the sign-in
+  // exits 1), its message and what to do next.
+  const std::map<int, std::string> kinds = {
+      {1, "shop"}, {2, "bad_response"}, {3, "bad_response"}, {4, "unauthorized"}, {5, "shop"}};
+  for (const auto& [id, kind] : kinds) {
+    SCOPED_TRACE(id);
+    const nlohmann::json& error = results[id]["structuredContent"]["error"];
+    EXPECT_EQ(error["kind"], kind);
+    EXPECT_TRUE(text(results[id]).starts_with("Error: " + error["message"].get<std::string>().substr(0, 100)));
+    EXPECT_LT(error["message"].get<std::string>().size(), 2100u);
+    EXPECT_EQ(error["hint"].is_null(), kind != "unauthorized") << error["hint"];
+  }
+  EXPECT_EQ(results[1]["structuredContent"]["error"]["message"], "API error: index offline");
+  EXPECT_NE(results[4]["structuredContent"]["error"]["hint"].get<std::string>().find("tarvo login"), std::string::npos);
 }
 
 TEST_F(McpCalls, AWriteWithDryRunSendsNothingAndTheServersDryRunCoversEveryWrite) {

@@ -17,6 +17,7 @@ struct InProcessRun {
   int status = -1;
   std::string out;
   std::string err;
+  Status error;  // the run's error, with its kind; none on success
 };
 
 // `words` without the program name; `answers` is what a person would type;
@@ -29,8 +30,8 @@ inline InProcessRun runInProcess(const std::vector<std::string>& words, const st
   ui::Printer printer(out.file(), err.file(), style);
   std::istringstream script(answers);
   ui::Input input(script, -1);
-  int status = cmd::RunWith(families, words, printer, input, [&] { return loaded; });
-  return {status, out.text(), err.text()};
+  cmd::Outcome outcome = cmd::RunWith(families, words, printer, input, [&] { return loaded; });
+  return {outcome.exit_status, out.text(), err.text(), std::move(outcome.error)};
 }
 
 }  // namespace tarvo::testing

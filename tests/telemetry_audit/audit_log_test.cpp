@@ -50,8 +50,6 @@ TEST(Entry, JsonFormKeepsFieldOrderAndOmitsEmptyMembers) {
 
 class AuditLogTest : public ::testing::Test {
  protected:
-  void TearDown() override { Configure(false, "", ""); }
-
   // The one line written since the last call, made comparable.
   std::string onlyNewLine() {
     std::vector<std::string> lines = readLines(path_);
@@ -67,10 +65,11 @@ class AuditLogTest : public ::testing::Test {
   TempDir dir_;
   std::string path_ = dir_.file("logs/audit.log");
   size_t seen_ = 0;
+  AuditLog log_;
 };
 
 TEST_F(AuditLogTest, LogStampsFillsCommandAndRedacts) {
-  Configure(true, "  " + path_ + "  ", " tarvo auth login ");
+  log_ = AuditLog(true, "  " + path_ + "  ", " tarvo auth login ");
   Entry entry;
   entry.Timestamp = "caller's";
   entry.Method = "POST";
@@ -79,7 +78,7 @@ TEST_F(AuditLogTest, LogStampsFillsCommandAndRedacts) {
   entry.RequestBody = parsed(R"({"email":"a@b.c","password":"hunter2"})");
   entry.Response = parsed(R"({"ok":true,"token":"t0k","refresh_token":"r3f"})");
   entry.Error = " sent Authorization: Bearer t0k ";
-  Log(entry);
+  log_.log(entry);
   EXPECT_EQ(onlyNewLine(), R"({"timestamp":"T","command":"tarvo auth login","method":"POST","endpoint":"login.php",)"
                            R"("success":false,"request_body":{"email":"a@b.c","password":"[redacted]"},)"
                            R"("response":{"ok":true,"refresh_token":"[redacted]","token":"[redacted]"},)"
@@ -89,17 +88,17 @@ TEST_F(AuditLogTest, LogStampsFillsCommandAndRedacts) {
   entry.Error = "   ";  // kept as it is, and written since it is not empty
   entry.RequestBody = nullptr;
   entry.Response = nullptr;
-  Log(entry);
+  log_.log(entry);
   EXPECT_EQ(onlyNewLine(), R"({"timestamp":"T","command":"tarvo other","method":"POST","endpoint":"login.php",)"
                            R"("success":false,"error":"   "})");
 }
 
-TEST_F(AuditLogTest, WritesNothingWhileDisabledOrBeforeConfigure) {
+TEST_F(AuditLogTest, WritesNothingWhileDisabledOrUnconfigured) {
   Entry entry;
   entry.Method = "GET";
-  Log(entry);
-  Configure(false, path_, "tarvo");
-  Log(entry);
+  log_.log(entry);
+  log_ = AuditLog(false, path_, "tarvo");
+  log_.log(entry);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("logs")));
 }
 
@@ -108,10 +107,10 @@ TEST_F(AuditLogTest, BlankPathSelectsHomeAndUnknownHomeLogsNothing) {
   std::string saved = old_home ? old_home : "";
   ::setenv("HOME", dir_.path().c_str(), 1);
   EXPECT_EQ(DefaultPath(), dir_.file(".tarvo/logs/audit.log"));
-  Configure(true, "   ", "tarvo");
+  log_ = AuditLog(true, "   ", "tarvo");
   Entry entry;
   entry.Method = "GET";
-  Log(entry);
+  log_.log(entry);
   EXPECT_EQ(readLines(dir_.file(".tarvo/logs/audit.log")).size(), 1u);
 
   ::setenv("HOME", "", 1);
@@ -127,10 +126,10 @@ TEST_F(AuditLogTest, BlankPathSelectsHomeAndUnknownHomeLogsNothing) {
 TEST_F(AuditLogTest, TheFirstEntryInsideTheConfigurationDirectoryMakesItPrivate) {
   const std::filesystem::path config_dir = config::ConfigDir();
   std::filesystem::remove_all(config_dir);
-  Configure(true, (config_dir / "logs" / "audit.log").string(), "tarvo");
+  log_ = AuditLog(true, (config_dir / "logs" / "audit.log").string(), "tarvo");
   Entry entry;
   entry.Method = "GET";
-  Log(entry);
+  log_.log(entry);
   EXPECT_EQ(readLines((config_dir / "logs" / "audit.log").string()).size(), 1u);
   auto mode = [](const std::filesystem::path& dir) { return std::filesystem::status(dir).permissions(); };
   EXPECT_EQ(mode(config_dir), std::filesystem::perms::owner_all);
@@ -166,7 +165,7 @@ TEST_F(AuditLogTest, LongValuesAreCutAtACharacterBoundaryAndSayHowMuchWasLeftOut
        std::string(4093, 'a') + "... (4 more bytes)"},
       {"four mebibytes", std::string(4 << 20, 'q'), std::string(4096, 'q') + "... (4190208 more bytes)"},
   };
-  Configure(true, path_, "tarvo search");
+  log_ = AuditLog(true, path_, "tarvo search");
   for (const Case& c : cases) {
     Entry entry;
     entry.Method = "GET";
@@ -174,7 +173,7 @@ TEST_F(AuditLogTest, LongValuesAreCutAtACharacterBoundaryAndSayHowMuchWasLeftOut
     entry.RequestBody = {{"q", c.value}};
     entry.Response = {{"ok", true}, {"results", {{{"echo", c.value}}}}};
     entry.Error = c.value;
-    Log(entry);
+    log_.log(entry);
     std::vector<std::string> lines = readLines(path_);
     ASSERT_EQ(lines.size(), ++seen_) << c.name;
     EXPECT_LT(lines.back().size(), 4 * 4096 + 1024) << c.name;
@@ -266,9 +265,9 @@ std::vector<PassCase> passCases() {
 }
 
 TEST_F(AuditLogTest, EachPassOutcomeWritesItsEntry) {
-  Configure(true, path_, "tarvo cart add");
+  log_ = AuditLog(true, path_, "tarvo cart add");
   for (const PassCase& c : passCases()) {
-    LogRequestPass(c.pass);
+    log_.logRequestPass(c.pass);
     std::vector<std::string> lines = readLines(path_);
     if (c.line.empty()) {
       EXPECT_EQ(lines.size(), seen_) << c.name;

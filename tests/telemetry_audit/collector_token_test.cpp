@@ -68,7 +68,6 @@ TEST(CollectorToken, GoesOnlyToACollectorOfTheShopsOrigin) {
       }
     }
   }
-  Configure(false, "", "", "", "", "");
 }
 
 }  // namespace

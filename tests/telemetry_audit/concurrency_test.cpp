@@ -108,15 +108,15 @@ TEST(LogFileConcurrency, ThreadsAndProcessesKeepLinesWholeAndRotateEachFileOnce)
   EXPECT_EQ(static_cast<int64_t>(readLines(path).size()), last_file);
 }
 
-TEST(AuditLogConcurrency, EntriesFromManyThreadsStayWholeWhileSettingsChange) {
+TEST(AuditLogConcurrency, EntriesFromManyThreadsStayWhole) {
   TempDir dir;
   std::string path = dir.file("logs/audit.log");
-  audit::Configure(true, path, "tarvo tui");
+  const audit::AuditLog log(true, path, "tarvo tui");
   constexpr int kThreads = 8;
   constexpr int kPerThread = 200;
   std::vector<std::thread> workers;
   for (int t = 0; t < kThreads; ++t)
-    workers.emplace_back([] {
+    workers.emplace_back([&log] {
       for (int i = 0; i < kPerThread; ++i) {
         RequestPass pass;
         pass.method = "POST";
@@ -126,12 +126,10 @@ TEST(AuditLogConcurrency, EntriesFromManyThreadsStayWholeWhileSettingsChange) {
         pass.request_body = {{"email", "a@b.c"}, {"password", "hunter2"}};
         pass.response_value = {{"ok", false}, {"error", "wrong password"}};
         pass.error = Error("API error: wrong password");
-        audit::LogRequestPass(pass);
+        log.logRequestPass(pass);
       }
     });
-  for (int i = 0; i < 100; ++i) audit::Configure(true, path, "tarvo tui");
   for (std::thread& worker : workers) worker.join();
-  audit::Configure(false, "", "");
 
   std::vector<std::string> lines = readLines(path);
   EXPECT_EQ(lines.size(), size_t{kThreads} * kPerThread);
@@ -148,29 +146,31 @@ TEST(TelemetryConcurrency, EventsFromManyThreadsShareTheRunAndStayWhole) {
   std::string path = dir.file("logs/telemetry.log");
   // No collector URL: the delivery thread runs but drops every event. A
   // first run, logged elsewhere, starts it as it ends.
-  telemetry::Configure(true, "", "t0k", "tarvo-dev", dir.file("logs/first.log"), "t0k");
-  telemetry::StartCommand("tarvo whoami", {});
-  telemetry::EndCommand();
-  telemetry::Configure(true, "", "t0k", "tarvo-dev", path, "t0k");
-  telemetry::StartCommand("tarvo tui", {});
+  auto settings = [](std::string local_path) {
+    return telemetry::Settings{
+        .enabled = true, .token = "t0k", .version = "tarvo-dev", .local_path = std::move(local_path), .subject = "t0k"};
+  };
+  telemetry::Recorder first(settings(dir.file("logs/first.log")));
+  first.startCommand("tarvo whoami", {});
+  first.endCommand();
+  telemetry::Recorder recorder(settings(path));
+  recorder.startCommand("tarvo tui", {});
   constexpr int kThreads = 8;
   constexpr int kPerThread = 100;
   std::vector<std::thread> workers;
   for (int t = 0; t < kThreads; ++t)
-    workers.emplace_back([] {
+    workers.emplace_back([&recorder] {
       for (int i = 0; i < kPerThread; ++i) {
         RequestPass pass;
         pass.method = "GET";
         pass.endpoint = "orders/" + std::to_string(i) + ".php";
         pass.status_code = 200;
-        telemetry::TrackAPIRequest(pass);
-        telemetry::MarkCommandError(Error("API error: x"));
+        recorder.trackApiRequest(pass);
+        recorder.markCommandError(Error("API error: x"));
       }
     });
-  for (int i = 0; i < 100; ++i) telemetry::Configure(true, "", "t0k", "tarvo-dev", path, "t0k");
   for (std::thread& worker : workers) worker.join();
-  telemetry::EndCommand();
-  telemetry::Configure(false, "", "", "", path, "");
+  recorder.endCommand();
 
   std::vector<std::string> lines = readLines(path);
   ASSERT_EQ(lines.size(), size_t{2} + 2 * kThreads * kPerThread);

@@ -28,10 +28,6 @@ std::string bodyOf(const Event& event) {
   return json::toJson(batch, json::Layout::Compact);
 }
 
-std::function<DeliveryTarget()> fixed(DeliveryTarget target) {
-  return [target] { return target; };
-}
-
 std::string header(const Received& r, const std::string& name) {
   auto it = r.headers.find(name);
   return it == r.headers.end() ? "(absent)" : it->second;
@@ -39,9 +35,10 @@ std::string header(const Received& r, const std::string& name) {
 
 TEST(Delivery, PostsEachEventAloneInQueueOrderWithJsonAndBearer) {
   Collector collector;
-  Delivery delivery(256, 2s, fixed({true, collector.url(), "t0k"}));
+  const DeliveryTarget target{true, collector.url(), "t0k"};
+  Delivery delivery(256, 2s);
   delivery.start();
-  for (int seq = 0; seq < 3; ++seq) ASSERT_TRUE(delivery.offer(numbered(seq)));
+  for (int seq = 0; seq < 3; ++seq) ASSERT_TRUE(delivery.offer(numbered(seq), target));
   std::vector<Received> got = collector.waitFor(3);
   ASSERT_EQ(got.size(), 3u);
   for (int seq = 0; seq < 3; ++seq) {
@@ -55,26 +52,26 @@ TEST(Delivery, PostsEachEventAloneInQueueOrderWithJsonAndBearer) {
 
 TEST(Delivery, SendsNoAuthorizationWithoutToken) {
   Collector collector;
-  Delivery delivery(256, 2s, fixed({true, collector.url(), ""}));
+  const DeliveryTarget target{true, collector.url(), ""};
+  Delivery delivery(256, 2s);
   delivery.start();
-  delivery.offer(numbered(0));
+  delivery.offer(numbered(0), target);
   std::vector<Received> got = collector.waitFor(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(header(got[0], "Authorization"), "(absent)");
 }
 
-TEST(Delivery, DropsEventsWhoseTargetIsOffOrUnusableAtSendingTime) {
+TEST(Delivery, DropsEventsWhoseTargetIsOffOrUnusable) {
   Collector collector;
-  auto calls = std::make_shared<std::atomic<int>>(0);
-  // Each event sees the next target in turn; only the last one is usable.
+  // Each event goes to its own target; only the last one is usable.
   const std::vector<DeliveryTarget> targets = {{false, collector.url(), ""},
                                                {true, "", ""},
                                                {true, "/api/v1/cli/telemetry.php", ""},
                                                {true, "file:///dev/null", ""},
                                                {true, collector.url("/last"), ""}};
-  Delivery delivery(256, 2s, [calls, targets] { return targets[std::min<size_t>((*calls)++, targets.size() - 1)]; });
+  Delivery delivery(256, 2s);
   delivery.start();
-  for (size_t seq = 0; seq < targets.size(); ++seq) delivery.offer(numbered(static_cast<int>(seq)));
+  for (size_t seq = 0; seq < targets.size(); ++seq) delivery.offer(numbered(static_cast<int>(seq)), targets[seq]);
   // Events go in order, so when the last one arrives the others are done.
   std::vector<Received> got = collector.waitFor(1);
   ASSERT_EQ(got.size(), 1u);
@@ -84,14 +81,15 @@ TEST(Delivery, DropsEventsWhoseTargetIsOffOrUnusableAtSendingTime) {
 
 TEST(Delivery, FullQueueDropsEventsAndNeverBlocksTheProducer) {
   Collector collector(Collector::Answer::Hang);
-  Delivery delivery(256, 10s, fixed({true, collector.url(), ""}));
+  const DeliveryTarget target{true, collector.url(), ""};
+  Delivery delivery(256, 10s);
   delivery.start();
-  ASSERT_TRUE(delivery.offer(numbered(0)));
+  ASSERT_TRUE(delivery.offer(numbered(0), target));
   ASSERT_EQ(collector.waitFor(1).size(), 1u);  // now in flight, held by the collector
 
   Clock::time_point before = Clock::now();
   int accepted = 0;
-  for (int seq = 1; seq <= 300; ++seq) accepted += delivery.offer(numbered(seq)) ? 1 : 0;
+  for (int seq = 1; seq <= 300; ++seq) accepted += delivery.offer(numbered(seq), target) ? 1 : 0;
   // Blocking would mean waiting out the collector's 10 s; the bound leaves
   // room for a loaded machine.
   EXPECT_LT(Clock::now() - before, 5s);
@@ -107,10 +105,11 @@ TEST(Delivery, FullQueueDropsEventsAndNeverBlocksTheProducer) {
 
 TEST(Delivery, GivesUpOnASilentCollectorAtTheTimeLimit) {
   Collector collector(Collector::Answer::Hang);
-  Delivery delivery(256, 300ms, fixed({true, collector.url(), ""}));
+  const DeliveryTarget target{true, collector.url(), ""};
+  Delivery delivery(256, 300ms);
   delivery.start();
-  delivery.offer(numbered(0));
-  delivery.offer(numbered(1));
+  delivery.offer(numbered(0), target);
+  delivery.offer(numbered(1), target);
   std::vector<Received> got = collector.waitFor(2, 5s);
   ASSERT_EQ(got.size(), 2u);
   // The 300 ms limit starts before the first request reaches the collector;
@@ -122,9 +121,10 @@ TEST(Delivery, GivesUpOnASilentCollectorAtTheTimeLimit) {
 
 TEST(Delivery, ErrorStatusIsNeitherRetriedNorStopsDelivery) {
   Collector collector(Collector::Answer::ServerError);
-  Delivery delivery(256, 2s, fixed({true, collector.url(), ""}));
+  const DeliveryTarget target{true, collector.url(), ""};
+  Delivery delivery(256, 2s);
   delivery.start();
-  for (int seq = 0; seq < 3; ++seq) delivery.offer(numbered(seq));
+  for (int seq = 0; seq < 3; ++seq) delivery.offer(numbered(seq), target);
   ASSERT_EQ(collector.waitFor(3).size(), 3u);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(collector.received().size(), 3u);
@@ -132,16 +132,17 @@ TEST(Delivery, ErrorStatusIsNeitherRetriedNorStopsDelivery) {
 
 TEST(Delivery, StopEndsARequestInFlightAndRefusesNewEvents) {
   Collector collector(Collector::Answer::Hang);
-  Delivery delivery(256, 30s, fixed({true, collector.url(), ""}));
+  const DeliveryTarget target{true, collector.url(), ""};
+  Delivery delivery(256, 30s);
   delivery.start();
-  delivery.offer(numbered(0));
+  delivery.offer(numbered(0), target);
   ASSERT_EQ(collector.waitFor(1).size(), 1u);
   Clock::time_point before = Clock::now();
   EXPECT_TRUE(delivery.stop());
   // libcurl looks at the abort flag about five times a second; waiting out
   // the 30 s limit is the fault, a loaded machine's delay is not.
   EXPECT_LT(Clock::now() - before, 5s);
-  EXPECT_FALSE(delivery.offer(numbered(1)));
+  EXPECT_FALSE(delivery.offer(numbered(1), target));
 }
 
 }  // namespace

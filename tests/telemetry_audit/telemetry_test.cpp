@@ -64,11 +64,15 @@ TEST(Event, JsonFormKeepsFieldOrderSortsDataAndOmitsEmptyMembers) {
 
 class TelemetryTest : public ::testing::Test {
  protected:
-  void TearDown() override { Configure(false, "", "", "", path_, ""); }
-
-  void configure(std::string_view url = "", std::string_view subject = kToken) {
-    Configure(true, url, kToken, " tarvo-dev ", "  " + path_ + "  ", subject);
+  void configure(std::string_view url = "", std::string_view subject = kToken, bool enabled = true) {
+    recorder_ = std::make_unique<Recorder>(Settings{.enabled = enabled,
+                                                    .collector_url = std::string(url),
+                                                    .token = std::string(kToken),
+                                                    .version = " tarvo-dev ",
+                                                    .local_path = "  " + path_ + "  ",
+                                                    .subject = std::string(subject)});
   }
+  Recorder& recorder() { return *recorder_; }
 
   // The event lines, made comparable.
   std::vector<std::string> stableLines() {
@@ -96,13 +100,14 @@ class TelemetryTest : public ::testing::Test {
 
   TempDir dir_;
   std::string path_ = dir_.file("logs/telemetry.log");
+  std::unique_ptr<Recorder> recorder_;
 };
 
 TEST_F(TelemetryTest, SuccessfulRunRecordsStartRequestAndSuccess) {
   configure();
-  StartCommand("tarvo product", {"TM279"});
-  TrackAPIRequest(pass("get", "product.php?id=TM279", 200, std::nullopt));
-  EndCommand();
+  recorder().startCommand("tarvo product", {"TM279"});
+  recorder().trackApiRequest(pass("get", "product.php?id=TM279", 200, std::nullopt));
+  recorder().endCommand();
   std::string interactive = isTTY() ? "true" : "false";
   EXPECT_EQ(
       stableLines(),
@@ -127,10 +132,10 @@ TEST_F(TelemetryTest, SuccessfulRunRecordsStartRequestAndSuccess) {
 
 TEST_F(TelemetryTest, FailedRunIsMarkedAndEndsWithCommandError) {
   configure();
-  StartCommand("tarvo cart add", {"TM279", "2"});
-  TrackAPIRequest(pass("POST", "/cart/add.php", 200, "API error: stok habis"));
-  MarkCommandError(Error("API error: stok habis"));
-  EndCommand();
+  recorder().startCommand("tarvo cart add", {"TM279", "2"});
+  recorder().trackApiRequest(pass("POST", "/cart/add.php", 200, "API error: stok habis"));
+  recorder().markCommandError(Error("API error: stok habis"));
+  recorder().endCommand();
   std::vector<std::string> lines = stableLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], head("api_request") + R"({"action":"add_to_cart","channel":"cli","command":"tarvo cart add",)"
@@ -142,12 +147,12 @@ TEST_F(TelemetryTest, FailedRunIsMarkedAndEndsWithCommandError) {
 
 TEST_F(TelemetryTest, EventsOutsideARunCarryNoRunAndTheUiAndAgentToolsReportTheirChannel) {
   configure();
-  TrackAPIRequest(pass("GET", "orders/12345/items", 401, std::nullopt));  // a refreshed pass
-  TrackAPIRequest(pass("GET", "cart.php", 0, "context deadline exceeded (Client.Timeout exceeded)"));
-  MarkCommandError(Error("dry-run: POST cart/add.php"));
-  EndCommand();  // no run open: nothing
-  StartCommand("tarvo tui", {});
-  TrackAPIRequest(pass("GET", "compare.php?ids=a,b", 200, std::nullopt));
+  recorder().trackApiRequest(pass("GET", "orders/12345/items", 401, std::nullopt));  // a refreshed pass
+  recorder().trackApiRequest(pass("GET", "cart.php", 0, "context deadline exceeded (Client.Timeout exceeded)"));
+  recorder().markCommandError(Error("dry-run: POST cart/add.php"));
+  recorder().endCommand();  // no run open: nothing
+  recorder().startCommand("tarvo tui", {});
+  recorder().trackApiRequest(pass("GET", "compare.php?ids=a,b", 200, std::nullopt));
   EXPECT_EQ(stableLines(),
             (std::vector<std::string>{
                 head("api_request", false) + R"({"channel":"cli","command":"","duration_ms":D,"method":"GET",)"
@@ -159,11 +164,11 @@ TEST_F(TelemetryTest, EventsOutsideARunCarryNoRunAndTheUiAndAgentToolsReportThei
                     (isTTY() ? "true" : "false") + "}}",
                 head("api_request") + R"({"action":"compare","channel":"tui","command":"tarvo tui","duration_ms":D,)"
                                       R"("method":"GET","route":"compare.php","status_code":200}})"}));
-  EndCommand();
+  recorder().endCommand();
   // A run started for an agent's tool call says so, whatever its command.
-  StartCommand("tarvo search", {"drill"}, "mcp");
-  TrackAPIRequest(pass("GET", "search.php?q=drill", 200, std::nullopt));
-  EndCommand();
+  recorder().startCommand("tarvo search", {"drill"}, "mcp");
+  recorder().trackApiRequest(pass("GET", "search.php?q=drill", 200, std::nullopt));
+  recorder().endCommand();
   std::vector<std::string> lines = stableLines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[7], head("api_request") + R"({"channel":"mcp","command":"tarvo search","duration_ms":D,)"
@@ -172,8 +177,8 @@ TEST_F(TelemetryTest, EventsOutsideARunCarryNoRunAndTheUiAndAgentToolsReportThei
 
 TEST_F(TelemetryTest, SignedOutEventsHaveNoSubjectHash) {
   configure("", "   ");
-  StartCommand("tarvo search", {"drill"});
-  EndCommand();
+  recorder().startCommand("tarvo search", {"drill"});
+  recorder().endCommand();
   std::vector<std::string> lines = readLines(path_);
   ASSERT_EQ(lines.size(), 2u);
   for (const std::string& line : lines) EXPECT_EQ(line.find("subject_hash"), std::string::npos) << line;
@@ -181,11 +186,11 @@ TEST_F(TelemetryTest, SignedOutEventsHaveNoSubjectHash) {
 
 TEST_F(TelemetryTest, DisabledBuildsWritesAndSendsNothing) {
   test_support::Collector collector;
-  Configure(false, collector.url(), kToken, "tarvo-dev", path_, kToken);
-  StartCommand("tarvo product", {"TM279"});
-  TrackAPIRequest(pass("GET", "product.php?id=TM279", 200, std::nullopt));
-  MarkCommandError(Error("API error: x"));
-  EndCommand();
+  configure(collector.url(), kToken, false);
+  recorder().startCommand("tarvo product", {"TM279"});
+  recorder().trackApiRequest(pass("GET", "product.php?id=TM279", 200, std::nullopt));
+  recorder().markCommandError(Error("API error: x"));
+  recorder().endCommand();
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("logs")));
   EXPECT_TRUE(collector.received().empty());
@@ -194,8 +199,8 @@ TEST_F(TelemetryTest, DisabledBuildsWritesAndSendsNothing) {
 TEST_F(TelemetryTest, PostsEveryEventAsWrittenLocallyWithTheBearerToken) {
   test_support::Collector collector;
   configure(collector.url());
-  StartCommand("tarvo whoami", {});
-  EndCommand();
+  recorder().startCommand("tarvo whoami", {});
+  recorder().endCommand();
   std::vector<test_support::Received> got = collector.waitFor(2);
   std::vector<std::string> lines = readLines(path_);
   ASSERT_EQ(got.size(), 2u);
@@ -216,7 +221,7 @@ TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
   test_support::Collector collector;
   test_support::Collector slow_shop(test_support::Collector::Answer::Hang);
   configure(collector.url());
-  StartCommand("tarvo search", {"drill"});
+  recorder().startCommand("tarvo search", {"drill"});
   EXPECT_FALSE(std::filesystem::exists(path_)) << "held until the command first waits";
   std::thread request([&] {
     // As the run's client factory builds every request of a command.
@@ -224,7 +229,7 @@ TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
                        .url = slow_shop.url("/cart/add.php"),
                        .body = "{}",
                        .time_limit = 10s,
-                       .on_request_out = RequestIsOut};
+                       .on_request_out = [this] { recorder().requestIsOut(); }};
     http::Response response;
     EXPECT_FALSE(http::send(post, response));
   });
@@ -234,7 +239,7 @@ TEST_F(TelemetryTest, FirstEventIsPostedWhileTheFirstRequestIsInFlight) {
   std::vector<std::string> written = readLines(path_);
   slow_shop.release();
   request.join();
-  EndCommand();
+  recorder().endCommand();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_NE(got[0].body.find("\"command_start\""), std::string::npos) << got[0].body;
   ASSERT_EQ(written.size(), 1u);
@@ -262,16 +267,17 @@ TEST_F(TelemetryTest, HeldEventsAreWrittenBeforeAPromptWaits) {
     std::vector<std::string> written;
   };
   configure();
-  StartCommand("tarvo login", {});
+  recorder().startCommand("tarvo login", {});
   Answer answer(path_);
   std::istream in(&answer);
   ui::Printer printer(stdout, stderr, ui::Style{});
   ui::Input input(in, -1);
   cmd::Context context(printer, input, [] { return config::Loaded{}; });
+  context.account(audit::AuditLog(), std::move(recorder_));
   EXPECT_EQ(context.readLine(), "secret");
   ASSERT_EQ(answer.written.size(), 1u);
   EXPECT_NE(answer.written[0].find("\"command_start\""), std::string::npos) << answer.written[0];
-  EndCommand();
+  context.telemetry().endCommand();
   EXPECT_EQ(readLines(path_).size(), 2u);
 }
 

@@ -89,10 +89,12 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
   auto spec = [alias](const std::string& sub, cli::CommandSpec&& own) -> cli::CommandSpec&& {
     return mirrored(alias, "account address" + sub, std::move(own));
   };
-  auto& group = parent.addCommand(spec("", {.use = "address", .short_help = "Manage shipping addresses"}));
+  auto& group = parent.addCommand(
+      spec("", {.use = "address", .short_help = "Manage shipping addresses", .wait_label = "Updating your addresses"}));
   group.addCommand(spec(" list", {.use = "list",
                                   .short_help = "List shipping addresses",
-                                  .example = examplesAt(group.path(), "list\nlist --json")}),
+                                  .example = examplesAt(group.path(), "list\nlist --json"),
+                                  .wait_label = "Loading your addresses"}),
                    boundTo(context, runAddressList));
   for (const AddressWrite& write : kAddressWrites) {
     auto [command, options] = group.addCommand<AddressOptions>(

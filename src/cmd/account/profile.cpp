@@ -135,7 +135,8 @@ Status runAccountBalance(const cli::Args&, Context& context) {
 void addProfileCommands(cli::Command& accountCmd, Context& context) {
   accountCmd.addCommand({.use = "show",
                          .short_help = "Show account profile",
-                         .example = "  tarvo account show\n  tarvo account show --json"},
+                         .example = "  tarvo account show\n  tarvo account show --json",
+                         .wait_label = "Loading your profile"},
                         boundTo(context, runAccountShow));
   auto [accountUpdateCmd, profile] = accountCmd.addCommand<api::ProfileChange>(
       {.use = "update",
@@ -143,7 +144,8 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
        .example = "  tarvo account update --phone 081234567890\n  tarvo "
                   "account update --city Bandung --postal-code 40115 --dry-run",
        .dry_run_message = "Profile update simulated. No changes were made.",
-       .effect = cli::Effect::Settles},
+       .effect = cli::Effect::Settles,
+       .wait_label = "Updating your profile"},
       boundTo(context, runAccountUpdate));
   for (const ProfileField& field : kProfileFields)
     accountUpdateCmd.stringFlag(profile.*field.member, field.flag, 0, field.help);
@@ -154,7 +156,8 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
                   "--email new@example.test",
        .dry_run_message = "Credentials update simulated. No changes were made.",
        // Passwords stay between the customer and a terminal, never an agent.
-       .agent_tool = false},
+       .agent_tool = false,
+       .wait_label = "Updating your sign-in details"},
       boundTo(context, runAccountCredentials));
   accountCredentialsCmd.textFlags({{&credentials.change.current_password, "current", "current password (required)"},
                                    {&credentials.change.new_password, "new", "new password (alphanumeric)"},
@@ -189,25 +192,32 @@ void addAccountCommands(cli::Command& root, Context& context) {
   addAddressCommands(accountCmd, false, context);
   accountCmd.addCommand({.use = "evouchers",
                          .short_help = "View your e-vouchers",
-                         .example = "  tarvo account evouchers\n  tarvo account evouchers --json"},
+                         .example = "  tarvo account evouchers\n  tarvo account evouchers --json",
+                         .wait_label = "Loading your e-vouchers"},
                         boundTo(context, runAccountEvouchers));
   accountCmd.addCommand({.use = "balance",
                          .short_help = "View your account balance (Lumendra saldo)",
-                         .example = "  tarvo account balance\n  tarvo account balance --json"},
+                         .example = "  tarvo account balance\n  tarvo account balance --json",
+                         .wait_label = "Loading your balance"},
                         boundTo(context, runAccountBalance));
   addWishlistCommands(accountCmd, false, context);
 
   root.addCommand({.use = "profile",
                    .long_help = "Alias command that forwards to 'tarvo account show'.",
                    .example = "  tarvo profile\n  tarvo profile --json",
-                   .alias_of = "account show"},
+                   .alias_of = "account show",
+                   .wait_label = "Loading your profile"},
                   boundTo(context, runAccountShow));
-  root.addCommand(
-      {.use = "balance", .example = "  tarvo balance\n  tarvo balance --json", .alias_of = "account balance"},
-      boundTo(context, runAccountBalance));
-  root.addCommand(
-      {.use = "evouchers", .example = "  tarvo evouchers\n  tarvo evouchers --json", .alias_of = "account evouchers"},
-      boundTo(context, runAccountEvouchers));
+  root.addCommand({.use = "balance",
+                   .example = "  tarvo balance\n  tarvo balance --json",
+                   .alias_of = "account balance",
+                   .wait_label = "Loading your balance"},
+                  boundTo(context, runAccountBalance));
+  root.addCommand({.use = "evouchers",
+                   .example = "  tarvo evouchers\n  tarvo evouchers --json",
+                   .alias_of = "account evouchers",
+                   .wait_label = "Loading your e-vouchers"},
+                  boundTo(context, runAccountEvouchers));
   addAddressCommands(root, true, context);
   addWishlistCommands(root, true, context);
 }

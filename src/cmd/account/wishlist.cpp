@@ -85,11 +85,13 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
   auto spec = [alias](const std::string& sub, cli::CommandSpec&& own) -> cli::CommandSpec&& {
     return mirrored(alias, "account wishlist" + sub, std::move(own));
   };
-  auto& group = parent.addCommand(spec("", {.use = "wishlist", .short_help = "Manage your wishlist"}));
+  auto& group = parent.addCommand(
+      spec("", {.use = "wishlist", .short_help = "Manage your wishlist", .wait_label = "Updating your wishlist"}));
   auto [list, options] = group.addCommand<WishlistListOptions>(
       spec(" list", {.use = "list",
                      .short_help = "List wishlist products",
-                     .example = examplesAt(group.path(), "list\nlist --page 2 --limit 10")}),
+                     .example = examplesAt(group.path(), "list\nlist --page 2 --limit 10"),
+                     .wait_label = "Loading your wishlist"}),
       boundTo(context, runWishlistList));
   list.intFlag(options.page, "page", 0, "page number");
   list.intFlag(options.limit, "limit", 0, "items per page");
