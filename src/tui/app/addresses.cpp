@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tui/app/model.h"
+#include "tui/app/checkout.h"
 #include "tui/app/texts.h"
 
 namespace tarvo::tui::app {
@@ -24,46 +24,48 @@ std::string AddressItem::Description() const {
 
 AddressesScreen::AddressesScreen(ColorMode mode) : list("Shipping Addresses", mode) {}
 
-MaybeCommand AddressesScreen::handleKey(Model& app, const KeyMsg& key) {
+MaybeCommand AddressesScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (question.pending()) return question.answer(app, key);
   const AddressItem* selected = list.selectedItem();
   const std::string& name = key.name;
   if (name == "enter") {
     if (!selected || !picking()) return std::nullopt;
-    return app.checkout_screen.useDestination(app, selected->address.city);
+    return app.send<CheckoutScreen>([city = selected->address.city](CheckoutScreen& checkout, ScreenContext& context) {
+      return checkout.useDestination(context, city);
+    });
   }
   if (name == "s") {
     if (!selected) return std::nullopt;
-    return app.start(listChange(
-        app, kAddressChange,
-        [id = selected->address.id](const service::Shop& shop) { return shop.SetDefaultAddress(id); },
+    return app.start(listChange<AddressesScreen>(
+        app, kAddressChange.slot,
+        [id = selected->address.id](const service::Shop& shop) { return shop.setDefaultAddress(id); },
         "Default address updated.", "Default address update simulated. No changes were made.", loadAddresses));
   }
   if (name == "d") {
     if (selected)
       question.ask("Delete the address " + selected->address.label + "?",
-                   listChange(
-                       app, kAddressChange,
-                       [id = selected->address.id](const service::Shop& shop) { return shop.DeleteAddress(id); },
+                   listChange<AddressesScreen>(
+                       app, kAddressChange.slot,
+                       [id = selected->address.id](const service::Shop& shop) { return shop.deleteAddress(id); },
                        "Address deleted.", "Address deletion simulated. No changes were made.", loadAddresses));
     return std::nullopt;
   }
   if (name == "ctrl+r") return app.start(loadAddresses(app));
   if (name == "esc" || name == "backspace") {
-    app.screen = back_to;
+    app.switchTo(back_to);
     return std::nullopt;
   }
   return fromWidget<Message>(list.update(key));
 }
 
-std::string AddressesScreen::body(const Model& app) const {
+std::string AddressesScreen::body(const ScreenContext& app) const {
   std::string top = "Addresses: " + std::to_string(list.items().size());
   if (picking()) top = "Pick the destination of the checkout: enter takes the address's city.";
   if (question.pending()) top = shop(question.text());
-  return panel(app.theme, top, app.width) + "\n\n" + list.view(app.loads.whenEmpty(kAddresses));
+  return panel(app.theme, top, app.width) + "\n\n" + list.view(app.whenEmpty(kAddresses));
 }
 
-std::string AddressesScreen::help(const Model&) const {
+std::string AddressesScreen::help(const ScreenContext&) const {
   if (question.pending()) return Question::kHelp;
   std::string keys = "s set default | d delete | ctrl+r reload | esc back | q quit";
   return picking() ? "enter use for checkout | " + keys : keys;
@@ -71,7 +73,8 @@ std::string AddressesScreen::help(const Model&) const {
 
 void AddressesScreen::resize(int columns, int rows) { list.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8)); }
 
-MaybeCommand AddressesScreen::show(Model& app, const api::addressListResponse& answer, Arrival arrival, Screen from) {
+MaybeCommand AddressesScreen::show(ScreenContext& app, const api::addressListResponse& answer, Arrival arrival,
+                                   Screen from) {
   std::vector<AddressItem> items;
   for (const api::Address& address : listOf(answer.addresses)) items.push_back({address});
   list.setItems(std::move(items));
@@ -82,11 +85,12 @@ MaybeCommand AddressesScreen::show(Model& app, const api::addressListResponse& a
   return std::nullopt;
 }
 
-Load loadAddresses(const Model& app, Arrival arrival) {
-  return fetch(
-      kAddresses, app.svc, [](const service::Shop& shop) { return shop.ListAddresses(); },
-      [arrival, from = app.screen](Model& model, const api::addressListResponse& answer) {
-        return model.addresses_screen.show(model, answer, arrival, from);
+Load loadAddresses(const ScreenContext& app, Arrival arrival) {
+  return fetch<AddressesScreen>(
+      app, kAddresses.slot, [](const service::Shop& shop) { return shop.listAddresses(); },
+      [arrival, from = app.current()](AddressesScreen& addresses, ScreenContext& context,
+                                      const api::addressListResponse& answer) {
+        return addresses.show(context, answer, arrival, from);
       });
 }
 

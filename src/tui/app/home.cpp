@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "common/strings.h"
-#include "tui/app/model.h"
+#include "tui/app/cart.h"
+#include "tui/app/compare.h"
+#include "tui/app/jumps.h"
+#include "tui/app/product.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -52,7 +55,7 @@ void HomeScreen::moveFocus(const KeyMsg& key) {
   updateFocus();
 }
 
-MaybeCommand HomeScreen::handleInputKey(Model& app, const KeyMsg& key) {
+MaybeCommand HomeScreen::handleInputKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "up" || key.name == "down") {
     focusIndex = 2;
     updateFocus();
@@ -62,12 +65,12 @@ MaybeCommand HomeScreen::handleInputKey(Model& app, const KeyMsg& key) {
     moveFocus(key);
     return std::nullopt;
   }
-  if (key.name == "enter") return app.start(loadHome(app));
+  if (key.name == "enter") return app.start(load(app));
   TextInput& input = focusIndex == 0 ? queryInput : categoryInput;
   return fromWidget<Message>(input.update(key));
 }
 
-MaybeCommand HomeScreen::handleKey(Model& app, const KeyMsg& key) {
+MaybeCommand HomeScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (homeInputFocused()) return handleInputKey(app, key);
   const ProductItem* selected = results.selectedItem();
   const std::string& name = key.name;
@@ -78,12 +81,12 @@ MaybeCommand HomeScreen::handleKey(Model& app, const KeyMsg& key) {
   if (name == "n") {
     if (page >= kLastPage) return std::nullopt;
     ++page;
-    return app.start(loadHome(app));
+    return app.start(load(app));
   }
   if (name == "p") {
     if (page <= 1) return std::nullopt;
     --page;
-    return app.start(loadHome(app));
+    return app.start(load(app));
   }
   if (name == "tab" || name == "shift+tab") {
     moveFocus(key);
@@ -91,38 +94,38 @@ MaybeCommand HomeScreen::handleKey(Model& app, const KeyMsg& key) {
   }
   if (name == "enter") return selected ? app.start(loadProduct(app, selected->id)) : std::nullopt;
   if (isBack(key)) {
-    app.screen = Screen::landing;
+    app.switchTo(Screen::landing);
     return std::nullopt;
   }
   if (name == "ctrl+a") return selected ? app.start(addToCart(app, selected->id)) : std::nullopt;
   if (name == "ctrl+x") {
-    if (selected) app.compare_screen.toggle(app, selected->id);
+    if (selected) toggleCompare(app, selected->id);
     return std::nullopt;
   }
-  if (name == "ctrl+p") return app.compare_screen.open(app);
+  if (name == "ctrl+p") return openCompare(app);
   if (auto jump = jumpLoad(app, name)) return app.start(std::move(*jump));
-  if (name == "ctrl+r") return app.start(loadHome(app));
+  if (name == "ctrl+r") return app.start(load(app));
   return fromWidget<Message>(results.update(key));
 }
 
-std::string HomeScreen::modeLine() const {
+std::optional<std::string> HomeScreen::statusLine() const {
   const char* mode = blank(queryInput.value()) ? "browse" : "search";
   return std::string("mode=") + mode + " | sort=" + sortOptions[static_cast<size_t>(sortIndex)] +
          " | page=" + std::to_string(page);
 }
 
-std::string HomeScreen::body(const Model& app) const {
+std::string HomeScreen::body(const ScreenContext& app) const {
   const Style& active = app.theme.activeLabelStyle;
   std::string lines = joinLines(
       {labelled(active, focusIndex == 0, "Query", queryInput.view()),
        labelled(active, focusIndex == 1, "Category", categoryInput.view()),
        "Sort: " + std::string(sortOptions[static_cast<size_t>(sortIndex)]) + " | Page: " + std::to_string(page) +
-           " | Compare: " + std::to_string(app.compare_screen.compareIDs.size()) + "/4",
+           " | Compare: " + std::to_string(app.shared.compare_ids.size()) + "/4",
        labelled(active, focusIndex == 2, "Results", "enter on inputs to load, enter on list to open detail")});
-  return panel(app.theme, lines, app.width) + "\n\n" + results.view(app.loads.whenEmpty(kResults));
+  return panel(app.theme, lines, app.width) + "\n\n" + results.view(app.whenEmpty(kResults));
 }
 
-std::string HomeScreen::help(const Model&) const {
+std::string HomeScreen::help(const ScreenContext&) const {
   return std::string(
              "tab switch focus | enter load/open | [ ] sort | n/p page | ctrl+a add cart | ctrl+x compare toggle | "
              "ctrl+p compare view | ") +
@@ -131,7 +134,8 @@ std::string HomeScreen::help(const Model&) const {
 
 void HomeScreen::resize(int columns, int rows) { results.setSize(std::max(columns - 4, 0), std::max(rows - 11, 8)); }
 
-MaybeCommand HomeScreen::show(Model& app, HomeMode mode, int64_t shown_page, std::vector<ProductItem> products) {
+MaybeCommand HomeScreen::show(ScreenContext& app, HomeMode mode, int64_t shown_page,
+                              std::vector<ProductItem> products) {
   homeMode = mode;
   page = std::clamp<int64_t>(shown_page, 0, kLastPage);
   results.setItems(std::move(products));
@@ -139,28 +143,39 @@ MaybeCommand HomeScreen::show(Model& app, HomeMode mode, int64_t shown_page, std
   return std::nullopt;
 }
 
+MaybeCommand HomeScreen::open(ScreenContext& app, const std::optional<std::string>& category) {
+  if (category) {
+    queryInput.setValue("");
+    categoryInput.setValue(strings::toUpper(*category));
+    page = 1;
+    focusIndex = 2;
+    updateFocus();
+  }
+  app.switchTo(Screen::home);
+  return app.start(load(app));
+}
+
 // A non-empty query searches (the shop's page size, no category or sort);
 // otherwise the category is browsed in the chosen order.
-Load loadHome(const Model& app) {
-  const HomeScreen& home = app.home_screen;
-  std::string query = strings::trimSpace(home.queryInput.value());
+Load HomeScreen::load(const ScreenContext& app) const {
+  std::string query = strings::trimSpace(queryInput.value());
   if (!query.empty()) {
-    return fetch(
-        kResults, app.svc,
-        [query, page = home.page](const service::Shop& shop) { return shop.SearchProducts(query, page); },
-        [](Model& model, const api::searchResponse& found) {
-          return model.home_screen.show(model, HomeMode::search, found.page, itemsOf(found.results));
+    return fetch<HomeScreen>(
+        app, kResults.slot,
+        [query, page = page](const service::Shop& shop) { return shop.searchProducts(query, page); },
+        [](HomeScreen& home, ScreenContext& context, const api::searchResponse& found) {
+          return home.show(context, HomeMode::search, found.page, itemsOf(found.results));
         });
   }
-  std::string category = strings::trimSpace(strings::toUpper(home.categoryInput.value()));
-  std::string sort = sortOptions[static_cast<size_t>(home.sortIndex)];
-  return fetch(
-      kResults, app.svc,
-      [category, sort, page = home.page, per_page = home.browsePerPage](const service::Shop& shop) {
-        return shop.BrowseProducts(page, per_page, sort, category);
+  std::string category = strings::trimSpace(strings::toUpper(categoryInput.value()));
+  std::string sort = sortOptions[static_cast<size_t>(sortIndex)];
+  return fetch<HomeScreen>(
+      app, kResults.slot,
+      [category, sort, page = page, per_page = browsePerPage](const service::Shop& shop) {
+        return shop.browseProducts(page, per_page, sort, category);
       },
-      [](Model& model, const api::browseResponse& browsed) {
-        return model.home_screen.show(model, HomeMode::browse, browsed.page, itemsOf(browsed.results));
+      [](HomeScreen& home, ScreenContext& context, const api::browseResponse& browsed) {
+        return home.show(context, HomeMode::browse, browsed.page, itemsOf(browsed.results));
       });
 }
 

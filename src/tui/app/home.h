@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,20 +41,31 @@ class HomeScreen final : public ScreenUnit {
  public:
   explicit HomeScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
   bool typingIntoInput() const override { return homeInputFocused(); }
-
   // "mode=... | sort=... | page=...": the mode follows the query as typed.
-  std::string modeLine() const;
+  std::optional<std::string> statusLine() const override;
+
+  // Shows the catalogue and loads it as it stands; with a category, that
+  // category is browsed from its first page, the results focused.
+  MaybeCommand open(ScreenContext& app, const std::optional<std::string>& category = std::nullopt);
+
+  static constexpr Screen kScreen = Screen::home;
+
+ private:
   bool homeInputFocused() const { return focusIndex == 0 || focusIndex == 1; }
   // Gives the focus to the widget `focusIndex` names.
   void updateFocus();
-
+  MaybeCommand handleInputKey(ScreenContext& app, const KeyMsg& key);
+  void moveFocus(const KeyMsg& key);
   // A search or browse answer: its products, and the page it says it is.
-  MaybeCommand show(Model& app, HomeMode mode, int64_t shown_page, std::vector<ProductItem> products);
+  MaybeCommand show(ScreenContext& app, HomeMode mode, int64_t shown_page, std::vector<ProductItem> products);
+  // A search with the query as typed, or a browse of the category: the
+  // page and sort of the moment.
+  Load load(const ScreenContext& app) const;
 
   TextInput queryInput;
   TextInput categoryInput;
@@ -63,14 +75,6 @@ class HomeScreen final : public ScreenUnit {
   int64_t browsePerPage = 10;
   HomeMode homeMode = HomeMode::browse;
   int64_t focusIndex = 0;  // 0 query, 1 category, 2 results
-
- private:
-  MaybeCommand handleInputKey(Model& app, const KeyMsg& key);
-  void moveFocus(const KeyMsg& key);
 };
-
-// A search with the query as typed, or a browse of the category: the page
-// and sort of the moment.
-Load loadHome(const Model& app);
 
 }  // namespace tarvo::tui::app

@@ -4,7 +4,8 @@
 #include <charconv>
 
 #include "common/strings.h"
-#include "tui/app/model.h"
+#include "tui/app/order_detail.h"
+#include "tui/app/orders.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -48,19 +49,21 @@ struct ConfirmedOrder {
   api::ordersResponse orders;
 };
 
-Load reloadConfirmedOrder(const Model& app, const std::string& invoice) {
-  return fetch(
-      Target{Screen::payment, 1}, app.svc,
+Load reloadConfirmedOrder(const ScreenContext& app, const std::string& invoice) {
+  return fetch<OrderDetailScreen>(
+      app, 1,
       [invoice](const service::Shop& shop) -> Result<ConfirmedOrder> {
-        auto order = shop.GetOrder(invoice);
+        auto order = shop.getOrder(invoice);
         if (!order) return order.error();
-        auto orders = shop.ListOrders("");
+        auto orders = shop.listOrders("");
         if (!orders) return orders.error();
         return ConfirmedOrder{std::move(*order), std::move(*orders)};
       },
-      [](Model& model, const ConfirmedOrder& confirmed) {
-        model.orders_screen.show(model, confirmed.orders, Arrival::refresh);
-        return model.order_detail_screen.show(model, confirmed.order, Arrival::refresh);
+      [](OrderDetailScreen& detail, ScreenContext& context, const ConfirmedOrder& confirmed) {
+        context.send<OrdersScreen>([&confirmed](OrdersScreen& orders, ScreenContext& shown) {
+          return orders.show(shown, confirmed.orders, Arrival::refresh);
+        });
+        return detail.show(context, confirmed.order, Arrival::refresh);
       });
 }
 
@@ -79,7 +82,7 @@ void PaymentScreen::focusOn(size_t index) {
   inputs[focus].focus();
 }
 
-void PaymentScreen::open(Model& app, const api::OrderDetail& order) {
+MaybeCommand PaymentScreen::open(ScreenContext& app, const api::OrderDetail& order) {
   invoice = order.noinv;
   grand_total = order.grand_total;
   for (TextInput& input : inputs) input.setValue("");
@@ -87,6 +90,7 @@ void PaymentScreen::open(Model& app, const api::OrderDetail& order) {
   question = Question{};
   focusOn(0);
   app.moveTo(Screen::payment);
+  return std::nullopt;
 }
 
 Result<api::PaymentConfirmation> PaymentScreen::confirmation() const {
@@ -99,7 +103,7 @@ Result<api::PaymentConfirmation> PaymentScreen::confirmation() const {
   return confirmation;
 }
 
-MaybeCommand PaymentScreen::askToSend(Model& app) {
+MaybeCommand PaymentScreen::askToSend(ScreenContext& app) {
   auto filled = confirmation();
   if (!filled) {
     app.setError(filled.error());
@@ -107,21 +111,22 @@ MaybeCommand PaymentScreen::askToSend(Model& app) {
     return std::nullopt;
   }
   question.ask("Send this payment confirmation for " + invoice + "?",
-               fetch(
-                   kConfirmation, app.svc,
-                   [confirmation = *filled](const service::Shop& shop) { return shop.ConfirmPayment(confirmation); },
-                   [invoice = invoice](Model& model, const api::paymentConfirmResponse& answer) {
-                     return model.payment_screen.show(model, answer, invoice);
+               fetch<PaymentScreen>(
+                   app, kConfirmation.slot,
+                   [confirmation = *filled](const service::Shop& shop) { return shop.confirmPayment(confirmation); },
+                   [invoice = invoice](PaymentScreen& payment, ScreenContext& context,
+                                       const api::paymentConfirmResponse& answer) {
+                     return payment.show(context, answer, invoice);
                    },
                    kPaymentSimulated));
   return std::nullopt;
 }
 
-MaybeCommand PaymentScreen::handleKey(Model& app, const KeyMsg& key) {
+MaybeCommand PaymentScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (question.pending()) return question.answer(app, key);
   const std::string& name = key.name;
   if (name == "esc") {
-    app.screen = Screen::order_detail;
+    app.switchTo(Screen::order_detail);
     return std::nullopt;
   }
   if (name == "tab" || name == "down") {
@@ -140,7 +145,7 @@ MaybeCommand PaymentScreen::handleKey(Model& app, const KeyMsg& key) {
   return fromWidget<Message>(inputs[focus].update(key));
 }
 
-std::string PaymentScreen::body(const Model& app) const {
+std::string PaymentScreen::body(const ScreenContext& app) const {
   const Style& active = app.theme.activeLabelStyle;
   std::vector<std::string> lines{app.theme.titleStyle.render("Payment confirmation " + shop(invoice)),
                                  "Grand Total: " + ui::rupiah(grand_total), ""};
@@ -150,12 +155,13 @@ std::string PaymentScreen::body(const Model& app) const {
   return panel(app.theme, joinLines(lines), app.width);
 }
 
-std::string PaymentScreen::help(const Model&) const {
+std::string PaymentScreen::help(const ScreenContext&) const {
   if (question.pending()) return Question::kHelp;
   return "tab/up/down switch field | enter next field, on the last send | esc back | ctrl+c quit";
 }
 
-MaybeCommand PaymentScreen::show(Model& app, const api::paymentConfirmResponse& answer, const std::string& sent_for) {
+MaybeCommand PaymentScreen::show(ScreenContext& app, const api::paymentConfirmResponse& answer,
+                                 const std::string& sent_for) {
   const auto& objections = listOf(answer.errors);
   if (!objections.empty()) {
     std::string all;
@@ -163,7 +169,7 @@ MaybeCommand PaymentScreen::show(Model& app, const api::paymentConfirmResponse& 
     app.showError(all);
     return std::nullopt;
   }
-  if (app.screen == Screen::payment) app.screen = Screen::order_detail;
+  if (app.current() == Screen::payment) app.switchTo(Screen::order_detail);
   app.flash(answer.message + " Confirmation ID: " + answer.confirmation_id);
   return app.quietly(reloadConfirmedOrder(app, sent_for));
 }

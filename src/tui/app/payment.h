@@ -20,20 +20,25 @@ class PaymentScreen final : public ScreenUnit {
  public:
   explicit PaymentScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int, int) override {}
   bool typingIntoInput() const override { return !question.pending(); }
 
   // A fresh form for `order`, shown at once.
-  void open(Model& app, const api::OrderDetail& order);
+  MaybeCommand open(ScreenContext& app, const api::OrderDetail& order);
+
+  static constexpr Screen kScreen = Screen::payment;
+
+ private:
+  void focusOn(size_t index);
+  MaybeCommand askToSend(ScreenContext& app);
   // The confirmation the fields make; an error when the amount is no
   // whole number.
   Result<api::PaymentConfirmation> confirmation() const;
-
   // The shop's answer to the confirmation sent for `sent_for`.
-  MaybeCommand show(Model& app, const api::paymentConfirmResponse& answer, const std::string& sent_for);
+  MaybeCommand show(ScreenContext& app, const api::paymentConfirmResponse& answer, const std::string& sent_for);
 
   std::string invoice;
   double grand_total = 0;
@@ -41,10 +46,6 @@ class PaymentScreen final : public ScreenUnit {
   std::vector<TextInput> inputs;
   size_t focus = 0;
   Question question;
-
- private:
-  void focusOn(size_t index);
-  MaybeCommand askToSend(Model& app);
 };
 
 }  // namespace tarvo::tui::app

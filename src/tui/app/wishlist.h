@@ -22,14 +22,17 @@ class WishlistScreen final : public ScreenUnit {
  public:
   explicit WishlistScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
 
   // The wishlist answer; `from` is where a key opened it.
-  MaybeCommand show(Model& app, const api::wishlistResponse& answer, Arrival arrival, Screen from);
+  MaybeCommand show(ScreenContext& app, const api::wishlistResponse& answer, Arrival arrival, Screen from);
 
+  static constexpr Screen kScreen = Screen::wishlist;
+
+ private:
   List<WishlistEntry> list;
   int64_t count = 0;  // as the shop counts them
   Question question;
@@ -37,6 +40,6 @@ class WishlistScreen final : public ScreenUnit {
 };
 
 // The first page of the wishlist, as long as the shop serves one.
-Load loadWishlist(const Model& app, Arrival arrival = Arrival::open);
+Load loadWishlist(const ScreenContext& app, Arrival arrival = Arrival::open);
 
 }  // namespace tarvo::tui::app
