@@ -22,11 +22,11 @@ std::string AddressItem::Description() const {
   return address.address + ", " + address.city + ", " + address.province_name + " | " + address.phone;
 }
 
-AddressesScreen::AddressesScreen(ColorMode mode) : list("Shipping Addresses", mode) {}
+AddressesScreen::AddressesScreen(ColorMode mode) : list_("Shipping Addresses", mode) {}
 
 MaybeCommand AddressesScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
-  if (question.pending()) return question.answer(app, key);
-  const AddressItem* selected = list.selectedItem();
+  if (question_.pending()) return question_.answer(app, key);
+  const AddressItem* selected = list_.selectedItem();
   const std::string& name = key.name;
   if (name == "enter") {
     if (!selected || !picking()) return std::nullopt;
@@ -43,43 +43,43 @@ MaybeCommand AddressesScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   }
   if (name == "d") {
     if (selected)
-      question.ask("Delete the address " + selected->address.label + "?",
-                   listChange<AddressesScreen>(
-                       app, kAddressChange.slot,
-                       [id = selected->address.id](const service::Shop& shop) { return shop.deleteAddress(id); },
-                       "Address deleted.", "Address deletion simulated. No changes were made.", loadAddresses));
+      question_.ask("Delete the address " + selected->address.label + "?",
+                    listChange<AddressesScreen>(
+                        app, kAddressChange.slot,
+                        [id = selected->address.id](const service::Shop& shop) { return shop.deleteAddress(id); },
+                        "Address deleted.", "Address deletion simulated. No changes were made.", loadAddresses));
     return std::nullopt;
   }
   if (name == "ctrl+r") return app.start(loadAddresses(app));
   if (name == "esc" || name == "backspace") {
-    app.switchTo(back_to);
+    app.switchTo(back_to_);
     return std::nullopt;
   }
-  return fromWidget<Message>(list.update(key));
+  return fromWidget<Message>(list_.update(key));
 }
 
 std::string AddressesScreen::body(const ScreenContext& app) const {
-  std::string top = "Addresses: " + std::to_string(list.items().size());
+  std::string top = "Addresses: " + std::to_string(list_.items().size());
   if (picking()) top = "Pick the destination of the checkout: enter takes the address's city.";
-  if (question.pending()) top = shop(question.text());
-  return panel(app.theme, top, app.width) + "\n\n" + list.view(app.whenEmpty(kAddresses));
+  if (question_.pending()) top = shop(question_.text());
+  return panel(app.theme, top, app.width) + "\n\n" + list_.view(app.whenEmpty(kAddresses));
 }
 
 std::string AddressesScreen::help(const ScreenContext&) const {
-  if (question.pending()) return Question::kHelp;
+  if (question_.pending()) return Question::kHelp;
   std::string keys = "s set default | d delete | ctrl+r reload | esc back | q quit";
   return picking() ? "enter use for checkout | " + keys : keys;
 }
 
-void AddressesScreen::resize(int columns, int rows) { list.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8)); }
+void AddressesScreen::resize(int columns, int rows) { list_.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8)); }
 
 MaybeCommand AddressesScreen::show(ScreenContext& app, const api::addressListResponse& answer, Arrival arrival,
                                    Screen from) {
   std::vector<AddressItem> items;
   for (const api::Address& address : listOf(answer.addresses)) items.push_back({address});
-  list.setItems(std::move(items));
+  list_.setItems(std::move(items));
   if (arrival == Arrival::open) {
-    if (from != Screen::addresses) back_to = from;
+    if (from != Screen::addresses) back_to_ = from;
     app.moveTo(Screen::addresses);
   }
   return std::nullopt;

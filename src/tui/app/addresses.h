@@ -28,7 +28,7 @@ class AddressesScreen final : public ScreenUnit {
   void resize(int columns, int rows) override;
 
   // Opened from checkout, enter picks the destination.
-  bool picking() const { return back_to == Screen::checkout; }
+  bool picking() const { return back_to_ == Screen::checkout; }
 
   // The address list answer; `from` is where a key opened it.
   MaybeCommand show(ScreenContext& app, const api::addressListResponse& answer, Arrival arrival, Screen from);
@@ -36,9 +36,9 @@ class AddressesScreen final : public ScreenUnit {
   static constexpr Screen kScreen = Screen::addresses;
 
  private:
-  List<AddressItem> list;
-  Question question;
-  Screen back_to = Screen::landing;
+  List<AddressItem> list_;
+  Question question_;
+  Screen back_to_ = Screen::landing;
 };
 
 Load loadAddresses(const ScreenContext& app, Arrival arrival = Arrival::open);

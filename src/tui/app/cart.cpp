@@ -53,10 +53,10 @@ std::string renderCartSummary(const std::optional<api::cartResponse>& cart) {
   return joinLines(lines);
 }
 
-CartScreen::CartScreen(ColorMode mode) : cartList("Cart", mode) {}
+CartScreen::CartScreen(ColorMode mode) : lines_("Cart", mode) {}
 
 MaybeCommand CartScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
-  const CartLineItem* selected = cartList.selectedItem();
+  const CartLineItem* selected = lines_.selectedItem();
   const std::string& name = key.name;
   if (name == "+")
     return selected ? app.start(updateCart(app, selected->item.product_id, selected->item.qty + 1)) : std::nullopt;
@@ -75,25 +75,25 @@ MaybeCommand CartScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
     app.switchTo(Screen::home);
     return std::nullopt;
   }
-  return fromWidget<Message>(cartList.update(key));
+  return fromWidget<Message>(lines_.update(key));
 }
 
 std::string CartScreen::body(const ScreenContext& app) const {
   return panel(app.theme, "Cart total: " + ui::rupiah(cartTotal(app.shared.cart)), app.width) + "\n\n" +
-         cartList.view(app.whenEmpty(kCart));
+         lines_.view(app.whenEmpty(kCart));
 }
 
 std::string CartScreen::help(const ScreenContext&) const {
   return "+/- qty | d remove | ctrl+p checkout | ctrl+r reload | esc back | q quit";
 }
 
-void CartScreen::resize(int columns, int rows) { cartList.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8)); }
+void CartScreen::resize(int columns, int rows) { lines_.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8)); }
 
 MaybeCommand CartScreen::show(ScreenContext& app, const api::cartResponse& answer) {
   app.shared.cart = answer;
   std::vector<CartLineItem> items;
   for (const api::CartLine& line : listOf(answer.items)) items.push_back({line});
-  cartList.setItems(std::move(items));
+  lines_.setItems(std::move(items));
   app.moveTo(Screen::cart);
   return std::nullopt;
 }

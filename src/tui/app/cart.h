@@ -32,7 +32,7 @@ class CartScreen final : public ScreenUnit {
   static constexpr Screen kScreen = Screen::cart;
 
  private:
-  List<CartLineItem> cartList;
+  List<CartLineItem> lines_;
 };
 
 Load loadCart(const ScreenContext& app);

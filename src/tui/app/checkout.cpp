@@ -30,7 +30,7 @@ std::string estimateLine(const std::optional<api::shippingEstimateResponse>& est
 Load CheckoutScreen::checkout(const ScreenContext& app, const std::string& courier) const {
   return fetch<CheckoutScreen>(
       app, kOrderMade.slot,
-      [courier, city = strings::trimSpace(checkoutInput.value())](const service::Shop& shop) {
+      [courier, city = strings::trimSpace(destination_.value())](const service::Shop& shop) {
         return shop.checkout(city, courier);
       },
       [](CheckoutScreen& screen, ScreenContext& context, const api::checkoutResponse& answer) {
@@ -42,7 +42,7 @@ Load CheckoutScreen::checkout(const ScreenContext& app, const std::string& couri
 Load CheckoutScreen::estimate(const ScreenContext& app) const {
   return fetch<CheckoutScreen>(
       app, kEstimate.slot,
-      [city = strings::trimSpace(checkoutInput.value())](const service::Shop& shop) {
+      [city = strings::trimSpace(destination_.value())](const service::Shop& shop) {
         return shop.estimateShipping(city);
       },
       [](CheckoutScreen& screen, ScreenContext& context, const api::shippingEstimateResponse& answer) {
@@ -70,30 +70,30 @@ std::string renderCheckoutSuccess(const Theme& theme, const api::checkoutRespons
   return joinLines(lines);
 }
 
-CheckoutScreen::CheckoutScreen(ColorMode mode) : checkoutInput(mode), checkoutList("Shipping Options", mode) {
-  checkoutInput.setPlaceholder("Destination city (blank = default address if available)");
-  checkoutInput.setCharLimit(80);
-  checkoutInput.setWidth(40);
+CheckoutScreen::CheckoutScreen(ColorMode mode) : destination_(mode), options_("Shipping Options", mode) {
+  destination_.setPlaceholder("Destination city (blank = default address if available)");
+  destination_.setCharLimit(80);
+  destination_.setWidth(40);
 }
 
 void CheckoutScreen::updateCheckoutFocus() {
-  checkoutInput.blur();
-  if (checkoutFocus == 0) checkoutInput.focus();
+  destination_.blur();
+  if (focus_ == 0) destination_.focus();
 }
 
 MaybeCommand CheckoutScreen::open(ScreenContext& app) {
-  checkoutResult.reset();
-  checkoutEstimate.reset();
-  checkoutList.setItems({});
-  checkoutFocus = 0;
+  result_.reset();
+  estimate_.reset();
+  options_.setItems({});
+  focus_ = 0;
   updateCheckoutFocus();
   app.switchTo(Screen::checkout);
   return app.start(estimate(app));
 }
 
 MaybeCommand CheckoutScreen::useDestination(ScreenContext& app, const std::string& city) {
-  checkoutInput.setValue(city);
-  checkoutFocus = 0;
+  destination_.setValue(city);
+  focus_ = 0;
   updateCheckoutFocus();
   app.switchTo(Screen::checkout);
   return app.start(estimate(app));
@@ -107,16 +107,16 @@ MaybeCommand CheckoutScreen::handleResultKey(ScreenContext& app, const KeyMsg& k
 }
 
 MaybeCommand CheckoutScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
-  if (checkoutResult) return handleResultKey(app, key);
+  if (result_) return handleResultKey(app, key);
   const std::string& name = key.name;
   if (name == "tab" || name == "shift+tab") {
-    checkoutFocus = (checkoutFocus + 1) % 2;
+    focus_ = (focus_ + 1) % 2;
     updateCheckoutFocus();
     return std::nullopt;
   }
-  if (name == "enter" && checkoutFocus == 0) return app.start(estimate(app));
+  if (name == "enter" && focus_ == 0) return app.start(estimate(app));
   if (name == "enter") {
-    if (const ShippingOptionItem* selected = checkoutList.selectedItem())
+    if (const ShippingOptionItem* selected = options_.selectedItem())
       return app.start(checkout(app, selected->option.courier_id));
     app.showError("estimate shipping and select a courier first");
     return std::nullopt;
@@ -125,49 +125,48 @@ MaybeCommand CheckoutScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (name == "ctrl+t") return app.start(loadAddresses(app));
   if (name == "ctrl+o") return app.start(loadOrders(app));
   // Backspace edits the destination while the input has the focus.
-  if (name == "esc" || (name == "backspace" && checkoutFocus != 0)) {
+  if (name == "esc" || (name == "backspace" && focus_ != 0)) {
     app.switchTo(Screen::cart);
     return std::nullopt;
   }
-  if (checkoutFocus != 0) return fromWidget<Message>(checkoutList.update(key));
-  return fromWidget<Message>(checkoutInput.update(key));
+  if (focus_ != 0) return fromWidget<Message>(options_.update(key));
+  return fromWidget<Message>(destination_.update(key));
 }
 
 std::string CheckoutScreen::body(const ScreenContext& app) const {
-  if (checkoutResult) return panel(app.theme, renderCheckoutSuccess(app.theme, *checkoutResult), app.width);
+  if (result_) return panel(app.theme, renderCheckoutSuccess(app.theme, *result_), app.width);
   const Style& active = app.theme.activeLabelStyle;
-  std::string lines = joinLines({app.theme.titleStyle.render("Checkout"),
-                                 labelled(active, checkoutFocus == 0, "Destination", checkoutInput.view()),
-                                 estimateLine(checkoutEstimate),
-                                 labelled(active, checkoutFocus == 1, "Shipping Options",
-                                          "select a courier, then press enter to confirm checkout"),
-                                 renderCartSummary(app.shared.cart)});
-  return panel(app.theme, lines, app.width) + "\n\n" + checkoutList.view(app.whenEmpty(kEstimate));
+  std::string lines = joinLines(
+      {app.theme.titleStyle.render("Checkout"), labelled(active, focus_ == 0, "Destination", destination_.view()),
+       estimateLine(estimate_),
+       labelled(active, focus_ == 1, "Shipping Options", "select a courier, then press enter to confirm checkout"),
+       renderCartSummary(app.shared.cart)});
+  return panel(app.theme, lines, app.width) + "\n\n" + options_.view(app.whenEmpty(kEstimate));
 }
 
 std::string CheckoutScreen::help(const ScreenContext&) const {
-  if (checkoutResult) return "ctrl+o orders | esc back | q quit";
+  if (result_) return "ctrl+o orders | esc back | q quit";
   return "tab switch focus | enter estimate/confirm | ctrl+e estimate shipping | ctrl+t pick address | ctrl+o orders | "
          "esc back | q quit";
 }
 
 void CheckoutScreen::resize(int columns, int rows) {
-  checkoutList.setSize(std::max(columns - 4, 0), std::max(rows - 18, 8));
+  options_.setSize(std::max(columns - 4, 0), std::max(rows - 18, 8));
 }
 
 MaybeCommand CheckoutScreen::showEstimate(ScreenContext& app, const api::shippingEstimateResponse& answer) {
-  checkoutEstimate = answer;
+  estimate_ = answer;
   std::vector<ShippingOptionItem> items;
   for (const api::ShippingOption& option : listOf(answer.shipping_options)) items.push_back({option});
-  checkoutList.setItems(std::move(items));
-  checkoutFocus = 1;
+  options_.setItems(std::move(items));
+  focus_ = 1;
   updateCheckoutFocus();
   app.clearMessages();
   return std::nullopt;
 }
 
 MaybeCommand CheckoutScreen::showCheckout(ScreenContext& app, const api::checkoutResponse& answer) {
-  checkoutResult = answer;
+  result_ = answer;
   app.switchTo(Screen::checkout);
   app.flash(answer.message);
   return std::nullopt;

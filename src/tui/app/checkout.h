@@ -31,7 +31,7 @@ class CheckoutScreen final : public ScreenUnit {
   std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
   // The destination takes text while it has the focus, until the order is made.
-  bool typingIntoInput() const override { return checkoutFocus == 0 && !checkoutResult; }
+  bool typingIntoInput() const override { return focus_ == 0 && !result_; }
 
   // A fresh checkout from the cart, estimating shipping to the destination.
   MaybeCommand open(ScreenContext& app);
@@ -51,11 +51,11 @@ class CheckoutScreen final : public ScreenUnit {
   Load estimate(const ScreenContext& app) const;
   Load checkout(const ScreenContext& app, const std::string& courier) const;
 
-  TextInput checkoutInput;
-  List<ShippingOptionItem> checkoutList;
-  int64_t checkoutFocus = 0;  // 0 destination, 1 shipping options
-  std::optional<api::shippingEstimateResponse> checkoutEstimate;
-  std::optional<api::checkoutResponse> checkoutResult;
+  TextInput destination_;
+  List<ShippingOptionItem> options_;
+  int64_t focus_ = 0;  // 0 destination, 1 shipping options
+  std::optional<api::shippingEstimateResponse> estimate_;
+  std::optional<api::checkoutResponse> result_;
 };
 
 std::string renderCheckoutSuccess(const Theme& theme, const api::checkoutResponse& result);

@@ -53,17 +53,17 @@ MaybeCommand CompareScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
     app.switchTo(Screen::home);
     return std::nullopt;
   }
-  return fromWidget<Message>(detailViewport.update(key));
+  return fromWidget<Message>(viewport_.update(key));
 }
 
 std::string CompareScreen::body(const ScreenContext& app) const {
-  return panel(app.theme, detailViewport.view(), app.width);
+  return panel(app.theme, viewport_.view(), app.width);
 }
 
 std::string CompareScreen::help(const ScreenContext&) const { return "esc back | q quit"; }
 
 void CompareScreen::resize(int columns, int rows) {
-  detailViewport.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
+  viewport_.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
 }
 
 void toggleCompare(ScreenContext& app, const std::string& id) {
@@ -95,7 +95,7 @@ MaybeCommand openCompare(ScreenContext& app) {
 
 MaybeCommand CompareScreen::show(ScreenContext& app, const api::compareResponse& answer) {
   app.moveTo(Screen::compare);
-  detailViewport.setContent(renderCompareContent(app.theme, answer));
+  viewport_.setContent(renderCompareContent(app.theme, answer));
   return std::nullopt;
 }
 

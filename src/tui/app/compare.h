@@ -25,7 +25,7 @@ class CompareScreen final : public ScreenUnit {
   static constexpr Screen kScreen = Screen::compare;
 
  private:
-  Viewport detailViewport;
+  Viewport viewport_;
 };
 
 // Puts `id` into the compare set or takes it out, saying so in the banner.

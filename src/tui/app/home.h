@@ -56,7 +56,7 @@ class HomeScreen final : public ScreenUnit {
   static constexpr Screen kScreen = Screen::home;
 
  private:
-  bool homeInputFocused() const { return focusIndex == 0 || focusIndex == 1; }
+  bool homeInputFocused() const { return focus_index_ == 0 || focus_index_ == 1; }
   // Gives the focus to the widget `focusIndex` names.
   void updateFocus();
   MaybeCommand handleInputKey(ScreenContext& app, const KeyMsg& key);
@@ -67,14 +67,14 @@ class HomeScreen final : public ScreenUnit {
   // page and sort of the moment.
   Load load(const ScreenContext& app) const;
 
-  TextInput queryInput;
-  TextInput categoryInput;
-  List<ProductItem> results;
-  int64_t sortIndex = 0;
-  int64_t page = 1;
-  int64_t browsePerPage = 10;
-  HomeMode homeMode = HomeMode::browse;
-  int64_t focusIndex = 0;  // 0 query, 1 category, 2 results
+  TextInput query_input_;
+  TextInput category_input_;
+  List<ProductItem> results_;
+  int64_t sort_index_ = 0;
+  int64_t page_ = 1;
+  int64_t browse_per_page_ = 10;
+  HomeMode mode_ = HomeMode::browse;
+  int64_t focus_index_ = 0;  // 0 query, 1 category, 2 results
 };
 
 }  // namespace tarvo::tui::app

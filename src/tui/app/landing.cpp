@@ -61,12 +61,12 @@ std::string renderLandingIntro(const Theme& theme) {
                     "Tekan / untuk masuk ke katalog umum."});
 }
 
-LandingScreen::LandingScreen(ColorMode mode) : landingList("Home", mode) {}
+LandingScreen::LandingScreen(ColorMode mode) : list_("Home", mode) {}
 
 MaybeCommand LandingScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "/") return openCatalogue(app, std::nullopt);
   if (key.name == "enter") {
-    const LandingItem* item = landingList.selectedItem();
+    const LandingItem* item = list_.selectedItem();
     if (item == nullptr) return openCatalogue(app, std::nullopt);
     if (const auto* product = std::get_if<api::BrowseCard>(&item->entry))
       return app.start(loadProduct(app, product->id));
@@ -75,12 +75,11 @@ MaybeCommand LandingScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   }
   if (auto jump = jumpLoad(app, key.name)) return app.start(std::move(*jump));
   if (key.name == "ctrl+r") return app.start(loadLanding(app));
-  return fromWidget<Message>(landingList.update(key));
+  return fromWidget<Message>(list_.update(key));
 }
 
 std::string LandingScreen::body(const ScreenContext& app) const {
-  return panel(app.theme, renderLandingIntro(app.theme), app.width) + "\n\n" +
-         landingList.view(app.whenEmpty(kLanding));
+  return panel(app.theme, renderLandingIntro(app.theme), app.width) + "\n\n" + list_.view(app.whenEmpty(kLanding));
 }
 
 std::string LandingScreen::help(const ScreenContext&) const {
@@ -88,12 +87,10 @@ std::string LandingScreen::help(const ScreenContext&) const {
          " | ctrl+r reload | q quit";
 }
 
-void LandingScreen::resize(int columns, int rows) {
-  landingList.setSize(std::max(columns - 4, 0), std::max(rows - 16, 8));
-}
+void LandingScreen::resize(int columns, int rows) { list_.setSize(std::max(columns - 4, 0), std::max(rows - 16, 8)); }
 
 MaybeCommand LandingScreen::show(ScreenContext& app, const service::HomePageData& home) {
-  landingList.setItems(buildLandingItems(home.popular, home.newest, home.categories));
+  list_.setItems(buildLandingItems(home.popular, home.newest, home.categories));
   app.clearMessages();
   return std::nullopt;
 }

@@ -41,7 +41,7 @@ class LandingScreen final : public ScreenUnit {
   static constexpr Screen kScreen = Screen::landing;
 
  private:
-  List<LandingItem> landingList;
+  List<LandingItem> list_;
 };
 
 // The landing data: the first load of the UI, and ctrl+r.

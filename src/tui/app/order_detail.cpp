@@ -33,10 +33,10 @@ std::string renderOrderContent(const Theme& theme, const api::OrderDetail& order
 }
 
 bool OrderDetailScreen::awaitingPayment(const ScreenContext& app) const {
-  if (!orderDetail) return false;
+  if (!order_) return false;
   const auto& orders = app.shared.orders;
   auto listed = std::find_if(orders.begin(), orders.end(),
-                             [this](const api::OrderCard& card) { return card.noinv == orderDetail->noinv; });
+                             [this](const api::OrderCard& card) { return card.noinv == order_->noinv; });
   return listed != orders.end() && listed->status == kAwaitingPayment;
 }
 
@@ -48,15 +48,15 @@ MaybeCommand OrderDetailScreen::handleKey(ScreenContext& app, const KeyMsg& key)
   if (key.name == "ctrl+p") {
     if (awaitingPayment(app))
       return app.send<PaymentScreen>(
-          [this](PaymentScreen& payment, ScreenContext& context) { return payment.open(context, *orderDetail); });
+          [this](PaymentScreen& payment, ScreenContext& context) { return payment.open(context, *order_); });
     app.showError("only an order awaiting payment can be confirmed");
     return std::nullopt;
   }
-  return fromWidget<Message>(detailViewport.update(key));
+  return fromWidget<Message>(viewport_.update(key));
 }
 
 std::string OrderDetailScreen::body(const ScreenContext& app) const {
-  return panel(app.theme, detailViewport.view(), app.width);
+  return panel(app.theme, viewport_.view(), app.width);
 }
 
 std::string OrderDetailScreen::help(const ScreenContext& app) const {
@@ -64,13 +64,13 @@ std::string OrderDetailScreen::help(const ScreenContext& app) const {
 }
 
 void OrderDetailScreen::resize(int columns, int rows) {
-  detailViewport.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
+  viewport_.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
 }
 
 MaybeCommand OrderDetailScreen::show(ScreenContext& app, const api::orderResponse& answer, Arrival arrival) {
-  orderDetail = answer.order.value_or(api::OrderDetail{});
+  order_ = answer.order.value_or(api::OrderDetail{});
   if (arrival == Arrival::open) app.moveTo(Screen::order_detail);
-  detailViewport.setContent(renderOrderContent(app.theme, *orderDetail));
+  viewport_.setContent(renderOrderContent(app.theme, *order_));
   return std::nullopt;
 }
 

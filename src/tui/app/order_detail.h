@@ -27,8 +27,8 @@ class OrderDetailScreen final : public ScreenUnit {
   // Whether the orders as last listed say this order awaits payment (status O).
   bool awaitingPayment(const ScreenContext& app) const;
 
-  std::optional<api::OrderDetail> orderDetail;
-  Viewport detailViewport;
+  std::optional<api::OrderDetail> order_;
+  Viewport viewport_;
 };
 
 Load loadOrder(const ScreenContext& app, const std::string& invoice, Arrival arrival = Arrival::open);

@@ -18,11 +18,11 @@ constexpr Target kOrders{Screen::orders};
 std::string OrderCardItem::Title() const { return order.noinv + "  " + order.status_label; }
 std::string OrderCardItem::Description() const { return order.date + " | " + ui::rupiah(order.grand_total); }
 
-OrdersScreen::OrdersScreen(ColorMode mode) : ordersList("Orders", mode) {}
+OrdersScreen::OrdersScreen(ColorMode mode) : list_("Orders", mode) {}
 
 MaybeCommand OrdersScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "enter") {
-    const OrderCardItem* selected = ordersList.selectedItem();
+    const OrderCardItem* selected = list_.selectedItem();
     return selected ? app.start(loadOrder(app, selected->order.noinv)) : std::nullopt;
   }
   if (key.name == "ctrl+r") return app.start(loadOrders(app));
@@ -30,24 +30,22 @@ MaybeCommand OrdersScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
     app.switchTo(Screen::home);
     return std::nullopt;
   }
-  return fromWidget<Message>(ordersList.update(key));
+  return fromWidget<Message>(list_.update(key));
 }
 
-std::string OrdersScreen::body(const ScreenContext& app) const { return ordersList.view(app.whenEmpty(kOrders)); }
+std::string OrdersScreen::body(const ScreenContext& app) const { return list_.view(app.whenEmpty(kOrders)); }
 
 std::string OrdersScreen::help(const ScreenContext&) const {
   return "enter open order | ctrl+r reload | esc back | q quit";
 }
 
-void OrdersScreen::resize(int columns, int rows) {
-  ordersList.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8));
-}
+void OrdersScreen::resize(int columns, int rows) { list_.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8)); }
 
 MaybeCommand OrdersScreen::show(ScreenContext& app, const api::ordersResponse& answer, Arrival arrival) {
   app.shared.orders = listOf(answer.orders);
   std::vector<OrderCardItem> items;
   for (const api::OrderCard& card : app.shared.orders) items.push_back({card});
-  ordersList.setItems(std::move(items));
+  list_.setItems(std::move(items));
   if (arrival == Arrival::open) app.moveTo(Screen::orders);
   return std::nullopt;
 }

@@ -29,7 +29,7 @@ class OrdersScreen final : public ScreenUnit {
   static constexpr Screen kScreen = Screen::orders;
 
  private:
-  List<OrderCardItem> ordersList;
+  List<OrderCardItem> list_;
 };
 
 Load loadOrders(const ScreenContext& app, Arrival arrival = Arrival::open);

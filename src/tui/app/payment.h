@@ -24,7 +24,7 @@ class PaymentScreen final : public ScreenUnit {
   std::string body(const ScreenContext& app) const override;
   std::string help(const ScreenContext& app) const override;
   void resize(int, int) override {}
-  bool typingIntoInput() const override { return !question.pending(); }
+  bool typingIntoInput() const override { return !question_.pending(); }
 
   // A fresh form for `order`, shown at once.
   MaybeCommand open(ScreenContext& app, const api::OrderDetail& order);
@@ -40,12 +40,12 @@ class PaymentScreen final : public ScreenUnit {
   // The shop's answer to the confirmation sent for `sent_for`.
   MaybeCommand show(ScreenContext& app, const api::paymentConfirmResponse& answer, const std::string& sent_for);
 
-  std::string invoice;
-  double grand_total = 0;
+  std::string invoice_;
+  double grand_total_ = 0;
   // The amount, then the text fields in the order of `tarvo payment confirm`.
-  std::vector<TextInput> inputs;
-  size_t focus = 0;
-  Question question;
+  std::vector<TextInput> inputs_;
+  size_t focus_ = 0;
+  Question question_;
 };
 
 }  // namespace tarvo::tui::app

@@ -35,24 +35,24 @@ std::string renderProductContent(const Theme& theme, const std::vector<std::stri
 
 MaybeCommand ProductScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "esc" || key.name == "backspace") {
-    app.switchTo(back_to);
+    app.switchTo(back_to_);
     return std::nullopt;
   }
-  if (key.name == "ctrl+a") return selectedProduct ? app.start(addToCart(app, selectedProduct->id)) : std::nullopt;
+  if (key.name == "ctrl+a") return product_ ? app.start(addToCart(app, product_->id)) : std::nullopt;
   if (key.name == "ctrl+x") {
-    if (selectedProduct) {
-      toggleCompare(app, selectedProduct->id);
+    if (product_) {
+      toggleCompare(app, product_->id);
       refresh(app);
     }
     return std::nullopt;
   }
   if (key.name == "ctrl+p") return openCompare(app);
   if (key.name == "ctrl+g") return app.start(loadCart(app));
-  return fromWidget<Message>(detailViewport.update(key));
+  return fromWidget<Message>(viewport_.update(key));
 }
 
 std::string ProductScreen::body(const ScreenContext& app) const {
-  return panel(app.theme, detailViewport.view(), app.width);
+  return panel(app.theme, viewport_.view(), app.width);
 }
 
 std::string ProductScreen::help(const ScreenContext&) const {
@@ -60,17 +60,16 @@ std::string ProductScreen::help(const ScreenContext&) const {
 }
 
 void ProductScreen::resize(int columns, int rows) {
-  detailViewport.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
+  viewport_.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
 }
 
 void ProductScreen::refresh(const ScreenContext& app) {
-  if (selectedProduct)
-    detailViewport.setContent(renderProductContent(app.theme, app.shared.compare_ids, *selectedProduct));
+  if (product_) viewport_.setContent(renderProductContent(app.theme, app.shared.compare_ids, *product_));
 }
 
 MaybeCommand ProductScreen::show(ScreenContext& app, const api::productResponse& answer, Screen from) {
-  selectedProduct = answer.product.value_or(api::ProductDetail{});
-  back_to = from == Screen::wishlist ? Screen::wishlist : Screen::home;
+  product_ = answer.product.value_or(api::ProductDetail{});
+  back_to_ = from == Screen::wishlist ? Screen::wishlist : Screen::home;
   app.moveTo(Screen::product);
   refresh(app);
   return std::nullopt;

@@ -28,11 +28,11 @@ class ProductScreen final : public ScreenUnit {
   // Draws the product again (the compare set changed).
   void refresh(const ScreenContext& app);
 
-  std::optional<api::ProductDetail> selectedProduct;
-  Viewport detailViewport;
+  std::optional<api::ProductDetail> product_;
+  Viewport viewport_;
   // Where esc goes: the catalogue, as it always has, or the wishlist when
   // the product was opened from there.
-  Screen back_to = Screen::home;
+  Screen back_to_ = Screen::home;
 };
 
 Load loadProduct(const ScreenContext& app, const std::string& id);

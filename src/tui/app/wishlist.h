@@ -33,10 +33,10 @@ class WishlistScreen final : public ScreenUnit {
   static constexpr Screen kScreen = Screen::wishlist;
 
  private:
-  List<WishlistEntry> list;
-  int64_t count = 0;  // as the shop counts them
-  Question question;
-  Screen back_to = Screen::landing;
+  List<WishlistEntry> list_;
+  int64_t count_ = 0;  // as the shop counts them
+  Question question_;
+  Screen back_to_ = Screen::landing;
 };
 
 // The first page of the wishlist, as long as the shop serves one.
