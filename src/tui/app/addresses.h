@@ -27,15 +27,15 @@ class AddressesScreen final : public ScreenUnit {
   std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
 
-  // Opened from checkout, enter picks the destination.
-  bool picking() const { return back_to_ == Screen::checkout; }
-
   // The address list answer; `from` is where a key opened it.
   MaybeCommand show(ScreenContext& app, const api::addressListResponse& answer, Arrival arrival, Screen from);
 
   static constexpr Screen kScreen = Screen::addresses;
 
  private:
+  // Opened from checkout, enter picks the destination.
+  bool picking() const { return back_to_ == Screen::checkout; }
+
   List<AddressItem> list_;
   Question question_;
   Screen back_to_ = Screen::landing;

@@ -37,15 +37,14 @@ class CheckoutScreen final : public ScreenUnit {
   MaybeCommand open(ScreenContext& app);
   // Back from the address book with `city` as the destination, estimated at once.
   MaybeCommand useDestination(ScreenContext& app, const std::string& city);
-  // Gives the focus to the widget `checkoutFocus` names.
-  void updateCheckoutFocus();
-
-  MaybeCommand showEstimate(ScreenContext& app, const api::shippingEstimateResponse& answer);
-  MaybeCommand showCheckout(ScreenContext& app, const api::checkoutResponse& answer);
 
   static constexpr Screen kScreen = Screen::checkout;
 
  private:
+  // Gives the focus to the widget `focus_` names.
+  void updateCheckoutFocus();
+  MaybeCommand showEstimate(ScreenContext& app, const api::shippingEstimateResponse& answer);
+  MaybeCommand showCheckout(ScreenContext& app, const api::checkoutResponse& answer);
   MaybeCommand handleResultKey(ScreenContext& app, const KeyMsg& key);
   // The estimate for the destination as typed, and the order with `courier`.
   Load estimate(const ScreenContext& app) const;
