@@ -1,4 +1,4 @@
-// One landing load of the UI (the facade's GetHomePageData: three requests
+// One landing load of the UI (the facade's getHomePageData: three requests
 // one after another) against BASE_URL, timed from a fresh process so that
 // the connection cache starts empty. libcurl is opened before the clock
 // starts: the figure is the requests, not the library's start-up.
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   }
   service::Service svc(api::NewClient(config::Config{.BaseURL = argv[1]}, false));
   auto start = std::chrono::steady_clock::now();
-  Result<service::HomePageData> home = svc.GetHomePageData();
+  Result<service::HomePageData> home = svc.getHomePageData();
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!home) {
     std::fprintf(stderr, "landing load failed: %s\n", home.error().text().c_str());

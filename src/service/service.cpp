@@ -22,92 +22,92 @@ Result<api::messageResponse> messageOf(Result<nlohmann::json> answer) {
 
 Service::Service(std::unique_ptr<api::Client> client) : client_(std::move(client)) {}
 
-Result<api::searchResponse> Service::SearchProducts(std::string_view query, int64_t page) const {
+Result<api::searchResponse> Service::searchProducts(std::string_view query, int64_t page) const {
   return api::search(*client_, query, page);
 }
 
-Result<api::browseResponse> Service::BrowseProducts(int64_t page, int64_t per_page, std::string_view sort,
+Result<api::browseResponse> Service::browseProducts(int64_t page, int64_t per_page, std::string_view sort,
                                                     std::string_view category) const {
   return api::browse(*client_,
                      {.page = page, .per_page = per_page, .sort = std::string(sort), .kat = std::string(category)});
 }
 
-Result<api::productResponse> Service::GetProduct(std::string_view id) const { return api::product(*client_, id); }
+Result<api::productResponse> Service::getProduct(std::string_view id) const { return api::product(*client_, id); }
 
-Result<api::categoriesResponse> Service::ListCategories(std::string_view parent) const {
+Result<api::categoriesResponse> Service::listCategories(std::string_view parent) const {
   return api::categories(*client_, parent);
 }
 
-Result<HomePageData> Service::GetHomePageData() const {
+Result<HomePageData> Service::getHomePageData() const {
   constexpr int64_t kPerList = 5;
-  auto popular = BrowseProducts(1, kPerList, "popular", "");
+  auto popular = browseProducts(1, kPerList, "popular", "");
   if (!popular) return popular.error();
-  auto newest = BrowseProducts(1, kPerList, "newest", "");
+  auto newest = browseProducts(1, kPerList, "newest", "");
   if (!newest) return newest.error();
-  auto categories = ListCategories("");
+  auto categories = listCategories("");
   if (!categories) return categories.error();
   return HomePageData{.popular = std::move(popular->results).value_or(std::vector<api::BrowseCard>{}),
                       .newest = std::move(newest->results).value_or(std::vector<api::BrowseCard>{}),
                       .categories = std::move(categories->items).value_or(std::vector<api::CategoryEntry>{})};
 }
 
-Result<api::compareResponse> Service::CompareProducts(const std::vector<std::string>& ids) const {
+Result<api::compareResponse> Service::compareProducts(const std::vector<std::string>& ids) const {
   return api::compare(*client_, ids);
 }
 
-Result<api::cartResponse> Service::GetCart() const { return api::viewCart(*client_); }
+Result<api::cartResponse> Service::getCart() const { return api::viewCart(*client_); }
 
-Result<api::messageResponse> Service::AddToCart(std::string_view product_id, int64_t qty) const {
+Result<api::messageResponse> Service::addToCart(std::string_view product_id, int64_t qty) const {
   return api::addToCart(*client_, product_id, qty);
 }
 
-Result<api::messageResponse> Service::UpdateCart(std::string_view product_id, int64_t qty) const {
+Result<api::messageResponse> Service::updateCart(std::string_view product_id, int64_t qty) const {
   return api::updateCart(*client_, product_id, qty);
 }
 
-Result<api::messageResponse> Service::RemoveFromCart(std::string_view product_id) const {
+Result<api::messageResponse> Service::removeFromCart(std::string_view product_id) const {
   return api::removeFromCart(*client_, product_id);
 }
 
-Result<api::shippingEstimateResponse> Service::EstimateShipping(std::string_view city_name) const {
+Result<api::shippingEstimateResponse> Service::estimateShipping(std::string_view city_name) const {
   return api::estimateShippingToCity(*client_, city_name);
 }
 
-Result<api::checkoutResponse> Service::Checkout(std::string_view city_name, std::string_view courier_id) const {
+Result<api::checkoutResponse> Service::checkout(std::string_view city_name, std::string_view courier_id) const {
   return api::checkoutToCity(*client_, city_name, courier_id);
 }
 
-Result<api::ordersResponse> Service::ListOrders(std::string_view status) const {
+Result<api::ordersResponse> Service::listOrders(std::string_view status) const {
   return api::listOrders(*client_, status);
 }
 
-Result<api::orderResponse> Service::GetOrder(std::string_view invoice) const {
+Result<api::orderResponse> Service::getOrder(std::string_view invoice) const {
   return api::viewOrder(*client_, invoice);
 }
 
-Result<api::paymentConfirmResponse> Service::ConfirmPayment(const api::PaymentConfirmation& confirmation) const {
+Result<api::paymentConfirmResponse> Service::confirmPayment(const api::PaymentConfirmation& confirmation) const {
   return api::confirmPayment(*client_, confirmation);
 }
 
-Result<api::wishlistResponse> Service::GetWishlist(int64_t page, int64_t limit) const {
+Result<api::wishlistResponse> Service::getWishlist(int64_t page, int64_t limit) const {
   return api::wishlist(*client_, page, limit);
 }
 
-Result<api::messageResponse> Service::MoveWishlistToCart(std::string_view kode) const {
+Result<api::messageResponse> Service::moveWishlistToCart(std::string_view kode) const {
   return messageOf(api::moveWishlistToCart(*client_, kode));
 }
 
-Result<api::messageResponse> Service::RemoveFromWishlist(std::string_view kode) const {
+Result<api::messageResponse> Service::removeFromWishlist(std::string_view kode) const {
   return messageOf(api::removeFromWishlist(*client_, kode));
 }
 
-Result<api::addressListResponse> Service::ListAddresses() const { return api::listAddresses(*client_); }
+Result<api::addressListResponse> Service::listAddresses() const { return api::listAddresses(*client_); }
 
-Result<api::messageResponse> Service::SetDefaultAddress(int64_t id) const {
+Result<api::messageResponse> Service::setDefaultAddress(int64_t id) const {
   return messageOf(api::setDefaultAddress(*client_, id));
 }
 
-Result<api::messageResponse> Service::DeleteAddress(int64_t id) const {
+Result<api::messageResponse> Service::deleteAddress(int64_t id) const {
   return messageOf(api::deleteAddress(*client_, id));
 }
 

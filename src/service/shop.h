@@ -30,43 +30,50 @@ struct HomePageData {
   std::vector<api::CategoryEntry> categories;
 };
 
+// Every operation of the facade, written once: its record, its name, its
+// parameters and the names they pass on. The interface, the service over
+// HTTP and the UI tests' fake are all declared from this list.
+// - browseProducts: `category` empty is every category.
+// - getHomePageData: popular and newest products (five each) and the
+//   top-level categories; the first failure ends it with nothing.
+// - estimateShipping, checkout: by city name, trimmed; a blank name asks
+//   for the account's default address.
+// - listOrders: every order when `status` is empty.
+// - confirmPayment: objections to the confirmation come back in the
+//   answer's `errors`, not as an error: the request itself succeeded.
+// - moveWishlistToCart: one piece into the cart, and off the wishlist.
+#define TARVO_SHOP_OPERATIONS(X)                                                                                 \
+  X(api::searchResponse, searchProducts, (std::string_view query, int64_t page), (query, page))                  \
+  X(api::browseResponse, browseProducts,                                                                         \
+    (int64_t page, int64_t per_page, std::string_view sort, std::string_view category),                          \
+    (page, per_page, sort, category))                                                                            \
+  X(api::productResponse, getProduct, (std::string_view id), (id))                                               \
+  X(service::HomePageData, getHomePageData, (), ())                                                              \
+  X(api::compareResponse, compareProducts, (const std::vector<std::string>& ids), (ids))                         \
+  X(api::cartResponse, getCart, (), ())                                                                          \
+  X(api::messageResponse, addToCart, (std::string_view product_id, int64_t qty), (product_id, qty))              \
+  X(api::messageResponse, updateCart, (std::string_view product_id, int64_t qty), (product_id, qty))             \
+  X(api::messageResponse, removeFromCart, (std::string_view product_id), (product_id))                           \
+  X(api::shippingEstimateResponse, estimateShipping, (std::string_view city_name), (city_name))                  \
+  X(api::checkoutResponse, checkout, (std::string_view city_name, std::string_view courier_id),                  \
+    (city_name, courier_id))                                                                                     \
+  X(api::ordersResponse, listOrders, (std::string_view status), (status))                                        \
+  X(api::orderResponse, getOrder, (std::string_view invoice), (invoice))                                         \
+  X(api::paymentConfirmResponse, confirmPayment, (const api::PaymentConfirmation& confirmation), (confirmation)) \
+  X(api::wishlistResponse, getWishlist, (int64_t page, int64_t limit), (page, limit))                            \
+  X(api::messageResponse, moveWishlistToCart, (std::string_view kode), (kode))                                   \
+  X(api::messageResponse, removeFromWishlist, (std::string_view kode), (kode))                                   \
+  X(api::addressListResponse, listAddresses, (), ())                                                             \
+  X(api::messageResponse, setDefaultAddress, (int64_t id), (id))                                                 \
+  X(api::messageResponse, deleteAddress, (int64_t id), (id))
+
 class Shop {
  public:
   virtual ~Shop() = default;
 
-  virtual Result<api::searchResponse> SearchProducts(std::string_view query, int64_t page) const = 0;
-  // `category` empty: every category.
-  virtual Result<api::browseResponse> BrowseProducts(int64_t page, int64_t per_page, std::string_view sort,
-                                                     std::string_view category) const = 0;
-  virtual Result<api::productResponse> GetProduct(std::string_view id) const = 0;
-  // Popular and newest products (five each) and the top-level categories;
-  // the first failure ends it with nothing.
-  virtual Result<HomePageData> GetHomePageData() const = 0;
-  virtual Result<api::compareResponse> CompareProducts(const std::vector<std::string>& ids) const = 0;
-
-  virtual Result<api::cartResponse> GetCart() const = 0;
-  virtual Result<api::messageResponse> AddToCart(std::string_view product_id, int64_t qty) const = 0;
-  virtual Result<api::messageResponse> UpdateCart(std::string_view product_id, int64_t qty) const = 0;
-  virtual Result<api::messageResponse> RemoveFromCart(std::string_view product_id) const = 0;
-  // By city name, trimmed; a blank name asks for the account's default address.
-  virtual Result<api::shippingEstimateResponse> EstimateShipping(std::string_view city_name) const = 0;
-  virtual Result<api::checkoutResponse> Checkout(std::string_view city_name, std::string_view courier_id) const = 0;
-
-  // Every order when `status` is empty.
-  virtual Result<api::ordersResponse> ListOrders(std::string_view status) const = 0;
-  virtual Result<api::orderResponse> GetOrder(std::string_view invoice) const = 0;
-  // Objections to the confirmation come back in the answer's `errors`,
-  // not as an error: the request itself succeeded.
-  virtual Result<api::paymentConfirmResponse> ConfirmPayment(const api::PaymentConfirmation& confirmation) const = 0;
-
-  virtual Result<api::wishlistResponse> GetWishlist(int64_t page, int64_t limit) const = 0;
-  // One piece into the cart, and off the wishlist.
-  virtual Result<api::messageResponse> MoveWishlistToCart(std::string_view kode) const = 0;
-  virtual Result<api::messageResponse> RemoveFromWishlist(std::string_view kode) const = 0;
-
-  virtual Result<api::addressListResponse> ListAddresses() const = 0;
-  virtual Result<api::messageResponse> SetDefaultAddress(int64_t id) const = 0;
-  virtual Result<api::messageResponse> DeleteAddress(int64_t id) const = 0;
+#define TARVO_SHOP_DECLARE(Record, name, params, args) virtual Result<Record> name params const = 0;
+  TARVO_SHOP_OPERATIONS(TARVO_SHOP_DECLARE)
+#undef TARVO_SHOP_DECLARE
 };
 
 }  // namespace tarvo::service

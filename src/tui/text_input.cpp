@@ -13,6 +13,8 @@
 namespace tarvo::tui {
 namespace {
 
+constexpr std::string_view kPrompt = "> ";
+
 enum class Edit { left, right, backspace, del, home, end, kill_right, kill_left };
 
 const std::map<std::string, Edit, std::less<>>& editKeys() {
@@ -160,7 +162,7 @@ std::string TextInput::placeholderView() const {
 
 std::string TextInput::view() const {
   Style cursor_style{.reverse = true, .mode = mode_};
-  if (value_.empty() && !placeholder_.empty()) return prompt_ + placeholderView();
+  if (value_.empty() && !placeholder_.empty()) return std::string(kPrompt) + placeholderView();
   std::string field;
   size_t used = 0;
   for (size_t i = offset_; i < value_.size(); ++i) {
@@ -173,7 +175,7 @@ std::string TextInput::view() const {
     field += cursor_style.render(" ");
     ++used;
   }
-  return prompt_ + padded(field, used);
+  return std::string(kPrompt) + padded(field, used);
 }
 
 }  // namespace tarvo::tui

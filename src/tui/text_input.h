@@ -20,7 +20,6 @@ class TextInput {
   void setCharLimit(size_t limit);
   // Cells of text shown; 0 shows the whole value.
   void setWidth(size_t width);
-  void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
 
   void focus() { focused_ = true; }
   void blur() { focused_ = false; }
@@ -49,7 +48,6 @@ class TextInput {
   std::string padded(std::string field, size_t used) const;
 
   ColorMode mode_;
-  std::string prompt_ = "> ";
   std::string placeholder_;
   std::u32string value_;
   size_t limit_ = 0;

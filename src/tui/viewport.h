@@ -21,14 +21,10 @@ class Viewport {
   // Replaces the content, keeping the scroll offset unless it now points
   // past the last line (then it moves to the bottom).
   void setContent(std::string_view content);
-  size_t lineCount() const { return lines_.size(); }
 
   int yOffset() const { return offset_; }
   void setYOffset(int offset);
-  void gotoTop() { offset_ = 0; }
   void gotoBottom() { offset_ = maxOffset(); }
-  bool atTop() const { return offset_ <= 0; }
-  bool atBottom() const { return offset_ >= maxOffset(); }
 
   // "up"/"k", "down"/"j": a line; "pgdown"/" "/"f", "pgup"/"b": a page;
   // "d"/"ctrl+d", "u"/"ctrl+u": half a page.

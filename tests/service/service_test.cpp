@@ -43,49 +43,49 @@ TEST_F(ServiceTest, SendsEachOperationsExactRequest) {
     std::string request;
   };
   const Case cases[] = {
-      {[](const Service& s) { return s.SearchProducts("pompa air q", 2).status(); },
+      {[](const Service& s) { return s.searchProducts("pompa air q", 2).status(); },
        "GET search.php?q=pompa+air+q&page=2"},
-      {[](const Service& s) { return s.BrowseProducts(3, 10, "", "").status(); },
+      {[](const Service& s) { return s.browseProducts(3, 10, "", "").status(); },
        "GET browse.php?page=3&per_page=10&sort="},
-      {[](const Service& s) { return s.BrowseProducts(1, 5, "price_asc", "TOL&1").status(); },
+      {[](const Service& s) { return s.browseProducts(1, 5, "price_asc", "TOL&1").status(); },
        "GET browse.php?page=1&per_page=5&sort=price_asc&kat=TOL%261"},
-      {[](const Service& s) { return s.GetProduct("A/B&C").status(); }, "GET product.php?id=A%2FB%26C"},
-      {[](const Service& s) { return s.ListCategories("").status(); }, "GET categories.php"},
-      {[](const Service& s) { return s.ListCategories("TOL").status(); }, "GET categories.php?parent=TOL"},
+      {[](const Service& s) { return s.getProduct("A/B&C").status(); }, "GET product.php?id=A%2FB%26C"},
+      {[](const Service& s) { return s.listCategories("").status(); }, "GET categories.php"},
+      {[](const Service& s) { return s.listCategories("TOL").status(); }, "GET categories.php?parent=TOL"},
       {[](const Service& s) {
-         return s.CompareProducts({"A1", "B 2"}).status();
+         return s.compareProducts({"A1", "B 2"}).status();
        },
        "GET compare.php?ids=A1%2CB+2"},
-      {[](const Service& s) { return s.GetCart().status(); }, "GET cart/index.php"},
-      {[](const Service& s) { return s.AddToCart("P1", 1).status(); },
+      {[](const Service& s) { return s.getCart().status(); }, "GET cart/index.php"},
+      {[](const Service& s) { return s.addToCart("P1", 1).status(); },
        R"(POST cart/add.php {"product_id":"P1","qty":1})"},
-      {[](const Service& s) { return s.UpdateCart("P1", 4).status(); },
+      {[](const Service& s) { return s.updateCart("P1", 4).status(); },
        R"(POST cart/update.php {"product_id":"P1","qty":4})"},
-      {[](const Service& s) { return s.RemoveFromCart("P1").status(); }, R"(POST cart/remove.php {"product_id":"P1"})"},
-      {[](const Service& s) { return s.EstimateShipping("  Bandung ").status(); },
+      {[](const Service& s) { return s.removeFromCart("P1").status(); }, R"(POST cart/remove.php {"product_id":"P1"})"},
+      {[](const Service& s) { return s.estimateShipping("  Bandung ").status(); },
        R"(POST shipping/estimate.php {"city_name":"Bandung"})"},
-      {[](const Service& s) { return s.EstimateShipping("   ").status(); }, "POST shipping/estimate.php {}"},
-      {[](const Service& s) { return s.Checkout(" Bandung ", "").status(); },
+      {[](const Service& s) { return s.estimateShipping("   ").status(); }, "POST shipping/estimate.php {}"},
+      {[](const Service& s) { return s.checkout(" Bandung ", "").status(); },
        R"(POST checkout/generate.php {"city_name":"Bandung","courier_id":""})"},
-      {[](const Service& s) { return s.ListOrders("").status(); }, "GET orders.php"},
-      {[](const Service& s) { return s.ListOrders("paid now").status(); }, "GET orders.php?status=paid+now"},
-      {[](const Service& s) { return s.GetOrder("INV/1").status(); }, "GET orders.php?noinv=INV%2F1"},
+      {[](const Service& s) { return s.listOrders("").status(); }, "GET orders.php"},
+      {[](const Service& s) { return s.listOrders("paid now").status(); }, "GET orders.php?status=paid+now"},
+      {[](const Service& s) { return s.getOrder("INV/1").status(); }, "GET orders.php?noinv=INV%2F1"},
       {[](const Service& s) {
-         return s.ConfirmPayment({.noinv = "INV/1", .amount = 1500, .sender_name = "Budi", .target_bank = "BCA"})
+         return s.confirmPayment({.noinv = "INV/1", .amount = 1500, .sender_name = "Budi", .target_bank = "BCA"})
              .status();
        },
        R"(POST payment_confirm.php {"amount":1500,"noinv":"INV/1","notes":"","sender_account":"","sender_bank":"",)"
        R"("sender_name":"Budi","target_account":"","target_bank":"BCA","target_name":""})"},
-      {[](const Service& s) { return s.GetWishlist(1, 100).status(); },
+      {[](const Service& s) { return s.getWishlist(1, 100).status(); },
        "GET account/wishlist/list.php?page=1&limit=100"},
-      {[](const Service& s) { return s.MoveWishlistToCart("P 1").status(); },
+      {[](const Service& s) { return s.moveWishlistToCart("P 1").status(); },
        R"(POST account/wishlist/buy.php {"kode":"P 1"})"},
-      {[](const Service& s) { return s.RemoveFromWishlist("P1").status(); },
+      {[](const Service& s) { return s.removeFromWishlist("P1").status(); },
        R"(POST account/wishlist/remove.php {"kode":"P1"})"},
-      {[](const Service& s) { return s.ListAddresses().status(); }, "GET account/address/list.php"},
-      {[](const Service& s) { return s.SetDefaultAddress(2).status(); },
+      {[](const Service& s) { return s.listAddresses().status(); }, "GET account/address/list.php"},
+      {[](const Service& s) { return s.setDefaultAddress(2).status(); },
        R"(POST account/address/set_default.php {"id":2})"},
-      {[](const Service& s) { return s.DeleteAddress(3).status(); }, R"(POST account/address/delete.php {"id":3})"},
+      {[](const Service& s) { return s.deleteAddress(3).status(); }, R"(POST account/address/delete.php {"id":3})"},
   };
   size_t seen = 0;
   for (const Case& c : cases) {
@@ -104,8 +104,8 @@ TEST_F(ServiceTest, ReadsTheKeysTheScreensShowFromBothProductLists) {
   shop.reply("browse.php", 200, std::string(R"({"ok":true,"page":2,"has_more":true,"results":[)") + card + "]}");
   shop.reply("search.php", 200, std::string(R"({"ok":true,"page":3,"results":[)") + card + "]}");
   Service svc = make();
-  auto browsed = svc.BrowseProducts(2, 10, "newest", "");
-  auto found = svc.SearchProducts("pompa", 3);
+  auto browsed = svc.browseProducts(2, 10, "newest", "");
+  auto found = svc.searchProducts("pompa", 3);
   ASSERT_TRUE(browsed);
   ASSERT_TRUE(found);
   EXPECT_EQ(browsed->page, 2);
@@ -123,10 +123,10 @@ TEST_F(ServiceTest, AccountWritesAnswerWithTheShopsMessage) {
   shop.reply("account/wishlist/buy.php", 200, R"({"ok":true,"message":"Added Pompa to your cart.","kode":"P1"})");
   shop.reply("account/address/delete.php", 200, R"({"ok":true,"message":7})");
   Service svc = make();
-  auto moved = svc.MoveWishlistToCart("P1");
+  auto moved = svc.moveWishlistToCart("P1");
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->message, "Added Pompa to your cart.");
-  auto deleted = svc.DeleteAddress(1);
+  auto deleted = svc.deleteAddress(1);
   ASSERT_FALSE(deleted) << "a message of another type is no answer";
   EXPECT_EQ(deleted.error().kind(), ErrorKind::BadResponse);
 }
@@ -144,7 +144,7 @@ TEST_F(ServiceTest, HomePageStopsAtTheFirstFailure) {
     local.replyIfAsked("categories.php", 200, R"({"ok":true,"items":[{"kat":"TOL","name":"Tools"}]})");
     local.reply(c.failing, 200, R"({"ok":false,"error":"down for maintenance"})");
     Service svc(api::NewClient(config::Config{.BaseURL = local.baseUrl()}, false));
-    auto home = svc.GetHomePageData();
+    auto home = svc.getHomePageData();
     ASSERT_FALSE(home);
     EXPECT_NE(home.error().text().find("down for maintenance"), std::string::npos);
     EXPECT_EQ(local.requests().size(), c.requests_sent);
@@ -154,7 +154,7 @@ TEST_F(ServiceTest, HomePageStopsAtTheFirstFailure) {
 TEST_F(ServiceTest, HomePageAsksForFivePopularFiveNewestAndTheTopCategories) {
   shop.reply("browse.php", 200, R"({"ok":true,"page":1,"results":[{"id":"P1"},{"id":"P2"}]})");
   shop.reply("categories.php", 200, R"({"ok":true,"items":[{"kat":"TOL","name":"Tools","product_count":7}]})");
-  auto home = make().GetHomePageData();
+  auto home = make().getHomePageData();
   ASSERT_TRUE(home);
   EXPECT_EQ(home->popular.size(), 2u);
   EXPECT_EQ(home->newest.size(), 2u);
@@ -169,15 +169,15 @@ TEST_F(ServiceTest, DryRunHandsBackEachSimulatedWriteAndStillEstimates) {
   shop.reply("shipping/estimate.php", 200, R"({"ok":true,"cart_subtotal":100})");
   Service svc = make(true);
   const Status writes[] = {
-      svc.AddToCart("P1", 1).status(),
-      svc.UpdateCart("P1", 2).status(),
-      svc.RemoveFromCart("P1").status(),
-      svc.Checkout("Bandung", "JNE").status(),
-      svc.ConfirmPayment({.noinv = "INV/1", .amount = 5}).status(),
-      svc.MoveWishlistToCart("P1").status(),
-      svc.RemoveFromWishlist("P1").status(),
-      svc.SetDefaultAddress(1).status(),
-      svc.DeleteAddress(1).status(),
+      svc.addToCart("P1", 1).status(),
+      svc.updateCart("P1", 2).status(),
+      svc.removeFromCart("P1").status(),
+      svc.checkout("Bandung", "JNE").status(),
+      svc.confirmPayment({.noinv = "INV/1", .amount = 5}).status(),
+      svc.moveWishlistToCart("P1").status(),
+      svc.removeFromWishlist("P1").status(),
+      svc.setDefaultAddress(1).status(),
+      svc.deleteAddress(1).status(),
   };
   for (const Status& write : writes) {
     ASSERT_TRUE(write.has_value());
@@ -186,7 +186,7 @@ TEST_F(ServiceTest, DryRunHandsBackEachSimulatedWriteAndStillEstimates) {
   }
   EXPECT_TRUE(sent().empty());
 
-  auto estimate = svc.EstimateShipping("");
+  auto estimate = svc.estimateShipping("");
   ASSERT_TRUE(estimate);
   EXPECT_EQ(estimate->cart_subtotal, 100);
   EXPECT_EQ(sent(), std::vector<std::string>{"POST shipping/estimate.php {}"});
@@ -194,7 +194,7 @@ TEST_F(ServiceTest, DryRunHandsBackEachSimulatedWriteAndStillEstimates) {
 
 TEST_F(ServiceTest, ShopErrorsComeBackUnchangedWithoutSimulation) {
   shop.reply("cart/add.php", 200, R"({"ok":false,"error":"out of stock"})");
-  auto added = make().AddToCart("P1", 1);
+  auto added = make().addToCart("P1", 1);
   ASSERT_FALSE(added);
   EXPECT_NE(added.error().text().find("out of stock"), std::string::npos);
 }

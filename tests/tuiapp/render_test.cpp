@@ -4,6 +4,13 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "tui/app/cart.h"
+#include "tui/app/checkout.h"
+#include "tui/app/compare.h"
+#include "tui/app/landing.h"
+#include "tui/app/order_detail.h"
+#include "tui/app/product.h"
+#include "tui/app/texts.h"
 #include "tui/text.h"
 
 namespace tarvo::testing {
@@ -102,57 +109,47 @@ TEST(ShopTexts, LandingItemsKeepTenCategories) {
 }
 
 // Every screen, filled with shop text that tries to leave its line, drawn
-// in a terminal of 20 x 10.
-TEST_F(AppTest, ShopTextCannotEscapeTheFrameOfASmallTerminal) {
+// in a terminal of 20 x 10 and then of 3 x 2.
+TEST(HostileText, CannotEscapeTheFrameOfASmallTerminal) {
   const std::string hostile = "Pompa\x1b[2J\x1b]0;owned\x07 air\r\n\t日本語テキスト";
-  model.Update(tui::ResizeMsg{20, 10});
-  facade->product = api::productResponse{
+  auto facade = std::make_shared<FakeFacade>();
+  stockAnswers(*facade);
+  FakeFacade::Answers& a = facade->answers;
+  a.getProduct = always(api::productResponse{
       .ok = true,
       .product = api::ProductDetail{.id = "P1",
                                     .name = hostile,
                                     .description = hostile,
-                                    .specifications = std::map<std::string, std::string>{{hostile, hostile}}}};
-  facade->wishlist = api::wishlistResponse{
-      .count = 1, .items = std::vector<api::WishlistItem>{{.kode = hostile, .nama = hostile, .status = hostile}}};
-  facade->addresses = api::addressListResponse{
-      .addresses = std::vector<api::Address>{{.label = hostile, .address = hostile, .city = hostile}}};
-  facade->orders = api::ordersResponse{.orders = std::vector<api::OrderCard>{{.noinv = hostile, .status = "O"}}};
-  facade->order = api::orderResponse{.order = api::OrderDetail{.noinv = hostile, .status_label = hostile}};
-  facade->cart = api::cartResponse{.items = std::vector<api::CartLine>{{.product_id = hostile, .name = hostile}}};
-  facade->cartChange = api::messageResponse{.message = hostile};
-  facade->home = service::HomePageData{.popular = {{.id = hostile, .name = hostile, .brand = hostile}},
-                                       .categories = {{.kat = hostile, .name = hostile}}};
-  facade->browse = [&hostile](int64_t) {
-    return Result<api::browseResponse>(
-        api::browseResponse{.results = std::vector<api::BrowseCard>{{.id = hostile, .name = hostile}}});
-  };
-  finish(model.Init());
-  finish(press({"/"}));
-  for (const char* jump : {"ctrl+w", "ctrl+t", "ctrl+g", "ctrl+o"}) {
-    model.screen = Screen::landing;
-    finish(press({jump}));
-  }
-  finish(press({"enter"}));
-  press({"ctrl+p", "d"});
-  ASSERT_EQ(model.screen, Screen::payment);
-  model.screen = Screen::wishlist;
-  finish(press({"enter"}));
-  ASSERT_EQ(model.screen, Screen::product);
-  finish(press({"ctrl+a"}));
-  ASSERT_EQ(model.flashMsg, hostile);
+                                    .specifications = std::map<std::string, std::string>{{hostile, hostile}}}});
+  a.getWishlist = always(api::wishlistResponse{
+      .count = 1, .items = std::vector<api::WishlistItem>{{.kode = hostile, .nama = hostile, .status = hostile}}});
+  a.listAddresses = always(api::addressListResponse{
+      .addresses = std::vector<api::Address>{{.label = hostile, .address = hostile, .city = hostile}}});
+  a.listOrders = always(api::ordersResponse{.orders = std::vector<api::OrderCard>{{.noinv = hostile, .status = "O"}}});
+  a.getOrder = always(api::orderResponse{.order = api::OrderDetail{.noinv = hostile, .status_label = hostile}});
+  a.getCart = always(api::cartResponse{.items = std::vector<api::CartLine>{{.product_id = hostile, .name = hostile}}});
+  a.addToCart = always(api::messageResponse{.message = hostile});
+  a.getHomePageData = always(service::HomePageData{.popular = {{.id = hostile, .name = hostile, .brand = hostile}},
+                                                   .categories = {{.kat = hostile, .name = hostile}}});
+  a.browseProducts = always(api::browseResponse{
+      .results = std::vector<api::BrowseCard>{{.id = hostile, .name = hostile}, {.id = "P2", .name = hostile}}});
+  a.compareProducts = always(api::compareResponse{
+      .title = hostile, .products = std::vector<api::ComparedProduct>{{.id = hostile, .name = hostile}}});
   for (Screen screen : allScreens()) {
-    model.screen = screen;
-    std::string frame = model.View();
+    SCOPED_TRACE(static_cast<int>(screen));
+    auto model = modelOn(facade, screen, 20, 10);
+    if (screen == Screen::product) {
+      drive(*model, {"ctrl+a"});
+      ASSERT_EQ(bannerOf(model->View()), shop(hostile)) << "the shop's answer to a write, made safe";
+    }
+    std::string frame = model->View();
     SCOPED_TRACE(frame);
     EXPECT_EQ(frame.find('\x1b'), std::string::npos) << "no raw escape from shop text without colour";
     EXPECT_EQ(frame.find('\r'), std::string::npos);
-    for (const std::string& line : linesOf(model.unit(screen).body(model)))
+    for (const std::string& line : linesOf(model->unit(screen).body(*model)))
       EXPECT_LE(tui::visibleWidth(line), 20u) << line;
-  }
-  model.Update(tui::ResizeMsg{3, 2});
-  for (Screen screen : allScreens()) {
-    model.screen = screen;
-    EXPECT_FALSE(model.View().empty());
+    model->Update(tui::ResizeMsg{3, 2});
+    EXPECT_FALSE(model->View().empty());
   }
 }
 
@@ -161,7 +158,6 @@ TEST(ScreenTable, HasOneUnitPerScreen) {
   std::set<const tui::app::ScreenUnit*> units;
   for (Screen screen : allScreens()) units.insert(&model.unit(screen));
   EXPECT_EQ(units.size(), kScreenCount);
-  EXPECT_EQ(&model.unit(Screen::wishlist), &model.wishlist_screen);
 }
 
 }  // namespace

@@ -39,95 +39,93 @@ api::addressListResponse twoAddresses() {
 }
 
 TEST_F(AppTest, WishlistOpensProductsMovesToTheCartAndRemovesOnceConfirmed) {
-  facade->wishlist = twoWished();
-  facade->product = api::productResponse{.ok = true, .product = api::ProductDetail{.id = "P1", .name = "Pompa"}};
-  facade->wishlistChange = api::messageResponse{.ok = true, .message = "Added Pompa to your cart."};
-  model.screen = Screen::home;
-  model.home_screen.focusIndex = 2;
+  facade->answers.getWishlist = always(twoWished());
+  facade->answers.getProduct =
+      always(api::productResponse{.ok = true, .product = api::ProductDetail{.id = "P1", .name = "Pompa"}});
+  facade->answers.moveWishlistToCart = always(api::messageResponse{.ok = true, .message = "Added Pompa to your cart."});
+  finish(press({"/"}));
+  press({"down"});
   finish(press({"ctrl+w"}));
-  ASSERT_EQ(model.screen, Screen::wishlist);
-  const auto& items = model.wishlist_screen.list.items();
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].Title(), "P1  Pompa");
-  EXPECT_EQ(items[0].Description(), "Aqua | T1 | Rp 1500 | Out of Stock");
-  EXPECT_EQ(items[1].Description(), "Maka | B2 | Rp 900 (promo) | In Stock");
-  EXPECT_NE(model.View().find("Wishlist: 2 products"), std::string::npos);
+  ASSERT_EQ(shown(), Screen::wishlist);
+  for (const char* text : {"Wishlist: 2 products", "P1  Pompa", "Aqua | T1 | Rp 1500 | Out of Stock",
+                           "Maka | B2 | Rp 900 (promo) | In Stock"})
+    EXPECT_TRUE(shows(text)) << text << "\n" << frame();
 
   finish(press({"enter"}));
-  EXPECT_EQ(model.screen, Screen::product);
+  EXPECT_EQ(shown(), Screen::product);
   press({"esc"});
-  EXPECT_EQ(model.screen, Screen::wishlist) << "back where the product was opened";
+  EXPECT_EQ(shown(), Screen::wishlist) << "back where the product was opened";
 
   MaybeCommand reload = finish(press({"ctrl+a"}));
-  EXPECT_EQ(model.flashMsg, "Added Pompa to your cart.");
+  EXPECT_EQ(banner(), "Added Pompa to your cart.");
   finish(std::move(reload));
-  EXPECT_EQ(model.screen, Screen::wishlist);
-  EXPECT_EQ(model.flashMsg, "Added Pompa to your cart.") << "the reload under a write keeps its answer";
+  EXPECT_EQ(shown(), Screen::wishlist);
+  EXPECT_EQ(banner(), "Added Pompa to your cart.") << "the reload under a write keeps its answer";
 
   EXPECT_FALSE(press({"down", "d"}).has_value());
-  std::string frame = model.View();
-  EXPECT_NE(frame.find("Remove P2 Bor from the wishlist? (y/n)"), std::string::npos) << frame;
-  EXPECT_EQ(frame.substr(frame.rfind("\n\n") + 2), "y yes | n/esc no | q quit");
+  EXPECT_TRUE(shows("Remove P2 Bor from the wishlist? (y/n)")) << frame();
+  EXPECT_EQ(helpLine(), "y yes | n/esc no | q quit");
   EXPECT_FALSE(press({"enter"}).has_value()) << "only y or n answer";
   EXPECT_FALSE(press({"n"}).has_value());
-  EXPECT_EQ(model.View().find("(y/n)"), std::string::npos);
-  facade->wishlistChange = api::messageResponse{.ok = true};
+  EXPECT_FALSE(shows("(y/n)"));
+  facade->answers.removeFromWishlist = always(api::messageResponse{.ok = true});
   finishAll(press({"d", "y"}));
-  EXPECT_EQ(model.flashMsg, "Product removed from wishlist.") << "the UI's words when the shop sends none";
+  EXPECT_EQ(banner(), "Product removed from wishlist.") << "the UI's words when the shop sends none";
 
   press({"esc"});
-  EXPECT_EQ(model.screen, Screen::home);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"GetWishlist page=1 limit=100", "GetProduct P1", "MoveWishlistToCart P1",
-                                               "GetWishlist page=1 limit=100", "RemoveFromWishlist P2",
-                                               "GetWishlist page=1 limit=100"}));
+  EXPECT_EQ(shown(), Screen::home);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"browseProducts(1, 10, popular, )", "getWishlist(1, 100)",
+                                               "getProduct(P1)", "moveWishlistToCart(P1)", "getWishlist(1, 100)",
+                                               "removeFromWishlist(P2)", "getWishlist(1, 100)"}));
 }
 
 TEST_F(AppTest, AddressesMarkTheDefaultChangeItAndDeleteOnceConfirmed) {
-  facade->addresses = twoAddresses();
-  facade->addressChange = api::messageResponse{.ok = true, .message = "Default address updated."};
+  facade->answers.listAddresses = always(twoAddresses());
+  facade->answers.setDefaultAddress = always(api::messageResponse{.ok = true, .message = "Default address updated."});
   finish(press({"ctrl+t"}));
-  ASSERT_EQ(model.screen, Screen::addresses);
-  const auto& items = model.addresses_screen.list.items();
-  EXPECT_EQ(items[0].Title(), "Rumah - Budi  [default]");
-  EXPECT_EQ(items[1].Title(), "Gudang - Budi");
-  EXPECT_EQ(model.addresses_screen.help(model), "s set default | d delete | ctrl+r reload | esc back | q quit");
+  ASSERT_EQ(shown(), Screen::addresses);
+  EXPECT_TRUE(shows("Rumah - Budi  [default]")) << frame();
+  EXPECT_TRUE(shows("Gudang - Budi")) << frame();
+  EXPECT_FALSE(shows("Gudang - Budi  [default]"));
+  EXPECT_EQ(helpLine(), "s set default | d delete | ctrl+r reload | esc back | q quit");
   EXPECT_FALSE(press({"enter"}).has_value()) << "enter picks only for checkout";
 
   finishAll(press({"down", "s"}));
-  EXPECT_EQ(model.flashMsg, "Default address updated.");
+  EXPECT_EQ(banner(), "Default address updated.");
   press({"d"});
-  EXPECT_NE(model.View().find("Delete the address Gudang? (y/n)"), std::string::npos);
+  EXPECT_TRUE(shows("Delete the address Gudang? (y/n)"));
   press({"esc"});
-  EXPECT_EQ(model.screen, Screen::addresses) << "esc answers the question, it does not leave";
-  facade->addressChange = api::messageResponse{.ok = true, .message = "Address deleted."};
+  EXPECT_EQ(shown(), Screen::addresses) << "esc answers the question, it does not leave";
+  facade->answers.deleteAddress = always(api::messageResponse{.ok = true, .message = "Address deleted."});
   finishAll(press({"d", "y"}));
-  EXPECT_EQ(model.flashMsg, "Address deleted.");
+  EXPECT_EQ(banner(), "Address deleted.");
   press({"esc"});
-  EXPECT_EQ(model.screen, Screen::landing);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"ListAddresses", "SetDefaultAddress 2", "ListAddresses",
-                                               "DeleteAddress 2", "ListAddresses"}));
+  EXPECT_EQ(shown(), Screen::landing);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"listAddresses()", "setDefaultAddress(2)", "listAddresses()",
+                                               "deleteAddress(2)", "listAddresses()"}));
 }
 
 TEST_F(AppTest, CheckoutPicksItsDestinationFromTheAddresses) {
-  facade->addresses = twoAddresses();
-  facade->estimate = api::shippingEstimateResponse{.ok = true};
-  model.screen = Screen::checkout;
-  model.checkout_screen.updateCheckoutFocus();
+  facade->answers.listAddresses = always(twoAddresses());
+  finish(press({"ctrl+g"}));
+  press({"ctrl+p"});  // the estimate is never run: the destination keeps the focus
   finish(press({"ctrl+t"}));
-  ASSERT_EQ(model.screen, Screen::addresses);
-  EXPECT_TRUE(model.addresses_screen.picking());
-  EXPECT_EQ(model.addresses_screen.help(model).rfind("enter use for checkout | ", 0), 0u);
+  ASSERT_EQ(shown(), Screen::addresses);
+  EXPECT_TRUE(shows("Pick the destination of the checkout: enter takes the address's city."));
+  EXPECT_TRUE(helpLine().starts_with("enter use for checkout | ")) << helpLine();
   press({"esc"});
-  EXPECT_EQ(model.screen, Screen::checkout);
+  EXPECT_EQ(shown(), Screen::checkout);
 
   finish(press({"ctrl+t"}));
   MaybeCommand estimate = press({"down", "enter"});
-  EXPECT_EQ(model.screen, Screen::checkout);
-  EXPECT_EQ(model.checkout_screen.checkoutInput.value(), "Bekasi");
-  EXPECT_TRUE(model.loading);
+  EXPECT_EQ(shown(), Screen::checkout);
+  EXPECT_TRUE(shows("Destination: > Bekasi")) << frame();
+  EXPECT_TRUE(loading());
   finish(std::move(estimate));
-  EXPECT_EQ(model.checkout_screen.checkoutFocus, 1);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"ListAddresses", "ListAddresses", "EstimateShipping city=Bekasi"}));
+  press({"enter"});
+  EXPECT_EQ(banner(), "estimate shipping and select a courier first") << "the estimate moved the focus to the options";
+  EXPECT_EQ(calls(),
+            (std::vector<std::string>{"getCart()", "listAddresses()", "listAddresses()", "estimateShipping(Bekasi)"}));
 }
 
 class PaymentTest : public AppTest {
@@ -136,10 +134,10 @@ class PaymentTest : public AppTest {
     api::ordersResponse orders{.ok = true};
     orders.orders = std::vector<api::OrderCard>{{.noinv = "INV/7", .status = "O", .grand_total = 150000},
                                                 {.noinv = "INV/6", .status = "D", .grand_total = 99}};
-    facade->orders = orders;
-    facade->order = api::orderResponse{
+    facade->answers.listOrders = always(orders);
+    facade->answers.getOrder = always(api::orderResponse{
         .ok = true,
-        .order = api::OrderDetail{.noinv = "INV/7", .status_label = "Menunggu Pembayaran", .grand_total = 150000}};
+        .order = api::OrderDetail{.noinv = "INV/7", .status_label = "Menunggu Pembayaran", .grand_total = 150000}});
     finish(press({"ctrl+o"}));
   }
   // Fills the text fields after the amount, tab by tab.
@@ -153,56 +151,56 @@ class PaymentTest : public AppTest {
 
 TEST_F(PaymentTest, OnlyAnOrderAwaitingPaymentLeadsToTheForm) {
   finish(press({"enter"}));
-  EXPECT_EQ(model.order_detail_screen.help(model), "ctrl+p confirm payment | esc back | q quit");
+  EXPECT_EQ(helpLine(), "ctrl+p confirm payment | esc back | q quit");
   press({"esc", "down"});
-  facade->order = api::orderResponse{.ok = true, .order = api::OrderDetail{.noinv = "INV/6"}};
+  facade->answers.getOrder = always(api::orderResponse{.ok = true, .order = api::OrderDetail{.noinv = "INV/6"}});
   finish(press({"enter"}));
-  EXPECT_EQ(model.order_detail_screen.help(model), "esc back | q quit");
+  EXPECT_EQ(helpLine(), "esc back | q quit");
   press({"ctrl+p"});
-  EXPECT_EQ(model.screen, Screen::order_detail);
-  EXPECT_EQ(model.errMsg, "only an order awaiting payment can be confirmed");
+  EXPECT_EQ(shown(), Screen::order_detail);
+  EXPECT_EQ(banner(), "only an order awaiting payment can be confirmed");
 }
 
 TEST_F(PaymentTest, ObjectionsAllAtOnceThenTheOrderReloaded) {
   finish(press({"enter"}));
   press({"ctrl+p"});
-  ASSERT_EQ(model.screen, Screen::payment);
-  EXPECT_EQ(model.payment_screen.inputs[0].value(), "150000") << "the amount starts at the grand total";
+  ASSERT_EQ(shown(), Screen::payment);
+  EXPECT_TRUE(shows("Amount Transferred: > 150000 ")) << "the amount starts at the grand total:\n" << frame();
   press({"backspace", "backspace", "backspace", "backspace"});
   fillSenderAndTarget();
   EXPECT_FALSE(press({"enter"}).has_value()) << "the last field asks before anything is sent";
-  EXPECT_NE(model.View().find("Send this payment confirmation for INV/7? (y/n)"), std::string::npos);
-  facade->payment = api::paymentConfirmResponse{
-      .ok = true, .message = "not accepted", .errors = std::vector<std::string>{"amount too low", "unknown bank"}};
+  EXPECT_TRUE(shows("Send this payment confirmation for INV/7? (y/n)"));
+  facade->answers.confirmPayment = always(api::paymentConfirmResponse{
+      .ok = true, .message = "not accepted", .errors = std::vector<std::string>{"amount too low", "unknown bank"}});
   EXPECT_FALSE(finish(press({"y"})).has_value());
-  EXPECT_EQ(model.screen, Screen::payment);
-  EXPECT_EQ(model.errMsg, "amount too low; unknown bank");
-  EXPECT_EQ(model.View().find("(y/n)"), std::string::npos) << "back at the form";
+  EXPECT_EQ(shown(), Screen::payment);
+  EXPECT_EQ(banner(), "amount too low; unknown bank");
+  EXPECT_FALSE(shows("(y/n)")) << "back at the form";
 
   // The amount again, in full this time.
   press({"tab"});
   type("0000");
   for (int i = 0; i < 8; ++i) press({"enter"});
-  facade->payment =
-      api::paymentConfirmResponse{.ok = true, .message = "Payment confirmation received;", .confirmation_id = "KB-1"};
+  facade->answers.confirmPayment = always(
+      api::paymentConfirmResponse{.ok = true, .message = "Payment confirmation received;", .confirmation_id = "KB-1"});
   api::ordersResponse paid{.ok = true};
   paid.orders = std::vector<api::OrderCard>{{.noinv = "INV/7", .status = "B"}};
-  facade->orders = paid;
-  facade->order = api::orderResponse{
-      .ok = true, .order = api::OrderDetail{.noinv = "INV/7", .status_label = "Menunggu Verifikasi Pembayaran"}};
+  facade->answers.listOrders = always(paid);
+  facade->answers.getOrder = always(api::orderResponse{
+      .ok = true, .order = api::OrderDetail{.noinv = "INV/7", .status_label = "Menunggu Verifikasi Pembayaran"}});
   MaybeCommand reload = finish(press({"y"}));
-  EXPECT_EQ(model.screen, Screen::order_detail);
-  EXPECT_EQ(model.flashMsg, "Payment confirmation received; Confirmation ID: KB-1");
+  EXPECT_EQ(shown(), Screen::order_detail);
+  EXPECT_EQ(banner(), "Payment confirmation received; Confirmation ID: KB-1");
   finish(std::move(reload));
-  std::string frame = model.View();
-  EXPECT_NE(frame.find("Menunggu Verifikasi Pembayaran"), std::string::npos) << frame;
-  EXPECT_NE(frame.find("Confirmation ID: KB-1"), std::string::npos) << "the reload keeps the answer";
-  EXPECT_EQ(model.order_detail_screen.help(model), "esc back | q quit") << "the order no longer awaits payment";
-  const std::string sent = "target=PT Lumendra/BCA/5270318888 notes=thanks";
-  EXPECT_EQ(calls(), (std::vector<std::string>{"ListOrders status=", "GetOrder INV/7",
-                                               "ConfirmPayment INV/7 amount=15 sender=Budi/BCA/123 " + sent,
-                                               "ConfirmPayment INV/7 amount=150000 sender=Budi/BCA/123 " + sent,
-                                               "GetOrder INV/7", "ListOrders status="}));
+  EXPECT_TRUE(shows("Menunggu Verifikasi Pembayaran")) << frame();
+  EXPECT_EQ(banner(), "Payment confirmation received; Confirmation ID: KB-1") << "the reload keeps the answer";
+  EXPECT_EQ(helpLine(), "esc back | q quit") << "the order no longer awaits payment";
+  press({"esc"});
+  EXPECT_FALSE(shows("Menunggu Pembayaran")) << "the orders list learnt the new status too:\n" << frame();
+  const std::string sent = "PT Lumendra/BCA/5270318888, thanks)";
+  EXPECT_EQ(calls(), (std::vector<std::string>{
+                         "listOrders()", "getOrder(INV/7)", "confirmPayment(INV/7, 15, Budi/BCA/123, " + sent,
+                         "confirmPayment(INV/7, 150000, Budi/BCA/123, " + sent, "getOrder(INV/7)", "listOrders()"}));
 }
 
 // The command line refuses the same amounts with the same words.
@@ -220,13 +218,14 @@ TEST_F(PaymentTest, AnAmountThatIsNoWholeNumberOrNotMoreThanZeroIsRefusedBeforeA
     type(amount);
     for (int i = 0; i < 7; ++i) press({"enter"});
     EXPECT_FALSE(press({"enter"}).has_value());
-    EXPECT_EQ(model.errMsg, refusal);
-    EXPECT_FALSE(model.payment_screen.question.pending());
-    EXPECT_EQ(model.payment_screen.focus, 0u);
+    EXPECT_EQ(banner(), refusal);
+    EXPECT_FALSE(shows("(y/n)"));
+    type("9");
+    EXPECT_TRUE(shows(std::string("Amount Transferred: > ") + amount + "9")) << "the amount has the focus again";
     press({"esc"});
-    EXPECT_EQ(model.screen, Screen::order_detail);
+    EXPECT_EQ(shown(), Screen::order_detail);
   }
-  EXPECT_EQ(calls().size(), 2u);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"listOrders()", "getOrder(INV/7)"}));
 }
 
 // Every screen that asks before a write, and every kind of answer: "y"
@@ -234,37 +233,18 @@ TEST_F(PaymentTest, AnAmountThatIsNoWholeNumberOrNotMoreThanZeroIsRefusedBeforeA
 // other key leaves the question standing and sends nothing.
 struct Asking {
   const char* name;
-  void (*ask)(Model&);  // arranges the screen and presses the keys that ask
   Screen screen;
-  const char* write;  // how the facade records the write's call
+  std::vector<std::string> keys;  // on that screen, the keys that ask
+  const char* write;              // how the facade records the write's call
 };
 
-// Presses keys by name alone: none of them is typed into an input here.
-void pressAll(Model& model, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) model.Update(KeyMsg{.name = key});
-}
-
 const Asking kAskingScreens[] = {
-    {"wishlist_removal",
-     [](Model& m) {
-       m.wishlist_screen.list.setItems({{.item = {.kode = "P1"}}});
-       m.screen = Screen::wishlist;
-       pressAll(m, {"d"});
-     },
-     Screen::wishlist, "RemoveFromWishlist P1"},
-    {"address_deletion",
-     [](Model& m) {
-       m.addresses_screen.list.setItems({{.address = {.id = 3, .label = "Gudang"}}});
-       m.screen = Screen::addresses;
-       pressAll(m, {"d"});
-     },
-     Screen::addresses, "DeleteAddress 3"},
+    {"wishlist_removal", Screen::wishlist, {"d"}, "removeFromWishlist(P1)"},
+    {"address_deletion", Screen::addresses, {"d"}, "deleteAddress(3)"},
     {"payment_confirmation",
-     [](Model& m) {
-       m.payment_screen.open(m, api::OrderDetail{.noinv = "INV/7", .grand_total = 10});
-       pressAll(m, {"enter", "enter", "enter", "enter", "enter", "enter", "enter", "enter"});
-     },
-     Screen::payment, "ConfirmPayment INV/7 "},
+     Screen::payment,
+     {"enter", "enter", "enter", "enter", "enter", "enter", "enter", "enter"},
+     "confirmPayment(INV/7, "},
 };
 
 struct Answer {
@@ -285,23 +265,28 @@ const Answer kAnswers[] = {
 void PrintTo(const Asking& asking, std::ostream* out) { *out << asking.name; }
 void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.name; }
 
-class QuestionTest : public AppTest, public ::testing::WithParamInterface<std::tuple<Asking, Answer>> {};
+class QuestionTest : public ::testing::TestWithParam<std::tuple<Asking, Answer>> {};
 
 TEST_P(QuestionTest, OnlyYesSendsTheWrite) {
   const auto& [asking, answer] = GetParam();
-  asking.ask(model);
-  ASSERT_NE(model.View().find("? (y/n)"), std::string::npos) << "the question is asked";
-  ASSERT_EQ(calls(), std::vector<std::string>{});
-  finishAll(model.Update(KeyMsg{.name = answer.key, .text = textOf(answer.key)}));
-  std::vector<std::string> sent = calls();
+  auto facade = std::make_shared<FakeFacade>();
+  stockAnswers(*facade);
+  auto model = modelOn(facade, asking.screen);
+  drive(*model, asking.keys);
+  ASSERT_NE(model->View().find("? (y/n)"), std::string::npos) << "the question is asked";
+  const size_t before = facade->calls().size();
+  MaybeCommand command = model->Update(KeyMsg{.name = answer.key, .text = textOf(answer.key)});
+  while (command) command = finishOn(*model, std::move(command));
+  std::vector<std::string> sent = facade->calls();
+  sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
   if (answer.sends) {
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent[0].rfind(asking.write, 0), 0u) << sent[0];
+    EXPECT_TRUE(sent[0].starts_with(asking.write)) << sent[0];
   } else {
     EXPECT_EQ(sent, std::vector<std::string>{});
-    EXPECT_EQ(model.screen, asking.screen);
+    EXPECT_EQ(model->current(), asking.screen);
   }
-  EXPECT_EQ(model.View().find("? (y/n)") != std::string::npos, answer.still_asking);
+  EXPECT_EQ(model->View().find("? (y/n)") != std::string::npos, answer.still_asking);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryQuestion, QuestionTest,
@@ -312,79 +297,83 @@ INSTANTIATE_TEST_SUITE_P(EveryQuestion, QuestionTest,
 
 // Each write under --dry-run: the facade hands back the client's
 // simulation, and the banner says what the UI says for that write.
-TEST_F(AppTest, EachWriteSaysItsSimulationInTheBanner) {
+TEST(DryRun, EachWriteSaysItsSimulationInTheBanner) {
+  using Answers = FakeFacade::Answers;
+  const Error simulated = api::DryRunError(DryRunDetails{.Method = "POST", .Endpoint = "x.php"});
   struct Case {
     const char* what;
-    std::function<void(Model&, FakeFacade&)> arrange;
+    std::function<void(Answers&)> simulate;
+    Screen screen;
     std::vector<std::string> keys;
     std::string banner;
   };
-  auto onWishlist = [](Model& m, FakeFacade& f) {
-    f.wishlistChange = simulatedWrite();
-    m.wishlist_screen.list.setItems({{.item = {.kode = "P1"}}});
-    m.screen = Screen::wishlist;
-  };
-  auto onAddresses = [](Model& m, FakeFacade& f) {
-    f.addressChange = simulatedWrite();
-    m.addresses_screen.list.setItems({{.address = {.id = 3}}});
-    m.screen = Screen::addresses;
-  };
-  auto onCart = [](Model& m, FakeFacade& f) {
-    f.cartChange = simulatedWrite();
-    m.cart_screen.cartList.setItems({{.item = {.product_id = "P1", .qty = 2}}});
-    m.screen = Screen::cart;
-  };
   const Case cases[] = {
       {"cart add",
-       [](Model& m, FakeFacade& f) {
-         f.cartChange = simulatedWrite();
-         m.product_screen.selectedProduct = api::ProductDetail{.id = "P1"};
-         m.screen = Screen::product;
-       },
+       [&](Answers& a) { a.addToCart = always(simulated); },
+       Screen::product,
        {"ctrl+a"},
        "Cart update simulated. No changes were made."},
-      {"cart quantity", onCart, {"+"}, "Cart update simulated. No changes were made."},
-      {"cart removal", onCart, {"d"}, "Cart removal simulated. No changes were made."},
+      {"cart quantity",
+       [&](Answers& a) { a.updateCart = always(simulated); },
+       Screen::cart,
+       {"+"},
+       "Cart update simulated. No changes were made."},
+      {"cart removal",
+       [&](Answers& a) { a.removeFromCart = always(simulated); },
+       Screen::cart,
+       {"d"},
+       "Cart removal simulated. No changes were made."},
       {"checkout",
-       [](Model& m, FakeFacade& f) {
-         f.checkout = simulatedWrite();
-         m.checkout_screen.checkoutList.setItems({{.option = {.courier_id = "JNE"}}});
-         m.checkout_screen.checkoutFocus = 1;
-         m.screen = Screen::checkout;
-       },
+       [&](Answers& a) { a.checkout = always(simulated); },
+       Screen::checkout,
        {"enter"},
        "Checkout simulated. No order was created."},
-      {"wishlist to cart", onWishlist, {"ctrl+a"}, "Wishlist buy simulated. No changes were made."},
-      {"wishlist removal", onWishlist, {"d", "y"}, "Wishlist removal simulated. No changes were made."},
-      {"default address", onAddresses, {"s"}, "Default address update simulated. No changes were made."},
-      {"address deletion", onAddresses, {"d", "y"}, "Address deletion simulated. No changes were made."},
+      {"wishlist to cart",
+       [&](Answers& a) { a.moveWishlistToCart = always(simulated); },
+       Screen::wishlist,
+       {"ctrl+a"},
+       "Wishlist buy simulated. No changes were made."},
+      {"wishlist removal",
+       [&](Answers& a) { a.removeFromWishlist = always(simulated); },
+       Screen::wishlist,
+       {"d", "y"},
+       "Wishlist removal simulated. No changes were made."},
+      {"default address",
+       [&](Answers& a) { a.setDefaultAddress = always(simulated); },
+       Screen::addresses,
+       {"s"},
+       "Default address update simulated. No changes were made."},
+      {"address deletion",
+       [&](Answers& a) { a.deleteAddress = always(simulated); },
+       Screen::addresses,
+       {"d", "y"},
+       "Address deletion simulated. No changes were made."},
       {"payment confirmation",
-       [](Model& m, FakeFacade& f) {
-         f.payment = simulatedWrite();
-         m.payment_screen.open(m, api::OrderDetail{.noinv = "INV/7", .grand_total = 10});
-       },
+       [&](Answers& a) { a.confirmPayment = always(simulated); },
+       Screen::payment,
        {"enter", "enter", "enter", "enter", "enter", "enter", "enter", "enter", "y"},
        "Payment confirmation simulated. No confirmation was submitted."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.arrange(model, *facade);
+    auto facade = std::make_shared<FakeFacade>();
+    stockAnswers(*facade);
+    c.simulate(facade->answers);
+    auto model = modelOn(facade, c.screen);
     MaybeCommand write;
-    for (const std::string& key : c.keys) write = model.Update(KeyMsg{.name = key, .text = textOf(key)});
-    finish(std::move(write));
-    EXPECT_EQ(model.flashMsg, c.banner);
-    EXPECT_EQ(model.errMsg, "");
+    for (const std::string& key : c.keys) write = model->Update(KeyMsg{.name = key, .text = textOf(key)});
+    ASSERT_TRUE(write.has_value());
+    finishOn(*model, std::move(write));
+    EXPECT_EQ(bannerOf(model->View()), c.banner);
   }
-  EXPECT_NE(model.View().find("Payment confirmation simulated."), std::string::npos);
 }
 
 TEST_F(AppTest, AWriteTheShopRefusesIsAnErrorNotASimulation) {
-  facade->wishlistChange = Error("product P1 is not in your wishlist", ErrorKind::Shop);
-  model.wishlist_screen.list.setItems({{.item = {.kode = "P1"}}});
-  model.screen = Screen::wishlist;
+  stockAnswers(*facade);
+  facade->answers.moveWishlistToCart = always(Error("product P1 is not in your wishlist", ErrorKind::Shop));
+  finish(press({"ctrl+w"}));
   EXPECT_FALSE(finish(press({"ctrl+a"})).has_value()) << "nothing to reload";
-  EXPECT_EQ(model.errMsg, "product P1 is not in your wishlist");
-  EXPECT_EQ(model.flashMsg, "");
+  EXPECT_EQ(banner(), "product P1 is not in your wishlist");
 }
 
 }  // namespace

@@ -22,22 +22,25 @@ class AddressesScreen final : public ScreenUnit {
  public:
   explicit AddressesScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
 
-  // Opened from checkout, enter picks the destination.
-  bool picking() const { return back_to == Screen::checkout; }
-
   // The address list answer; `from` is where a key opened it.
-  MaybeCommand show(Model& app, const api::addressListResponse& answer, Arrival arrival, Screen from);
+  MaybeCommand show(ScreenContext& app, const api::addressListResponse& answer, Arrival arrival, Screen from);
 
-  List<AddressItem> list;
-  Question question;
-  Screen back_to = Screen::landing;
+  static constexpr Screen kScreen = Screen::addresses;
+
+ private:
+  // Opened from checkout, enter picks the destination.
+  bool picking() const { return back_to_ == Screen::checkout; }
+
+  List<AddressItem> list_;
+  Question question_;
+  Screen back_to_ = Screen::landing;
 };
 
-Load loadAddresses(const Model& app, Arrival arrival = Arrival::open);
+Load loadAddresses(const ScreenContext& app, Arrival arrival = Arrival::open);
 
 }  // namespace tarvo::tui::app

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "tui/app/model.h"
+#include "tui/app/checkout.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -19,15 +19,15 @@ constexpr std::string_view kRemovalSimulated = "Cart removal simulated. No chang
 
 // After a change the banner is the shop's answer; on the product screen
 // that is all, elsewhere the changed cart is shown, without the loading mark.
-MaybeCommand showChange(Model& app, const api::messageResponse& answer) {
+MaybeCommand showChange(CartScreen&, ScreenContext& app, const api::messageResponse& answer) {
   app.flash(answer.message);
-  if (app.screen == Screen::product && app.product_screen.selectedProduct) return std::nullopt;
+  if (app.current() == Screen::product) return std::nullopt;
   return app.quietly(loadCart(app));
 }
 
 template <class Call>
-Load cartChange(const Model& app, Call call, std::string_view simulated) {
-  return fetch(kCartChange, app.svc, std::move(call), showChange, simulated);
+Load cartChange(const ScreenContext& app, Call call, std::string_view simulated) {
+  return fetch<CartScreen>(app, kCartChange.slot, std::move(call), showChange, simulated);
 }
 
 }  // namespace
@@ -53,10 +53,10 @@ std::string renderCartSummary(const std::optional<api::cartResponse>& cart) {
   return joinLines(lines);
 }
 
-CartScreen::CartScreen(ColorMode mode) : cartList("Cart", mode) {}
+CartScreen::CartScreen(ColorMode mode) : lines_("Cart", mode) {}
 
-MaybeCommand CartScreen::handleKey(Model& app, const KeyMsg& key) {
-  const CartLineItem* selected = cartList.selectedItem();
+MaybeCommand CartScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
+  const CartLineItem* selected = lines_.selectedItem();
   const std::string& name = key.name;
   if (name == "+")
     return selected ? app.start(updateCart(app, selected->item.product_id, selected->item.qty + 1)) : std::nullopt;
@@ -67,54 +67,58 @@ MaybeCommand CartScreen::handleKey(Model& app, const KeyMsg& key) {
     return std::nullopt;
   }
   if (name == "d") return selected ? app.start(removeFromCart(app, selected->item.product_id)) : std::nullopt;
-  if (name == "ctrl+p") return app.checkout_screen.open(app);
+  if (name == "ctrl+p")
+    return app.send<CheckoutScreen>(
+        [](CheckoutScreen& checkout, ScreenContext& context) { return checkout.open(context); });
   if (name == "ctrl+r") return app.start(loadCart(app));
   if (name == "esc" || name == "backspace") {
-    app.screen = Screen::home;
+    app.switchTo(Screen::home);
     return std::nullopt;
   }
-  return fromWidget<Message>(cartList.update(key));
+  return fromWidget<Message>(lines_.update(key));
 }
 
-std::string CartScreen::body(const Model& app) const {
-  return panel(app.theme, "Cart total: " + ui::rupiah(cartTotal(cart)), app.width) + "\n\n" +
-         cartList.view(app.loads.whenEmpty(kCart));
+std::string CartScreen::body(const ScreenContext& app) const {
+  return panel(app.theme, "Cart total: " + ui::rupiah(cartTotal(app.shared.cart)), app.width) + "\n\n" +
+         lines_.view(app.whenEmpty(kCart));
 }
 
-std::string CartScreen::help(const Model&) const {
+std::string CartScreen::help(const ScreenContext&) const {
   return "+/- qty | d remove | ctrl+p checkout | ctrl+r reload | esc back | q quit";
 }
 
-void CartScreen::resize(int columns, int rows) { cartList.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8)); }
+void CartScreen::resize(int columns, int rows) { lines_.setSize(std::max(columns - 4, 0), std::max(rows - 10, 8)); }
 
-MaybeCommand CartScreen::show(Model& app, const api::cartResponse& answer) {
-  cart = answer;
+MaybeCommand CartScreen::show(ScreenContext& app, const api::cartResponse& answer) {
+  app.shared.cart = answer;
   std::vector<CartLineItem> items;
   for (const api::CartLine& line : listOf(answer.items)) items.push_back({line});
-  cartList.setItems(std::move(items));
+  lines_.setItems(std::move(items));
   app.moveTo(Screen::cart);
   return std::nullopt;
 }
 
-Load loadCart(const Model& app) {
-  return fetch(
-      kCart, app.svc, [](const service::Shop& shop) { return shop.GetCart(); },
-      [](Model& model, const api::cartResponse& answer) { return model.cart_screen.show(model, answer); });
+Load loadCart(const ScreenContext& app) {
+  return fetch<CartScreen>(
+      app, kCart.slot, [](const service::Shop& shop) { return shop.getCart(); },
+      [](CartScreen& cart, ScreenContext& context, const api::cartResponse& answer) {
+        return cart.show(context, answer);
+      });
 }
 
-Load addToCart(const Model& app, const std::string& id) {
+Load addToCart(const ScreenContext& app, const std::string& id) {
   return cartChange(
-      app, [id](const service::Shop& shop) { return shop.AddToCart(id, 1); }, kUpdateSimulated);
+      app, [id](const service::Shop& shop) { return shop.addToCart(id, 1); }, kUpdateSimulated);
 }
 
-Load updateCart(const Model& app, const std::string& id, int64_t qty) {
+Load updateCart(const ScreenContext& app, const std::string& id, int64_t qty) {
   return cartChange(
-      app, [id, qty](const service::Shop& shop) { return shop.UpdateCart(id, qty); }, kUpdateSimulated);
+      app, [id, qty](const service::Shop& shop) { return shop.updateCart(id, qty); }, kUpdateSimulated);
 }
 
-Load removeFromCart(const Model& app, const std::string& id) {
+Load removeFromCart(const ScreenContext& app, const std::string& id) {
   return cartChange(
-      app, [id](const service::Shop& shop) { return shop.RemoveFromCart(id); }, kRemovalSimulated);
+      app, [id](const service::Shop& shop) { return shop.removeFromCart(id); }, kRemovalSimulated);
 }
 
 }  // namespace tarvo::tui::app

@@ -22,22 +22,24 @@ class CartScreen final : public ScreenUnit {
  public:
   explicit CartScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
 
-  MaybeCommand show(Model& app, const api::cartResponse& answer);
+  MaybeCommand show(ScreenContext& app, const api::cartResponse& answer);
 
-  List<CartLineItem> cartList;
-  std::optional<api::cartResponse> cart;
+  static constexpr Screen kScreen = Screen::cart;
+
+ private:
+  List<CartLineItem> lines_;
 };
 
-Load loadCart(const Model& app);
+Load loadCart(const ScreenContext& app);
 // One piece of the product into the cart.
-Load addToCart(const Model& app, const std::string& id);
-Load updateCart(const Model& app, const std::string& id, int64_t qty);
-Load removeFromCart(const Model& app, const std::string& id);
+Load addToCart(const ScreenContext& app, const std::string& id);
+Load updateCart(const ScreenContext& app, const std::string& id, int64_t qty);
+Load removeFromCart(const ScreenContext& app, const std::string& id);
 
 // The shop's total, or the lines' subtotals when it says 0.
 double cartTotal(const std::optional<api::cartResponse>& cart);

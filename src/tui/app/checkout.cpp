@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "common/strings.h"
-#include "tui/app/model.h"
+#include "tui/app/addresses.h"
+#include "tui/app/cart.h"
+#include "tui/app/orders.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -16,18 +18,6 @@ constexpr Target kEstimate{Screen::checkout};
 constexpr Target kOrderMade{Screen::checkout, 1};
 constexpr std::string_view kCheckoutSimulated = "Checkout simulated. No order was created.";
 
-Load runCheckout(const Model& app, const std::string& courier) {
-  return fetch(
-      kOrderMade, app.svc,
-      [courier, city = strings::trimSpace(app.checkout_screen.checkoutInput.value())](const service::Shop& shop) {
-        return shop.Checkout(city, courier);
-      },
-      [](Model& model, const api::checkoutResponse& answer) {
-        return model.checkout_screen.showCheckout(model, answer);
-      },
-      kCheckoutSimulated);
-}
-
 std::string estimateLine(const std::optional<api::shippingEstimateResponse>& estimate) {
   if (!estimate) return "Press enter or ctrl+e to estimate shipping.";
   return "Subtotal: " + ui::rupiah(estimate->cart_subtotal) +
@@ -36,6 +26,29 @@ std::string estimateLine(const std::optional<api::shippingEstimateResponse>& est
 }
 
 }  // namespace
+
+Load CheckoutScreen::checkout(const ScreenContext& app, const std::string& courier) const {
+  return fetch<CheckoutScreen>(
+      app, kOrderMade.slot,
+      [courier, city = strings::trimSpace(destination_.value())](const service::Shop& shop) {
+        return shop.checkout(city, courier);
+      },
+      [](CheckoutScreen& screen, ScreenContext& context, const api::checkoutResponse& answer) {
+        return screen.showCheckout(context, answer);
+      },
+      kCheckoutSimulated);
+}
+
+Load CheckoutScreen::estimate(const ScreenContext& app) const {
+  return fetch<CheckoutScreen>(
+      app, kEstimate.slot,
+      [city = strings::trimSpace(destination_.value())](const service::Shop& shop) {
+        return shop.estimateShipping(city);
+      },
+      [](CheckoutScreen& screen, ScreenContext& context, const api::shippingEstimateResponse& answer) {
+        return screen.showEstimate(context, answer);
+      });
+}
 
 std::string ShippingOptionItem::Title() const { return option.courier_id + "  " + option.courier_name; }
 std::string ShippingOptionItem::Description() const {
@@ -57,118 +70,106 @@ std::string renderCheckoutSuccess(const Theme& theme, const api::checkoutRespons
   return joinLines(lines);
 }
 
-CheckoutScreen::CheckoutScreen(ColorMode mode) : checkoutInput(mode), checkoutList("Shipping Options", mode) {
-  checkoutInput.setPlaceholder("Destination city (blank = default address if available)");
-  checkoutInput.setCharLimit(80);
-  checkoutInput.setWidth(40);
+CheckoutScreen::CheckoutScreen(ColorMode mode) : destination_(mode), options_("Shipping Options", mode) {
+  destination_.setPlaceholder("Destination city (blank = default address if available)");
+  destination_.setCharLimit(80);
+  destination_.setWidth(40);
 }
 
 void CheckoutScreen::updateCheckoutFocus() {
-  checkoutInput.blur();
-  if (checkoutFocus == 0) checkoutInput.focus();
+  destination_.blur();
+  if (focus_ == 0) destination_.focus();
 }
 
-MaybeCommand CheckoutScreen::open(Model& app) {
-  checkoutResult.reset();
-  checkoutEstimate.reset();
-  checkoutList.setItems({});
-  checkoutFocus = 0;
+MaybeCommand CheckoutScreen::open(ScreenContext& app) {
+  result_.reset();
+  estimate_.reset();
+  options_.setItems({});
+  focus_ = 0;
   updateCheckoutFocus();
-  app.screen = Screen::checkout;
-  return app.start(loadShippingEstimate(app));
+  app.switchTo(Screen::checkout);
+  return app.start(estimate(app));
 }
 
-MaybeCommand CheckoutScreen::useDestination(Model& app, const std::string& city) {
-  checkoutInput.setValue(city);
-  checkoutFocus = 0;
+MaybeCommand CheckoutScreen::useDestination(ScreenContext& app, const std::string& city) {
+  destination_.setValue(city);
+  focus_ = 0;
   updateCheckoutFocus();
-  app.screen = Screen::checkout;
-  return app.start(loadShippingEstimate(app));
+  app.switchTo(Screen::checkout);
+  return app.start(estimate(app));
 }
 
 // Once the order is made the form is gone: only the ways out are left.
-MaybeCommand CheckoutScreen::handleResultKey(Model& app, const KeyMsg& key) {
+MaybeCommand CheckoutScreen::handleResultKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "ctrl+o") return app.start(loadOrders(app));
-  if (key.name == "esc" || key.name == "backspace") app.screen = Screen::cart;
+  if (key.name == "esc" || key.name == "backspace") app.switchTo(Screen::cart);
   return std::nullopt;
 }
 
-MaybeCommand CheckoutScreen::handleKey(Model& app, const KeyMsg& key) {
-  if (checkoutResult) return handleResultKey(app, key);
+MaybeCommand CheckoutScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
+  if (result_) return handleResultKey(app, key);
   const std::string& name = key.name;
   if (name == "tab" || name == "shift+tab") {
-    checkoutFocus = (checkoutFocus + 1) % 2;
+    focus_ = (focus_ + 1) % 2;
     updateCheckoutFocus();
     return std::nullopt;
   }
-  if (name == "enter" && checkoutFocus == 0) return app.start(loadShippingEstimate(app));
+  if (name == "enter" && focus_ == 0) return app.start(estimate(app));
   if (name == "enter") {
-    if (const ShippingOptionItem* selected = checkoutList.selectedItem())
-      return app.start(runCheckout(app, selected->option.courier_id));
+    if (const ShippingOptionItem* selected = options_.selectedItem())
+      return app.start(checkout(app, selected->option.courier_id));
     app.showError("estimate shipping and select a courier first");
     return std::nullopt;
   }
-  if (name == "ctrl+e") return app.start(loadShippingEstimate(app));
+  if (name == "ctrl+e") return app.start(estimate(app));
   if (name == "ctrl+t") return app.start(loadAddresses(app));
   if (name == "ctrl+o") return app.start(loadOrders(app));
   // Backspace edits the destination while the input has the focus.
-  if (name == "esc" || (name == "backspace" && checkoutFocus != 0)) {
-    app.screen = Screen::cart;
+  if (name == "esc" || (name == "backspace" && focus_ != 0)) {
+    app.switchTo(Screen::cart);
     return std::nullopt;
   }
-  if (checkoutFocus != 0) return fromWidget<Message>(checkoutList.update(key));
-  return fromWidget<Message>(checkoutInput.update(key));
+  if (focus_ != 0) return fromWidget<Message>(options_.update(key));
+  return fromWidget<Message>(destination_.update(key));
 }
 
-std::string CheckoutScreen::body(const Model& app) const {
-  if (checkoutResult) return panel(app.theme, renderCheckoutSuccess(app.theme, *checkoutResult), app.width);
+std::string CheckoutScreen::body(const ScreenContext& app) const {
+  if (result_) return panel(app.theme, renderCheckoutSuccess(app.theme, *result_), app.width);
   const Style& active = app.theme.activeLabelStyle;
-  std::string lines = joinLines({app.theme.titleStyle.render("Checkout"),
-                                 labelled(active, checkoutFocus == 0, "Destination", checkoutInput.view()),
-                                 estimateLine(checkoutEstimate),
-                                 labelled(active, checkoutFocus == 1, "Shipping Options",
-                                          "select a courier, then press enter to confirm checkout"),
-                                 renderCartSummary(app.cart_screen.cart)});
-  return panel(app.theme, lines, app.width) + "\n\n" + checkoutList.view(app.loads.whenEmpty(kEstimate));
+  std::string lines = joinLines(
+      {app.theme.titleStyle.render("Checkout"), labelled(active, focus_ == 0, "Destination", destination_.view()),
+       estimateLine(estimate_),
+       labelled(active, focus_ == 1, "Shipping Options", "select a courier, then press enter to confirm checkout"),
+       renderCartSummary(app.shared.cart)});
+  return panel(app.theme, lines, app.width) + "\n\n" + options_.view(app.whenEmpty(kEstimate));
 }
 
-std::string CheckoutScreen::help(const Model&) const {
-  if (checkoutResult) return "ctrl+o orders | esc back | q quit";
+std::string CheckoutScreen::help(const ScreenContext&) const {
+  if (result_) return "ctrl+o orders | esc back | q quit";
   return "tab switch focus | enter estimate/confirm | ctrl+e estimate shipping | ctrl+t pick address | ctrl+o orders | "
          "esc back | q quit";
 }
 
 void CheckoutScreen::resize(int columns, int rows) {
-  checkoutList.setSize(std::max(columns - 4, 0), std::max(rows - 18, 8));
+  options_.setSize(std::max(columns - 4, 0), std::max(rows - 18, 8));
 }
 
-MaybeCommand CheckoutScreen::showEstimate(Model& app, const api::shippingEstimateResponse& answer) {
-  checkoutEstimate = answer;
+MaybeCommand CheckoutScreen::showEstimate(ScreenContext& app, const api::shippingEstimateResponse& answer) {
+  estimate_ = answer;
   std::vector<ShippingOptionItem> items;
   for (const api::ShippingOption& option : listOf(answer.shipping_options)) items.push_back({option});
-  checkoutList.setItems(std::move(items));
-  checkoutFocus = 1;
+  options_.setItems(std::move(items));
+  focus_ = 1;
   updateCheckoutFocus();
   app.clearMessages();
   return std::nullopt;
 }
 
-MaybeCommand CheckoutScreen::showCheckout(Model& app, const api::checkoutResponse& answer) {
-  checkoutResult = answer;
-  app.screen = Screen::checkout;
+MaybeCommand CheckoutScreen::showCheckout(ScreenContext& app, const api::checkoutResponse& answer) {
+  result_ = answer;
+  app.switchTo(Screen::checkout);
   app.flash(answer.message);
   return std::nullopt;
-}
-
-Load loadShippingEstimate(const Model& app) {
-  return fetch(
-      kEstimate, app.svc,
-      [city = strings::trimSpace(app.checkout_screen.checkoutInput.value())](const service::Shop& shop) {
-        return shop.EstimateShipping(city);
-      },
-      [](Model& model, const api::shippingEstimateResponse& answer) {
-        return model.checkout_screen.showEstimate(model, answer);
-      });
 }
 
 }  // namespace tarvo::tui::app

@@ -26,34 +26,36 @@ class CheckoutScreen final : public ScreenUnit {
  public:
   explicit CheckoutScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
   // The destination takes text while it has the focus, until the order is made.
-  bool typingIntoInput() const override { return checkoutFocus == 0 && !checkoutResult; }
+  bool typingIntoInput() const override { return focus_ == 0 && !result_; }
 
   // A fresh checkout from the cart, estimating shipping to the destination.
-  MaybeCommand open(Model& app);
+  MaybeCommand open(ScreenContext& app);
   // Back from the address book with `city` as the destination, estimated at once.
-  MaybeCommand useDestination(Model& app, const std::string& city);
-  // Gives the focus to the widget `checkoutFocus` names.
-  void updateCheckoutFocus();
+  MaybeCommand useDestination(ScreenContext& app, const std::string& city);
 
-  MaybeCommand showEstimate(Model& app, const api::shippingEstimateResponse& answer);
-  MaybeCommand showCheckout(Model& app, const api::checkoutResponse& answer);
-
-  TextInput checkoutInput;
-  List<ShippingOptionItem> checkoutList;
-  int64_t checkoutFocus = 0;  // 0 destination, 1 shipping options
-  std::optional<api::shippingEstimateResponse> checkoutEstimate;
-  std::optional<api::checkoutResponse> checkoutResult;
+  static constexpr Screen kScreen = Screen::checkout;
 
  private:
-  MaybeCommand handleResultKey(Model& app, const KeyMsg& key);
-};
+  // Gives the focus to the widget `focus_` names.
+  void updateCheckoutFocus();
+  MaybeCommand showEstimate(ScreenContext& app, const api::shippingEstimateResponse& answer);
+  MaybeCommand showCheckout(ScreenContext& app, const api::checkoutResponse& answer);
+  MaybeCommand handleResultKey(ScreenContext& app, const KeyMsg& key);
+  // The estimate for the destination as typed, and the order with `courier`.
+  Load estimate(const ScreenContext& app) const;
+  Load checkout(const ScreenContext& app, const std::string& courier) const;
 
-Load loadShippingEstimate(const Model& app);
+  TextInput destination_;
+  List<ShippingOptionItem> options_;
+  int64_t focus_ = 0;  // 0 destination, 1 shipping options
+  std::optional<api::shippingEstimateResponse> estimate_;
+  std::optional<api::checkoutResponse> result_;
+};
 
 std::string renderCheckoutSuccess(const Theme& theme, const api::checkoutResponse& result);
 

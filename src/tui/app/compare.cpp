@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "tui/app/model.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -49,48 +48,54 @@ std::string renderCompareContent(const Theme& theme, const api::compareResponse&
   return joinLines(lines);
 }
 
-MaybeCommand CompareScreen::handleKey(Model& app, const KeyMsg& key) {
+MaybeCommand CompareScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "esc" || key.name == "backspace") {
-    app.screen = Screen::home;
+    app.switchTo(Screen::home);
     return std::nullopt;
   }
-  return fromWidget<Message>(detailViewport.update(key));
+  return fromWidget<Message>(viewport_.update(key));
 }
 
-std::string CompareScreen::body(const Model& app) const { return panel(app.theme, detailViewport.view(), app.width); }
+std::string CompareScreen::body(const ScreenContext& app) const {
+  return panel(app.theme, viewport_.view(), app.width);
+}
 
-std::string CompareScreen::help(const Model&) const { return "esc back | q quit"; }
+std::string CompareScreen::help(const ScreenContext&) const { return "esc back | q quit"; }
 
 void CompareScreen::resize(int columns, int rows) {
-  detailViewport.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
+  viewport_.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
 }
 
-void CompareScreen::toggle(Model& app, const std::string& id) {
-  auto found = std::find(compareIDs.begin(), compareIDs.end(), id);
-  if (found != compareIDs.end()) {
-    compareIDs.erase(found);
+void toggleCompare(ScreenContext& app, const std::string& id) {
+  std::vector<std::string>& compare_ids = app.shared.compare_ids;
+  auto found = std::find(compare_ids.begin(), compare_ids.end(), id);
+  if (found != compare_ids.end()) {
+    compare_ids.erase(found);
     app.flash(id + " removed from compare");
-  } else if (compareIDs.size() >= kMostCompared) {
+  } else if (compare_ids.size() >= kMostCompared) {
     app.showError("compare supports up to 4 products");
   } else {
-    compareIDs.push_back(id);
+    compare_ids.push_back(id);
     app.flash(id + " added to compare");
   }
 }
 
-MaybeCommand CompareScreen::open(Model& app) {
-  if (compareIDs.size() < 2) {
+MaybeCommand openCompare(ScreenContext& app) {
+  if (app.shared.compare_ids.size() < 2) {
     app.showError("select at least 2 products for compare");
     return std::nullopt;
   }
-  return app.start(fetch(
-      kComparison, app.svc, [ids = compareIDs](const service::Shop& shop) { return shop.CompareProducts(ids); },
-      [](Model& model, const api::compareResponse& answer) { return model.compare_screen.show(model, answer); }));
+  return app.start(fetch<CompareScreen>(
+      app, kComparison.slot,
+      [ids = app.shared.compare_ids](const service::Shop& shop) { return shop.compareProducts(ids); },
+      [](CompareScreen& compare, ScreenContext& context, const api::compareResponse& answer) {
+        return compare.show(context, answer);
+      }));
 }
 
-MaybeCommand CompareScreen::show(Model& app, const api::compareResponse& answer) {
+MaybeCommand CompareScreen::show(ScreenContext& app, const api::compareResponse& answer) {
   app.moveTo(Screen::compare);
-  detailViewport.setContent(renderCompareContent(app.theme, answer));
+  viewport_.setContent(renderCompareContent(app.theme, answer));
   return std::nullopt;
 }
 

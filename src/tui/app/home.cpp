@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "common/strings.h"
-#include "tui/app/model.h"
+#include "tui/app/cart.h"
+#include "tui/app/compare.h"
+#include "tui/app/jumps.h"
+#include "tui/app/product.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -30,31 +33,31 @@ std::string ProductItem::Description() const {
   return brand + " | " + type + " | " + ui::rupiah(price) + " | " + ui::mapProductStatus(status);
 }
 
-HomeScreen::HomeScreen(ColorMode mode) : queryInput(mode), categoryInput(mode), results("Products", mode) {
-  queryInput.setPlaceholder("Search query");
-  queryInput.setCharLimit(120);
-  queryInput.setWidth(30);
-  queryInput.focus();
-  categoryInput.setPlaceholder("Category code (optional)");
-  categoryInput.setCharLimit(16);
-  categoryInput.setWidth(18);
+HomeScreen::HomeScreen(ColorMode mode) : query_input_(mode), category_input_(mode), results_("Products", mode) {
+  query_input_.setPlaceholder("Search query");
+  query_input_.setCharLimit(120);
+  query_input_.setWidth(30);
+  query_input_.focus();
+  category_input_.setPlaceholder("Category code (optional)");
+  category_input_.setCharLimit(16);
+  category_input_.setWidth(18);
 }
 
 void HomeScreen::updateFocus() {
-  queryInput.blur();
-  categoryInput.blur();
-  if (focusIndex == 0) queryInput.focus();
-  if (focusIndex == 1) categoryInput.focus();
+  query_input_.blur();
+  category_input_.blur();
+  if (focus_index_ == 0) query_input_.focus();
+  if (focus_index_ == 1) category_input_.focus();
 }
 
 void HomeScreen::moveFocus(const KeyMsg& key) {
-  focusIndex = (focusIndex + (key.name == "tab" ? 1 : 2)) % 3;
+  focus_index_ = (focus_index_ + (key.name == "tab" ? 1 : 2)) % 3;
   updateFocus();
 }
 
-MaybeCommand HomeScreen::handleInputKey(Model& app, const KeyMsg& key) {
+MaybeCommand HomeScreen::handleInputKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "up" || key.name == "down") {
-    focusIndex = 2;
+    focus_index_ = 2;
     updateFocus();
     return std::nullopt;
   }
@@ -62,28 +65,28 @@ MaybeCommand HomeScreen::handleInputKey(Model& app, const KeyMsg& key) {
     moveFocus(key);
     return std::nullopt;
   }
-  if (key.name == "enter") return app.start(loadHome(app));
-  TextInput& input = focusIndex == 0 ? queryInput : categoryInput;
+  if (key.name == "enter") return app.start(load(app));
+  TextInput& input = focus_index_ == 0 ? query_input_ : category_input_;
   return fromWidget<Message>(input.update(key));
 }
 
-MaybeCommand HomeScreen::handleKey(Model& app, const KeyMsg& key) {
+MaybeCommand HomeScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (homeInputFocused()) return handleInputKey(app, key);
-  const ProductItem* selected = results.selectedItem();
+  const ProductItem* selected = results_.selectedItem();
   const std::string& name = key.name;
   if (name == "[" || name == "]") {
-    sortIndex = (sortIndex + (name == "]" ? 1 : 3)) % 4;
+    sort_index_ = (sort_index_ + (name == "]" ? 1 : 3)) % 4;
     return std::nullopt;
   }
   if (name == "n") {
-    if (page >= kLastPage) return std::nullopt;
-    ++page;
-    return app.start(loadHome(app));
+    if (page_ >= kLastPage) return std::nullopt;
+    ++page_;
+    return app.start(load(app));
   }
   if (name == "p") {
-    if (page <= 1) return std::nullopt;
-    --page;
-    return app.start(loadHome(app));
+    if (page_ <= 1) return std::nullopt;
+    --page_;
+    return app.start(load(app));
   }
   if (name == "tab" || name == "shift+tab") {
     moveFocus(key);
@@ -91,76 +94,88 @@ MaybeCommand HomeScreen::handleKey(Model& app, const KeyMsg& key) {
   }
   if (name == "enter") return selected ? app.start(loadProduct(app, selected->id)) : std::nullopt;
   if (isBack(key)) {
-    app.screen = Screen::landing;
+    app.switchTo(Screen::landing);
     return std::nullopt;
   }
   if (name == "ctrl+a") return selected ? app.start(addToCart(app, selected->id)) : std::nullopt;
   if (name == "ctrl+x") {
-    if (selected) app.compare_screen.toggle(app, selected->id);
+    if (selected) toggleCompare(app, selected->id);
     return std::nullopt;
   }
-  if (name == "ctrl+p") return app.compare_screen.open(app);
+  if (name == "ctrl+p") return openCompare(app);
   if (auto jump = jumpLoad(app, name)) return app.start(std::move(*jump));
-  if (name == "ctrl+r") return app.start(loadHome(app));
-  return fromWidget<Message>(results.update(key));
+  if (name == "ctrl+r") return app.start(load(app));
+  return fromWidget<Message>(results_.update(key));
 }
 
-std::string HomeScreen::modeLine() const {
-  const char* mode = blank(queryInput.value()) ? "browse" : "search";
-  return std::string("mode=") + mode + " | sort=" + sortOptions[static_cast<size_t>(sortIndex)] +
-         " | page=" + std::to_string(page);
+std::optional<std::string> HomeScreen::statusLine() const {
+  const char* mode = blank(query_input_.value()) ? "browse" : "search";
+  return std::string("mode=") + mode + " | sort=" + sortOptions[static_cast<size_t>(sort_index_)] +
+         " | page=" + std::to_string(page_);
 }
 
-std::string HomeScreen::body(const Model& app) const {
+std::string HomeScreen::body(const ScreenContext& app) const {
   const Style& active = app.theme.activeLabelStyle;
   std::string lines = joinLines(
-      {labelled(active, focusIndex == 0, "Query", queryInput.view()),
-       labelled(active, focusIndex == 1, "Category", categoryInput.view()),
-       "Sort: " + std::string(sortOptions[static_cast<size_t>(sortIndex)]) + " | Page: " + std::to_string(page) +
-           " | Compare: " + std::to_string(app.compare_screen.compareIDs.size()) + "/4",
-       labelled(active, focusIndex == 2, "Results", "enter on inputs to load, enter on list to open detail")});
-  return panel(app.theme, lines, app.width) + "\n\n" + results.view(app.loads.whenEmpty(kResults));
+      {labelled(active, focus_index_ == 0, "Query", query_input_.view()),
+       labelled(active, focus_index_ == 1, "Category", category_input_.view()),
+       "Sort: " + std::string(sortOptions[static_cast<size_t>(sort_index_)]) + " | Page: " + std::to_string(page_) +
+           " | Compare: " + std::to_string(app.shared.compare_ids.size()) + "/4",
+       labelled(active, focus_index_ == 2, "Results", "enter on inputs to load, enter on list to open detail")});
+  return panel(app.theme, lines, app.width) + "\n\n" + results_.view(app.whenEmpty(kResults));
 }
 
-std::string HomeScreen::help(const Model&) const {
+std::string HomeScreen::help(const ScreenContext&) const {
   return std::string(
              "tab switch focus | enter load/open | [ ] sort | n/p page | ctrl+a add cart | ctrl+x compare toggle | "
              "ctrl+p compare view | ") +
          kJumpHelp + " | ctrl+r reload | q quit";
 }
 
-void HomeScreen::resize(int columns, int rows) { results.setSize(std::max(columns - 4, 0), std::max(rows - 11, 8)); }
+void HomeScreen::resize(int columns, int rows) { results_.setSize(std::max(columns - 4, 0), std::max(rows - 11, 8)); }
 
-MaybeCommand HomeScreen::show(Model& app, HomeMode mode, int64_t shown_page, std::vector<ProductItem> products) {
-  homeMode = mode;
-  page = std::clamp<int64_t>(shown_page, 0, kLastPage);
-  results.setItems(std::move(products));
+MaybeCommand HomeScreen::show(ScreenContext& app, HomeMode mode, int64_t shown_page,
+                              std::vector<ProductItem> products) {
+  mode_ = mode;
+  page_ = std::clamp<int64_t>(shown_page, 0, kLastPage);
+  results_.setItems(std::move(products));
   app.clearMessages();
   return std::nullopt;
 }
 
+MaybeCommand HomeScreen::open(ScreenContext& app, const std::optional<std::string>& category) {
+  if (category) {
+    query_input_.setValue("");
+    category_input_.setValue(strings::toUpper(*category));
+    page_ = 1;
+    focus_index_ = 2;
+    updateFocus();
+  }
+  app.switchTo(Screen::home);
+  return app.start(load(app));
+}
+
 // A non-empty query searches (the shop's page size, no category or sort);
 // otherwise the category is browsed in the chosen order.
-Load loadHome(const Model& app) {
-  const HomeScreen& home = app.home_screen;
-  std::string query = strings::trimSpace(home.queryInput.value());
+Load HomeScreen::load(const ScreenContext& app) const {
+  std::string query = strings::trimSpace(query_input_.value());
   if (!query.empty()) {
-    return fetch(
-        kResults, app.svc,
-        [query, page = home.page](const service::Shop& shop) { return shop.SearchProducts(query, page); },
-        [](Model& model, const api::searchResponse& found) {
-          return model.home_screen.show(model, HomeMode::search, found.page, itemsOf(found.results));
+    return fetch<HomeScreen>(
+        app, kResults.slot,
+        [query, page = page_](const service::Shop& shop) { return shop.searchProducts(query, page); },
+        [](HomeScreen& home, ScreenContext& context, const api::searchResponse& found) {
+          return home.show(context, HomeMode::search, found.page, itemsOf(found.results));
         });
   }
-  std::string category = strings::trimSpace(strings::toUpper(home.categoryInput.value()));
-  std::string sort = sortOptions[static_cast<size_t>(home.sortIndex)];
-  return fetch(
-      kResults, app.svc,
-      [category, sort, page = home.page, per_page = home.browsePerPage](const service::Shop& shop) {
-        return shop.BrowseProducts(page, per_page, sort, category);
+  std::string category = strings::trimSpace(strings::toUpper(category_input_.value()));
+  std::string sort = sortOptions[static_cast<size_t>(sort_index_)];
+  return fetch<HomeScreen>(
+      app, kResults.slot,
+      [category, sort, page = page_, per_page = browse_per_page_](const service::Shop& shop) {
+        return shop.browseProducts(page, per_page, sort, category);
       },
-      [](Model& model, const api::browseResponse& browsed) {
-        return model.home_screen.show(model, HomeMode::browse, browsed.page, itemsOf(browsed.results));
+      [](HomeScreen& home, ScreenContext& context, const api::browseResponse& browsed) {
+        return home.show(context, HomeMode::browse, browsed.page, itemsOf(browsed.results));
       });
 }
 

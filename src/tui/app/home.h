@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,37 +41,40 @@ class HomeScreen final : public ScreenUnit {
  public:
   explicit HomeScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
   bool typingIntoInput() const override { return homeInputFocused(); }
-
   // "mode=... | sort=... | page=...": the mode follows the query as typed.
-  std::string modeLine() const;
-  bool homeInputFocused() const { return focusIndex == 0 || focusIndex == 1; }
-  // Gives the focus to the widget `focusIndex` names.
-  void updateFocus();
+  std::optional<std::string> statusLine() const override;
 
-  // A search or browse answer: its products, and the page it says it is.
-  MaybeCommand show(Model& app, HomeMode mode, int64_t shown_page, std::vector<ProductItem> products);
+  // Shows the catalogue and loads it as it stands; with a category, that
+  // category is browsed from its first page, the results focused.
+  MaybeCommand open(ScreenContext& app, const std::optional<std::string>& category = std::nullopt);
 
-  TextInput queryInput;
-  TextInput categoryInput;
-  List<ProductItem> results;
-  int64_t sortIndex = 0;
-  int64_t page = 1;
-  int64_t browsePerPage = 10;
-  HomeMode homeMode = HomeMode::browse;
-  int64_t focusIndex = 0;  // 0 query, 1 category, 2 results
+  static constexpr Screen kScreen = Screen::home;
 
  private:
-  MaybeCommand handleInputKey(Model& app, const KeyMsg& key);
+  bool homeInputFocused() const { return focus_index_ == 0 || focus_index_ == 1; }
+  // Gives the focus to the widget `focusIndex` names.
+  void updateFocus();
+  MaybeCommand handleInputKey(ScreenContext& app, const KeyMsg& key);
   void moveFocus(const KeyMsg& key);
-};
+  // A search or browse answer: its products, and the page it says it is.
+  MaybeCommand show(ScreenContext& app, HomeMode mode, int64_t shown_page, std::vector<ProductItem> products);
+  // A search with the query as typed, or a browse of the category: the
+  // page and sort of the moment.
+  Load load(const ScreenContext& app) const;
 
-// A search with the query as typed, or a browse of the category: the page
-// and sort of the moment.
-Load loadHome(const Model& app);
+  TextInput query_input_;
+  TextInput category_input_;
+  List<ProductItem> results_;
+  int64_t sort_index_ = 0;
+  int64_t page_ = 1;
+  int64_t browse_per_page_ = 10;
+  HomeMode mode_ = HomeMode::browse;
+  int64_t focus_index_ = 0;  // 0 query, 1 category, 2 results
+};
 
 }  // namespace tarvo::tui::app

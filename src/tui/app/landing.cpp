@@ -1,8 +1,9 @@
 // The landing screen's unit, its load and its texts.
 #include "tui/app/landing.h"
 
-#include "common/strings.h"
-#include "tui/app/model.h"
+#include "tui/app/home.h"
+#include "tui/app/jumps.h"
+#include "tui/app/product.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -21,14 +22,9 @@ const char* sectionName(LandingSection section) {
   return "";
 }
 
-// Enter on a category browses it in the catalogue from its first page,
-// with the list focused.
-void browseCategory(HomeScreen& home, const api::CategoryEntry& category) {
-  home.queryInput.setValue("");
-  home.categoryInput.setValue(strings::toUpper(category.kat));
-  home.page = 1;
-  home.focusIndex = 2;
-  home.updateFocus();
+MaybeCommand openCatalogue(ScreenContext& app, const std::optional<std::string>& category) {
+  return app.send<HomeScreen>(
+      [&category](HomeScreen& home, ScreenContext& context) { return home.open(context, category); });
 }
 
 }  // namespace
@@ -65,54 +61,46 @@ std::string renderLandingIntro(const Theme& theme) {
                     "Tekan / untuk masuk ke katalog umum."});
 }
 
-LandingScreen::LandingScreen(ColorMode mode) : landingList("Home", mode) {}
+LandingScreen::LandingScreen(ColorMode mode) : list_("Home", mode) {}
 
-MaybeCommand LandingScreen::handleKey(Model& app, const KeyMsg& key) {
-  if (key.name == "/") {
-    app.screen = Screen::home;
-    return app.start(loadHome(app));
-  }
+MaybeCommand LandingScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
+  if (key.name == "/") return openCatalogue(app, std::nullopt);
   if (key.name == "enter") {
-    const LandingItem* item = landingList.selectedItem();
-    if (item != nullptr) {
-      if (const auto* product = std::get_if<api::BrowseCard>(&item->entry))
-        return app.start(loadProduct(app, product->id));
-      browseCategory(app.home_screen, std::get<api::CategoryEntry>(item->entry));
-    }
-    app.screen = Screen::home;
-    return app.start(loadHome(app));
+    const LandingItem* item = list_.selectedItem();
+    if (item == nullptr) return openCatalogue(app, std::nullopt);
+    if (const auto* product = std::get_if<api::BrowseCard>(&item->entry))
+      return app.start(loadProduct(app, product->id));
+    // A category is browsed in the catalogue from its first page.
+    return openCatalogue(app, std::get<api::CategoryEntry>(item->entry).kat);
   }
   if (auto jump = jumpLoad(app, key.name)) return app.start(std::move(*jump));
   if (key.name == "ctrl+r") return app.start(loadLanding(app));
-  return fromWidget<Message>(landingList.update(key));
+  return fromWidget<Message>(list_.update(key));
 }
 
-std::string LandingScreen::body(const Model& app) const {
-  return panel(app.theme, renderLandingIntro(app.theme), app.width) + "\n\n" +
-         landingList.view(app.loads.whenEmpty(kLanding));
+std::string LandingScreen::body(const ScreenContext& app) const {
+  return panel(app.theme, renderLandingIntro(app.theme), app.width) + "\n\n" + list_.view(app.whenEmpty(kLanding));
 }
 
-std::string LandingScreen::help(const Model&) const {
+std::string LandingScreen::help(const ScreenContext&) const {
   return std::string("enter open selected product/category | / open catalog | ") + kJumpHelp +
          " | ctrl+r reload | q quit";
 }
 
-void LandingScreen::resize(int columns, int rows) {
-  landingList.setSize(std::max(columns - 4, 0), std::max(rows - 16, 8));
-}
+void LandingScreen::resize(int columns, int rows) { list_.setSize(std::max(columns - 4, 0), std::max(rows - 16, 8)); }
 
-std::string LandingScreen::statusLine(const Model&) const { return "home"; }
-
-MaybeCommand LandingScreen::show(Model& app, const service::HomePageData& home) {
-  landingList.setItems(buildLandingItems(home.popular, home.newest, home.categories));
+MaybeCommand LandingScreen::show(ScreenContext& app, const service::HomePageData& home) {
+  list_.setItems(buildLandingItems(home.popular, home.newest, home.categories));
   app.clearMessages();
   return std::nullopt;
 }
 
-Load loadLanding(const Model& app) {
-  return fetch(
-      kLanding, app.svc, [](const service::Shop& shop) { return shop.GetHomePageData(); },
-      [](Model& model, const service::HomePageData& home) { return model.landing_screen.show(model, home); });
+Load loadLanding(const ScreenContext& app) {
+  return fetch<LandingScreen>(
+      app, kLanding.slot, [](const service::Shop& shop) { return shop.getHomePageData(); },
+      [](LandingScreen& landing, ScreenContext& context, const service::HomePageData& home) {
+        return landing.show(context, home);
+      });
 }
 
 }  // namespace tarvo::tui::app

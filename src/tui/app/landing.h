@@ -3,6 +3,7 @@
 // browses a category in the catalogue.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,21 +28,24 @@ class LandingScreen final : public ScreenUnit {
  public:
   explicit LandingScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
   // Just "home": the catalogue's state means nothing here yet.
-  std::string statusLine(const Model& app) const override;
+  std::optional<std::string> statusLine() const override { return "home"; }
 
   // The landing answer into the list.
-  MaybeCommand show(Model& app, const service::HomePageData& home);
+  MaybeCommand show(ScreenContext& app, const service::HomePageData& home);
 
-  List<LandingItem> landingList;
+  static constexpr Screen kScreen = Screen::landing;
+
+ private:
+  List<LandingItem> list_;
 };
 
 // The landing data: the first load of the UI, and ctrl+r.
-Load loadLanding(const Model& app);
+Load loadLanding(const ScreenContext& app);
 
 // Popular, then newest products, then the first ten categories.
 std::vector<LandingItem> buildLandingItems(const std::vector<api::BrowseCard>& popular,

@@ -2,9 +2,21 @@
 // changes it.
 #include "tui/app/model.h"
 
+#include <type_traits>
 #include <utility>
 
+#include "tui/app/addresses.h"
+#include "tui/app/cart.h"
+#include "tui/app/checkout.h"
+#include "tui/app/compare.h"
+#include "tui/app/home.h"
+#include "tui/app/landing.h"
+#include "tui/app/order_detail.h"
+#include "tui/app/orders.h"
+#include "tui/app/payment.h"
+#include "tui/app/product.h"
 #include "tui/app/texts.h"
+#include "tui/app/wishlist.h"
 #include "ui/output.h"
 
 namespace tarvo::tui::app {
@@ -12,25 +24,27 @@ namespace tarvo::tui::app {
 namespace {
 
 // The screen table: one row per screen, in the order of Screen. A screen
-// is its unit (state, keys, body, help, resize: one file), its loaders
-// (beside the unit) and its row here.
+// is its unit (state, keys, body, help, resize, its loaders: one file
+// pair) and its row here.
 struct ScreenRow {
   Screen screen;
-  ScreenUnit& (*unit)(Model&);
+  std::unique_ptr<ScreenUnit> (*make)(ColorMode mode);
 };
 
+template <class Unit>
+constexpr ScreenRow row() {
+  return {Unit::kScreen, [](ColorMode mode) -> std::unique_ptr<ScreenUnit> {
+            if constexpr (std::is_constructible_v<Unit, ColorMode>)
+              return std::make_unique<Unit>(mode);
+            else
+              return std::make_unique<Unit>();
+          }};
+}
+
 constexpr ScreenRow kScreenTable[] = {
-    {Screen::landing, [](Model& m) -> ScreenUnit& { return m.landing_screen; }},
-    {Screen::home, [](Model& m) -> ScreenUnit& { return m.home_screen; }},
-    {Screen::product, [](Model& m) -> ScreenUnit& { return m.product_screen; }},
-    {Screen::compare, [](Model& m) -> ScreenUnit& { return m.compare_screen; }},
-    {Screen::cart, [](Model& m) -> ScreenUnit& { return m.cart_screen; }},
-    {Screen::checkout, [](Model& m) -> ScreenUnit& { return m.checkout_screen; }},
-    {Screen::orders, [](Model& m) -> ScreenUnit& { return m.orders_screen; }},
-    {Screen::order_detail, [](Model& m) -> ScreenUnit& { return m.order_detail_screen; }},
-    {Screen::payment, [](Model& m) -> ScreenUnit& { return m.payment_screen; }},
-    {Screen::wishlist, [](Model& m) -> ScreenUnit& { return m.wishlist_screen; }},
-    {Screen::addresses, [](Model& m) -> ScreenUnit& { return m.addresses_screen; }},
+    row<LandingScreen>(), row<HomeScreen>(),     row<ProductScreen>(),   row<CompareScreen>(),
+    row<CartScreen>(),    row<CheckoutScreen>(), row<OrdersScreen>(),    row<OrderDetailScreen>(),
+    row<PaymentScreen>(), row<WishlistScreen>(), row<AddressesScreen>(),
 };
 
 constexpr bool rowsInScreenOrder() {
@@ -40,17 +54,8 @@ constexpr bool rowsInScreenOrder() {
 }
 static_assert(rowsInScreenOrder(), "one row per screen, in the order of Screen");
 
-struct Jump {
-  std::string_view key;
-  Load (*load)(const Model&);
-};
-
-constexpr Jump kJumps[] = {
-    {"ctrl+g", [](const Model& app) { return loadCart(app); }},
-    {"ctrl+o", [](const Model& app) { return loadOrders(app); }},
-    {"ctrl+w", [](const Model& app) { return loadWishlist(app); }},
-    {"ctrl+t", [](const Model& app) { return loadAddresses(app); }},
-};
+// The screen whose status line every screen without its own shows.
+constexpr Screen kCatalogue = Screen::home;
 
 }  // namespace
 
@@ -60,26 +65,9 @@ std::array<Screen, kScreenCount> allScreens() {
   return screens;
 }
 
-std::optional<Load> jumpLoad(const Model& app, std::string_view key) {
-  for (const Jump& jump : kJumps)
-    if (jump.key == key) return jump.load(app);
-  return std::nullopt;
-}
-
-std::string ScreenUnit::statusLine(const Model& app) const { return app.home_screen.modeLine(); }
-
 Model::Model(std::shared_ptr<const service::Shop> svc, ColorMode mode)
-    : svc(std::move(svc)),
-      theme(Theme::standard(mode)),
-      landing_screen(mode),
-      home_screen(mode),
-      cart_screen(mode),
-      checkout_screen(mode),
-      orders_screen(mode),
-      payment_screen(mode),
-      wishlist_screen(mode),
-      addresses_screen(mode) {
-  for (const ScreenRow& row : kScreenTable) units_[static_cast<size_t>(row.screen)] = &row.unit(*this);
+    : ScreenContext(std::move(svc), Theme::standard(mode)) {
+  for (const ScreenRow& row : kScreenTable) units_[static_cast<size_t>(row.screen)] = row.make(mode);
 }
 
 // The landing data is fetched at once, without the loading mark: nothing
@@ -92,14 +80,14 @@ MaybeCommand Model::Update(const Message& message) {
 
 MaybeCommand Model::apply(const KeyMsg& key) {
   // "q" is a letter like any other while an input takes text.
-  if (key.name == "ctrl+c" || (key.name == "q" && !unit(screen).typingIntoInput())) return Command::quit();
-  return unit(screen).handleKey(*this, key);
+  if (key.name == "ctrl+c" || (key.name == "q" && !unit(screen_).typingIntoInput())) return Command::quit();
+  return unitOf(screen_).handleKey(*this, key);
 }
 
 MaybeCommand Model::apply(const ResizeMsg& size) {
   width = size.width;
   height = size.height;
-  for (ScreenUnit* unit : units_) unit->resize(size.width, size.height);
+  for (auto& unit : units_) unit->resize(size.width, size.height);
   return std::nullopt;
 }
 
@@ -108,15 +96,15 @@ MaybeCommand Model::apply(const ResizeMsg& size) {
 // data shown stay as they were; a write that --dry-run simulated is shown
 // as done, with an empty record and the UI's wording in the banner.
 MaybeCommand Model::apply(const LoadedMsg& loaded) {
-  if (!loads.settle(loaded.ticket)) return std::nullopt;
-  loading = loads.marked();
+  if (!loads_.settle(loaded.ticket)) return std::nullopt;
+  loading_ = loads_.marked();
   const Status& err = loaded.err;
   bool simulated = err && err->kind() == ErrorKind::SimulatedWrite && !loaded.simulated.empty();
   if (err && !simulated) {
     setError(*err);
     return std::nullopt;
   }
-  MaybeCommand next = loaded.show(*this);
+  MaybeCommand next = loaded.show(unitOf(loaded.ticket.target.screen), *this);
   if (simulated) flash(std::string(loaded.simulated));
   return next;
 }
@@ -126,8 +114,8 @@ MaybeCommand Model::start(Load load) { return launch(std::move(load), true); }
 MaybeCommand Model::quietly(Load load) { return launch(std::move(load), false); }
 
 MaybeCommand Model::launch(Load load, bool marked) {
-  Ticket ticket = loads.issue(load.target, marked);
-  loading = loads.marked();
+  Ticket ticket = loads_.issue(load.target, marked);
+  loading_ = loads_.marked();
   return Command::run([ticket, work = std::move(load.work)] {
     LoadedMsg loaded = work();
     loaded.ticket = ticket;
@@ -136,40 +124,36 @@ MaybeCommand Model::launch(Load load, bool marked) {
 }
 
 void Model::clearMessages() {
-  errMsg.clear();
-  flashMsg.clear();
+  err_msg_.clear();
+  flash_msg_.clear();
 }
 
-void Model::setError(const Error& error) { showError(error.text()); }
-
 void Model::showError(std::string text) {
-  errMsg = std::move(text);
-  flashMsg.clear();
+  err_msg_ = std::move(text);
+  flash_msg_.clear();
 }
 
 void Model::flash(std::string text) {
-  errMsg.clear();
-  flashMsg = std::move(text);
+  err_msg_.clear();
+  flash_msg_ = std::move(text);
 }
 
-void Model::moveTo(Screen target) {
-  screen = target;
-  clearMessages();
+std::string Model::statusLine() const {
+  auto own = unit(screen_).statusLine();
+  return own ? *own : unit(kCatalogue).statusLine().value_or("");
 }
-
-std::string Model::statusLine() const { return unit(screen).statusLine(*this); }
 
 // The error banner is masked as the error line of the command line is: a
 // shop address in it never shows its user and password.
 std::string Model::View() const {
   std::string status = theme.subtleStyle.render(statusLine());
-  if (loading) status = theme.subtleStyle.render(status + " | loading...");
+  if (loading_) status = theme.subtleStyle.render(status + " | loading...");
   std::string frame = theme.titleStyle.render("tarvo tui") + "\n\n" + status;
-  if (!errMsg.empty())
-    frame += "\n\n" + theme.errorStyle.render(shop(ui::sanitizeErrorMessage(errMsg)));
-  else if (!flashMsg.empty())
-    frame += "\n\n" + theme.successStyle.render(shop(flashMsg));
-  const ScreenUnit& shown = unit(screen);
+  if (!err_msg_.empty())
+    frame += "\n\n" + theme.errorStyle.render(shop(ui::sanitizeErrorMessage(err_msg_)));
+  else if (!flash_msg_.empty())
+    frame += "\n\n" + theme.successStyle.render(shop(flash_msg_));
+  const ScreenUnit& shown = unit(screen_);
   return frame + "\n\n" + shown.body(*this) + "\n\n" + theme.subtleStyle.render(shown.help(*this));
 }
 

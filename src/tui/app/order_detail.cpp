@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tui/app/model.h"
+#include "tui/app/payment.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -32,49 +32,53 @@ std::string renderOrderContent(const Theme& theme, const api::OrderDetail& order
   return joinLines(lines);
 }
 
-bool OrderDetailScreen::awaitingPayment(const Model& app) const {
-  return orderDetail && app.orders_screen.statusOf(orderDetail->noinv) == kAwaitingPayment;
+bool OrderDetailScreen::awaitingPayment(const ScreenContext& app) const {
+  if (!order_) return false;
+  const auto& orders = app.shared.orders;
+  auto listed = std::find_if(orders.begin(), orders.end(),
+                             [this](const api::OrderCard& card) { return card.noinv == order_->noinv; });
+  return listed != orders.end() && listed->status == kAwaitingPayment;
 }
 
-MaybeCommand OrderDetailScreen::handleKey(Model& app, const KeyMsg& key) {
+MaybeCommand OrderDetailScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "esc" || key.name == "backspace") {
-    app.screen = Screen::orders;
+    app.switchTo(Screen::orders);
     return std::nullopt;
   }
   if (key.name == "ctrl+p") {
     if (awaitingPayment(app))
-      app.payment_screen.open(app, *orderDetail);
-    else
-      app.showError("only an order awaiting payment can be confirmed");
+      return app.send<PaymentScreen>(
+          [this](PaymentScreen& payment, ScreenContext& context) { return payment.open(context, *order_); });
+    app.showError("only an order awaiting payment can be confirmed");
     return std::nullopt;
   }
-  return fromWidget<Message>(detailViewport.update(key));
+  return fromWidget<Message>(viewport_.update(key));
 }
 
-std::string OrderDetailScreen::body(const Model& app) const {
-  return panel(app.theme, detailViewport.view(), app.width);
+std::string OrderDetailScreen::body(const ScreenContext& app) const {
+  return panel(app.theme, viewport_.view(), app.width);
 }
 
-std::string OrderDetailScreen::help(const Model& app) const {
+std::string OrderDetailScreen::help(const ScreenContext& app) const {
   return awaitingPayment(app) ? "ctrl+p confirm payment | esc back | q quit" : "esc back | q quit";
 }
 
 void OrderDetailScreen::resize(int columns, int rows) {
-  detailViewport.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
+  viewport_.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
 }
 
-MaybeCommand OrderDetailScreen::show(Model& app, const api::orderResponse& answer, Arrival arrival) {
-  orderDetail = answer.order.value_or(api::OrderDetail{});
+MaybeCommand OrderDetailScreen::show(ScreenContext& app, const api::orderResponse& answer, Arrival arrival) {
+  order_ = answer.order.value_or(api::OrderDetail{});
   if (arrival == Arrival::open) app.moveTo(Screen::order_detail);
-  detailViewport.setContent(renderOrderContent(app.theme, *orderDetail));
+  viewport_.setContent(renderOrderContent(app.theme, *order_));
   return std::nullopt;
 }
 
-Load loadOrder(const Model& app, const std::string& invoice, Arrival arrival) {
-  return fetch(
-      kOrder, app.svc, [invoice](const service::Shop& shop) { return shop.GetOrder(invoice); },
-      [arrival](Model& model, const api::orderResponse& answer) {
-        return model.order_detail_screen.show(model, answer, arrival);
+Load loadOrder(const ScreenContext& app, const std::string& invoice, Arrival arrival) {
+  return fetch<OrderDetailScreen>(
+      app, kOrder.slot, [invoice](const service::Shop& shop) { return shop.getOrder(invoice); },
+      [arrival](OrderDetailScreen& detail, ScreenContext& context, const api::orderResponse& answer) {
+        return detail.show(context, answer, arrival);
       });
 }
 

@@ -14,21 +14,24 @@ namespace tarvo::tui::app {
 
 class OrderDetailScreen final : public ScreenUnit {
  public:
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
 
-  // Whether the orders list says this order awaits payment (status O).
-  bool awaitingPayment(const Model& app) const;
+  MaybeCommand show(ScreenContext& app, const api::orderResponse& answer, Arrival arrival);
 
-  MaybeCommand show(Model& app, const api::orderResponse& answer, Arrival arrival);
+  static constexpr Screen kScreen = Screen::order_detail;
 
-  std::optional<api::OrderDetail> orderDetail;
-  Viewport detailViewport;
+ private:
+  // Whether the orders as last listed say this order awaits payment (status O).
+  bool awaitingPayment(const ScreenContext& app) const;
+
+  std::optional<api::OrderDetail> order_;
+  Viewport viewport_;
 };
 
-Load loadOrder(const Model& app, const std::string& invoice, Arrival arrival = Arrival::open);
+Load loadOrder(const ScreenContext& app, const std::string& invoice, Arrival arrival = Arrival::open);
 
 std::string renderOrderContent(const Theme& theme, const api::OrderDetail& order);
 

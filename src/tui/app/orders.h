@@ -19,19 +19,19 @@ class OrdersScreen final : public ScreenUnit {
  public:
   explicit OrdersScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
 
-  // The status code the list gives `invoice`; empty when it is not listed.
-  std::string statusOf(const std::string& invoice) const;
+  MaybeCommand show(ScreenContext& app, const api::ordersResponse& answer, Arrival arrival);
 
-  MaybeCommand show(Model& app, const api::ordersResponse& answer, Arrival arrival);
+  static constexpr Screen kScreen = Screen::orders;
 
-  List<OrderCardItem> ordersList;
+ private:
+  List<OrderCardItem> list_;
 };
 
-Load loadOrders(const Model& app, Arrival arrival = Arrival::open);
+Load loadOrders(const ScreenContext& app, Arrival arrival = Arrival::open);
 
 }  // namespace tarvo::tui::app

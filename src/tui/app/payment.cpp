@@ -4,7 +4,8 @@
 #include <charconv>
 
 #include "common/strings.h"
-#include "tui/app/model.h"
+#include "tui/app/order_detail.h"
+#include "tui/app/orders.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -48,114 +49,119 @@ struct ConfirmedOrder {
   api::ordersResponse orders;
 };
 
-Load reloadConfirmedOrder(const Model& app, const std::string& invoice) {
-  return fetch(
-      Target{Screen::payment, 1}, app.svc,
+Load reloadConfirmedOrder(const ScreenContext& app, const std::string& invoice) {
+  return fetch<OrderDetailScreen>(
+      app, 1,
       [invoice](const service::Shop& shop) -> Result<ConfirmedOrder> {
-        auto order = shop.GetOrder(invoice);
+        auto order = shop.getOrder(invoice);
         if (!order) return order.error();
-        auto orders = shop.ListOrders("");
+        auto orders = shop.listOrders("");
         if (!orders) return orders.error();
         return ConfirmedOrder{std::move(*order), std::move(*orders)};
       },
-      [](Model& model, const ConfirmedOrder& confirmed) {
-        model.orders_screen.show(model, confirmed.orders, Arrival::refresh);
-        return model.order_detail_screen.show(model, confirmed.order, Arrival::refresh);
+      [](OrderDetailScreen& detail, ScreenContext& context, const ConfirmedOrder& confirmed) {
+        context.send<OrdersScreen>([&confirmed](OrdersScreen& orders, ScreenContext& shown) {
+          return orders.show(shown, confirmed.orders, Arrival::refresh);
+        });
+        return detail.show(context, confirmed.order, Arrival::refresh);
       });
 }
 
 }  // namespace
 
-PaymentScreen::PaymentScreen(ColorMode mode) : inputs(kFieldCount, TextInput(mode)) {
-  for (TextInput& input : inputs) {
+PaymentScreen::PaymentScreen(ColorMode mode) : inputs_(kFieldCount, TextInput(mode)) {
+  for (TextInput& input : inputs_) {
     input.setCharLimit(500);
     input.setWidth(30);
   }
 }
 
 void PaymentScreen::focusOn(size_t index) {
-  inputs[focus].blur();
-  focus = index;
-  inputs[focus].focus();
+  inputs_[focus_].blur();
+  focus_ = index;
+  inputs_[focus_].focus();
 }
 
-void PaymentScreen::open(Model& app, const api::OrderDetail& order) {
-  invoice = order.noinv;
-  grand_total = order.grand_total;
-  for (TextInput& input : inputs) input.setValue("");
-  inputs[0].setValue(ui::fixedDecimals(order.grand_total, 0));
-  question = Question{};
+MaybeCommand PaymentScreen::open(ScreenContext& app, const api::OrderDetail& order) {
+  invoice_ = order.noinv;
+  grand_total_ = order.grand_total;
+  for (TextInput& input : inputs_) input.setValue("");
+  inputs_[0].setValue(ui::fixedDecimals(order.grand_total, 0));
+  question_ = Question{};
   focusOn(0);
   app.moveTo(Screen::payment);
+  return std::nullopt;
 }
 
 Result<api::PaymentConfirmation> PaymentScreen::confirmation() const {
-  std::optional<int64_t> amount = wholeNumber(strings::trimSpace(inputs[0].value()));
+  std::optional<int64_t> amount = wholeNumber(strings::trimSpace(inputs_[0].value()));
   if (!amount) return Error("the amount must be a whole number of rupiah", ErrorKind::BadInput);
   if (Status refused = api::checkPaymentAmount(*amount)) return *refused;
-  api::PaymentConfirmation confirmation{.noinv = invoice, .amount = *amount};
+  api::PaymentConfirmation confirmation{.noinv = invoice_, .amount = *amount};
   for (size_t i = 0; i < std::size(kTextFields); ++i)
-    confirmation.*kTextFields[i].member = strings::trimSpace(inputs[i + 1].value());
+    confirmation.*kTextFields[i].member = strings::trimSpace(inputs_[i + 1].value());
   return confirmation;
 }
 
-MaybeCommand PaymentScreen::askToSend(Model& app) {
+MaybeCommand PaymentScreen::askToSend(ScreenContext& app) {
   auto filled = confirmation();
   if (!filled) {
     app.setError(filled.error());
     focusOn(0);
     return std::nullopt;
   }
-  question.ask("Send this payment confirmation for " + invoice + "?",
-               fetch(
-                   kConfirmation, app.svc,
-                   [confirmation = *filled](const service::Shop& shop) { return shop.ConfirmPayment(confirmation); },
-                   [invoice = invoice](Model& model, const api::paymentConfirmResponse& answer) {
-                     return model.payment_screen.show(model, answer, invoice);
-                   },
-                   kPaymentSimulated));
+  question_.ask("Send this payment confirmation for " + invoice_ + "?",
+                fetch<PaymentScreen>(
+                    app, kConfirmation.slot,
+                    [confirmation = *filled](const service::Shop& shop) { return shop.confirmPayment(confirmation); },
+                    [invoice = invoice_](PaymentScreen& payment, ScreenContext& context,
+                                         const api::paymentConfirmResponse& answer) {
+                      return payment.show(context, answer, invoice);
+                    },
+                    kPaymentSimulated));
   return std::nullopt;
 }
 
-MaybeCommand PaymentScreen::handleKey(Model& app, const KeyMsg& key) {
-  if (question.pending()) return question.answer(app, key);
+MaybeCommand PaymentScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
+  if (question_.pending()) return question_.answer(app, key);
   const std::string& name = key.name;
   if (name == "esc") {
-    app.screen = Screen::order_detail;
+    app.switchTo(Screen::order_detail);
     return std::nullopt;
   }
   if (name == "tab" || name == "down") {
-    focusOn((focus + 1) % kFieldCount);
+    focusOn((focus_ + 1) % kFieldCount);
     return std::nullopt;
   }
   if (name == "shift+tab" || name == "up") {
-    focusOn((focus + kFieldCount - 1) % kFieldCount);
+    focusOn((focus_ + kFieldCount - 1) % kFieldCount);
     return std::nullopt;
   }
   if (name == "enter") {
-    if (focus + 1 == kFieldCount) return askToSend(app);
-    focusOn(focus + 1);
+    if (focus_ + 1 == kFieldCount) return askToSend(app);
+    focusOn(focus_ + 1);
     return std::nullopt;
   }
-  return fromWidget<Message>(inputs[focus].update(key));
+  return fromWidget<Message>(inputs_[focus_].update(key));
 }
 
-std::string PaymentScreen::body(const Model& app) const {
+std::string PaymentScreen::body(const ScreenContext& app) const {
   const Style& active = app.theme.activeLabelStyle;
-  std::vector<std::string> lines{app.theme.titleStyle.render("Payment confirmation " + shop(invoice)),
-                                 "Grand Total: " + ui::rupiah(grand_total), ""};
-  for (size_t i = 0; i < inputs.size(); ++i)
-    lines.push_back(labelled(active, i == focus && !question.pending(), labelOf(i), inputs[i].view()));
-  if (question.pending()) lines.insert(lines.end(), {"", question.text()});
+  std::vector<std::string> lines{app.theme.titleStyle.render("Payment confirmation " + shop(invoice_)),
+                                 "Grand Total: " + ui::rupiah(grand_total_), ""};
+  for (size_t i = 0; i < inputs_.size(); ++i)
+    lines.push_back(labelled(active, i == focus_ && !question_.pending(), labelOf(i), inputs_[i].view()));
+  if (question_.pending()) lines.insert(lines.end(), {"", question_.text()});
   return panel(app.theme, joinLines(lines), app.width);
 }
 
-std::string PaymentScreen::help(const Model&) const {
-  if (question.pending()) return Question::kHelp;
+std::string PaymentScreen::help(const ScreenContext&) const {
+  if (question_.pending()) return Question::kHelp;
   return "tab/up/down switch field | enter next field, on the last send | esc back | ctrl+c quit";
 }
 
-MaybeCommand PaymentScreen::show(Model& app, const api::paymentConfirmResponse& answer, const std::string& sent_for) {
+MaybeCommand PaymentScreen::show(ScreenContext& app, const api::paymentConfirmResponse& answer,
+                                 const std::string& sent_for) {
   const auto& objections = listOf(answer.errors);
   if (!objections.empty()) {
     std::string all;
@@ -163,7 +169,7 @@ MaybeCommand PaymentScreen::show(Model& app, const api::paymentConfirmResponse& 
     app.showError(all);
     return std::nullopt;
   }
-  if (app.screen == Screen::payment) app.screen = Screen::order_detail;
+  if (app.current() == Screen::payment) app.switchTo(Screen::order_detail);
   app.flash(answer.message + " Confirmation ID: " + answer.confirmation_id);
   return app.quietly(reloadConfirmedOrder(app, sent_for));
 }

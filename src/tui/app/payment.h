@@ -20,31 +20,32 @@ class PaymentScreen final : public ScreenUnit {
  public:
   explicit PaymentScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int, int) override {}
-  bool typingIntoInput() const override { return !question.pending(); }
+  bool typingIntoInput() const override { return !question_.pending(); }
 
   // A fresh form for `order`, shown at once.
-  void open(Model& app, const api::OrderDetail& order);
-  // The confirmation the fields make; an error when the amount is no
-  // whole number.
-  Result<api::PaymentConfirmation> confirmation() const;
+  MaybeCommand open(ScreenContext& app, const api::OrderDetail& order);
 
-  // The shop's answer to the confirmation sent for `sent_for`.
-  MaybeCommand show(Model& app, const api::paymentConfirmResponse& answer, const std::string& sent_for);
-
-  std::string invoice;
-  double grand_total = 0;
-  // The amount, then the text fields in the order of `tarvo payment confirm`.
-  std::vector<TextInput> inputs;
-  size_t focus = 0;
-  Question question;
+  static constexpr Screen kScreen = Screen::payment;
 
  private:
   void focusOn(size_t index);
-  MaybeCommand askToSend(Model& app);
+  MaybeCommand askToSend(ScreenContext& app);
+  // The confirmation the fields make; an error when the amount is no
+  // whole number.
+  Result<api::PaymentConfirmation> confirmation() const;
+  // The shop's answer to the confirmation sent for `sent_for`.
+  MaybeCommand show(ScreenContext& app, const api::paymentConfirmResponse& answer, const std::string& sent_for);
+
+  std::string invoice_;
+  double grand_total_ = 0;
+  // The amount, then the text fields in the order of `tarvo payment confirm`.
+  std::vector<TextInput> inputs_;
+  size_t focus_ = 0;
+  Question question_;
 };
 
 }  // namespace tarvo::tui::app

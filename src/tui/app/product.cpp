@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "tui/app/model.h"
+#include "tui/app/cart.h"
+#include "tui/app/compare.h"
 #include "tui/app/texts.h"
 #include "ui/format.h"
 
@@ -32,52 +33,53 @@ std::string renderProductContent(const Theme& theme, const std::vector<std::stri
   return joinLines(lines);
 }
 
-MaybeCommand ProductScreen::handleKey(Model& app, const KeyMsg& key) {
+MaybeCommand ProductScreen::handleKey(ScreenContext& app, const KeyMsg& key) {
   if (key.name == "esc" || key.name == "backspace") {
-    app.screen = back_to;
+    app.switchTo(back_to_);
     return std::nullopt;
   }
-  if (key.name == "ctrl+a") return selectedProduct ? app.start(addToCart(app, selectedProduct->id)) : std::nullopt;
+  if (key.name == "ctrl+a") return product_ ? app.start(addToCart(app, product_->id)) : std::nullopt;
   if (key.name == "ctrl+x") {
-    if (selectedProduct) {
-      app.compare_screen.toggle(app, selectedProduct->id);
+    if (product_) {
+      toggleCompare(app, product_->id);
       refresh(app);
     }
     return std::nullopt;
   }
-  if (key.name == "ctrl+p") return app.compare_screen.open(app);
+  if (key.name == "ctrl+p") return openCompare(app);
   if (key.name == "ctrl+g") return app.start(loadCart(app));
-  return fromWidget<Message>(detailViewport.update(key));
+  return fromWidget<Message>(viewport_.update(key));
 }
 
-std::string ProductScreen::body(const Model& app) const { return panel(app.theme, detailViewport.view(), app.width); }
+std::string ProductScreen::body(const ScreenContext& app) const {
+  return panel(app.theme, viewport_.view(), app.width);
+}
 
-std::string ProductScreen::help(const Model&) const {
+std::string ProductScreen::help(const ScreenContext&) const {
   return "ctrl+a add cart | ctrl+x compare toggle | ctrl+p compare view | ctrl+g cart | esc back | q quit";
 }
 
 void ProductScreen::resize(int columns, int rows) {
-  detailViewport.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
+  viewport_.setSize(std::max(columns - 4, 20), std::max(rows - 8, 8));
 }
 
-void ProductScreen::refresh(const Model& app) {
-  if (selectedProduct)
-    detailViewport.setContent(renderProductContent(app.theme, app.compare_screen.compareIDs, *selectedProduct));
+void ProductScreen::refresh(const ScreenContext& app) {
+  if (product_) viewport_.setContent(renderProductContent(app.theme, app.shared.compare_ids, *product_));
 }
 
-MaybeCommand ProductScreen::show(Model& app, const api::productResponse& answer, Screen from) {
-  selectedProduct = answer.product.value_or(api::ProductDetail{});
-  back_to = from == Screen::wishlist ? Screen::wishlist : Screen::home;
+MaybeCommand ProductScreen::show(ScreenContext& app, const api::productResponse& answer, Screen from) {
+  product_ = answer.product.value_or(api::ProductDetail{});
+  back_to_ = from == Screen::wishlist ? Screen::wishlist : Screen::home;
   app.moveTo(Screen::product);
   refresh(app);
   return std::nullopt;
 }
 
-Load loadProduct(const Model& app, const std::string& id) {
-  return fetch(
-      kProduct, app.svc, [id](const service::Shop& shop) { return shop.GetProduct(id); },
-      [from = app.screen](Model& model, const api::productResponse& answer) {
-        return model.product_screen.show(model, answer, from);
+Load loadProduct(const ScreenContext& app, const std::string& id) {
+  return fetch<ProductScreen>(
+      app, kProduct.slot, [id](const service::Shop& shop) { return shop.getProduct(id); },
+      [from = app.current()](ProductScreen& product, ScreenContext& context, const api::productResponse& answer) {
+        return product.show(context, answer, from);
       });
 }
 

@@ -15,24 +15,27 @@ namespace tarvo::tui::app {
 
 class ProductScreen final : public ScreenUnit {
  public:
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
 
   // The product answer, opened from `from`.
-  MaybeCommand show(Model& app, const api::productResponse& answer, Screen from);
-  // Draws the product again (the compare set changed).
-  void refresh(const Model& app);
+  MaybeCommand show(ScreenContext& app, const api::productResponse& answer, Screen from);
+  static constexpr Screen kScreen = Screen::product;
 
-  std::optional<api::ProductDetail> selectedProduct;
-  Viewport detailViewport;
+ private:
+  // Draws the product again (the compare set changed).
+  void refresh(const ScreenContext& app);
+
+  std::optional<api::ProductDetail> product_;
+  Viewport viewport_;
   // Where esc goes: the catalogue, as it always has, or the wishlist when
   // the product was opened from there.
-  Screen back_to = Screen::home;
+  Screen back_to_ = Screen::home;
 };
 
-Load loadProduct(const Model& app, const std::string& id);
+Load loadProduct(const ScreenContext& app, const std::string& id);
 
 std::string renderProductContent(const Theme& theme, const std::vector<std::string>& compare_ids,
                                  const api::ProductDetail& product);

@@ -3,8 +3,6 @@
 
 #include <utility>
 
-#include "tui/app/model.h"
-
 namespace tarvo::tui::app {
 
 void Question::ask(std::string text, Load write) {
@@ -14,7 +12,7 @@ void Question::ask(std::string text, Load write) {
 
 std::string Question::text() const { return pending() ? text_ + " (y/n)" : ""; }
 
-MaybeCommand Question::answer(Model& app, const KeyMsg& key) {
+MaybeCommand Question::answer(ScreenContext& app, const KeyMsg& key) {
   if (key.name != "y" && key.name != "n" && key.name != "esc") return std::nullopt;
   std::optional<Load> write = std::exchange(write_, std::nullopt);
   if (key.name != "y") return std::nullopt;

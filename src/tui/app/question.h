@@ -19,7 +19,7 @@ class Question {
   std::string text() const;
   // While a question stands it takes every key: "y" starts the write, "n"
   // or esc drop it, anything else is ignored.
-  MaybeCommand answer(Model& app, const KeyMsg& key);
+  MaybeCommand answer(ScreenContext& app, const KeyMsg& key);
 
   static constexpr const char* kHelp = "y yes | n/esc no | q quit";
 

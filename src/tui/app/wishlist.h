@@ -22,21 +22,24 @@ class WishlistScreen final : public ScreenUnit {
  public:
   explicit WishlistScreen(ColorMode mode);
 
-  MaybeCommand handleKey(Model& app, const KeyMsg& key) override;
-  std::string body(const Model& app) const override;
-  std::string help(const Model& app) const override;
+  MaybeCommand handleKey(ScreenContext& app, const KeyMsg& key) override;
+  std::string body(const ScreenContext& app) const override;
+  std::string help(const ScreenContext& app) const override;
   void resize(int columns, int rows) override;
 
   // The wishlist answer; `from` is where a key opened it.
-  MaybeCommand show(Model& app, const api::wishlistResponse& answer, Arrival arrival, Screen from);
+  MaybeCommand show(ScreenContext& app, const api::wishlistResponse& answer, Arrival arrival, Screen from);
 
-  List<WishlistEntry> list;
-  int64_t count = 0;  // as the shop counts them
-  Question question;
-  Screen back_to = Screen::landing;
+  static constexpr Screen kScreen = Screen::wishlist;
+
+ private:
+  List<WishlistEntry> list_;
+  int64_t count_ = 0;  // as the shop counts them
+  Question question_;
+  Screen back_to_ = Screen::landing;
 };
 
 // The first page of the wishlist, as long as the shop serves one.
-Load loadWishlist(const Model& app, Arrival arrival = Arrival::open);
+Load loadWishlist(const ScreenContext& app, Arrival arrival = Arrival::open);
 
 }  // namespace tarvo::tui::app
