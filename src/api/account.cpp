@@ -2,7 +2,7 @@
 
 namespace tarvo::api {
 
-Result<profileResponse> profile(Client& client) { return call<profileResponse>(client, "GET", "profile.php"); }
+Result<profileResponse> profile(Client& client) { return call<profileResponse>(client, kGet, "profile.php"); }
 
 Result<nlohmann::json> updateProfile(Client& client, const ProfileChange& change) {
   const nlohmann::json body = {{"name", change.name},
@@ -13,11 +13,11 @@ Result<nlohmann::json> updateProfile(Client& client, const ProfileChange& change
                                {"phone", change.phone},
                                {"telp", change.telp},
                                {"fax", change.fax}};
-  return call<nlohmann::json>(client, "POST", "account/update.php", body);
+  return call<nlohmann::json>(client, kPost, "account/update.php", body);
 }
 
 Result<nlohmann::json> updateCredentials(Client& client, const CredentialsChange& change) {
-  return callWithSecrets<nlohmann::json>(client, "POST", "account/password.php",
+  return callWithSecrets<nlohmann::json>(client, kPost, "account/password.php",
                                          {{"current_password", change.current_password},
                                           {"new_password", change.new_password},
                                           {"new_email", change.new_email}},
@@ -25,9 +25,9 @@ Result<nlohmann::json> updateCredentials(Client& client, const CredentialsChange
 }
 
 Result<evouchersResponse> evouchers(Client& client) {
-  return call<evouchersResponse>(client, "GET", "account/evouchers.php");
+  return call<evouchersResponse>(client, kGet, "account/evouchers.php");
 }
 
-Result<balanceResponse> balance(Client& client) { return call<balanceResponse>(client, "GET", "account/balance.php"); }
+Result<balanceResponse> balance(Client& client) { return call<balanceResponse>(client, kGet, "account/balance.php"); }
 
 }  // namespace tarvo::api

@@ -18,21 +18,21 @@ nlohmann::json addressBody(const AddressInput& input, int64_t id) {
 }
 
 Result<nlohmann::json> postId(Client& client, std::string_view endpoint, int64_t id) {
-  return call<nlohmann::json>(client, "POST", endpoint, nlohmann::json{{"id", id}});
+  return call<nlohmann::json>(client, kPost, endpoint, nlohmann::json{{"id", id}});
 }
 
 }  // namespace
 
 Result<addressListResponse> listAddresses(Client& client) {
-  return call<addressListResponse>(client, "GET", "account/address/list.php");
+  return call<addressListResponse>(client, kGet, "account/address/list.php");
 }
 
 Result<nlohmann::json> addAddress(Client& client, const AddressInput& input) {
-  return call<nlohmann::json>(client, "POST", "account/address/add.php", addressBody(input, 0));
+  return call<nlohmann::json>(client, kPost, "account/address/add.php", addressBody(input, 0));
 }
 
 Result<nlohmann::json> updateAddress(Client& client, const AddressInput& input) {
-  return call<nlohmann::json>(client, "POST", "account/address/update.php", addressBody(input, input.id));
+  return call<nlohmann::json>(client, kPost, "account/address/update.php", addressBody(input, input.id));
 }
 
 Result<nlohmann::json> deleteAddress(Client& client, int64_t id) {

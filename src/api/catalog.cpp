@@ -5,22 +5,22 @@
 namespace tarvo::api {
 
 RequestForm searchRequest(std::string_view query, int64_t page) {
-  return {"GET", "search.php?q=" + escapeQuery(query) + "&page=" + std::to_string(page)};
+  return {kGet, "search.php?q=" + escapeQuery(query) + "&page=" + std::to_string(page)};
 }
 
-RequestForm productRequest(std::string_view id) { return {"GET", "product.php?id=" + escapeQuery(id)}; }
+RequestForm productRequest(std::string_view id) { return {kGet, "product.php?id=" + escapeQuery(id)}; }
 
 RequestForm browseRequest(const BrowseQuery& query) {
   std::string endpoint = "browse.php?page=" + std::to_string(query.page) +
                          "&per_page=" + std::to_string(query.per_page) + "&sort=" + escapeQuery(query.sort);
   if (!query.kat.empty()) endpoint += "&kat=" + escapeQuery(query.kat);
-  return {"GET", endpoint};
+  return {kGet, endpoint};
 }
 
 RequestForm categoriesRequest(std::string_view parent) {
   std::string endpoint = "categories.php";
   if (!parent.empty()) endpoint += "?parent=" + escapeQuery(parent);
-  return {"GET", endpoint};
+  return {kGet, endpoint};
 }
 
 Result<searchResponse> search(Client& client, std::string_view query, int64_t page) {

@@ -20,15 +20,15 @@ std::optional<nlohmann::json> checkoutBody(const checkoutRequest& request) {
 }  // namespace
 
 Result<checkoutResponse> checkout(Client& client, const checkoutRequest& request) {
-  return call<checkoutResponse>(client, "POST", kCheckoutEndpoint, checkoutBody(request));
+  return call<checkoutResponse>(client, kPost, kCheckoutEndpoint, checkoutBody(request));
 }
 
 Result<checkoutResponse> checkoutToCity(Client& client, std::string_view city_name, std::string_view courier_id) {
   return call<checkoutResponse>(
-      client, "POST", kCheckoutEndpoint,
+      client, kPost, kCheckoutEndpoint,
       nlohmann::json{{"city_name", strings::trimSpace(city_name)}, {"courier_id", strings::trimSpace(courier_id)}});
 }
 
-Result<rfqResponse> submitRfq(Client& client) { return call<rfqResponse>(client, "POST", "rfq/submit.php"); }
+Result<rfqResponse> submitRfq(Client& client) { return call<rfqResponse>(client, kPost, "rfq/submit.php"); }
 
 }  // namespace tarvo::api

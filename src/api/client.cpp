@@ -15,8 +15,6 @@ namespace {
 // A shop that answers 401 after every renewal must not keep a call busy.
 constexpr int kRefreshesPerCall = 1;
 
-std::string trimmedUpper(std::string_view method) { return strings::toUpper(strings::trimSpace(method)); }
-
 // The shop's envelope: `ok` and, on failure, `error`.
 struct Envelope {
   bool ok = false;
@@ -184,46 +182,36 @@ Status Client::StoreTokens(std::string token, std::string refresh_token) {
   return config_.Save();
 }
 
-bool Client::shouldDryRun(std::string_view method, std::string_view endpoint) const {
-  if (!DryRun) return false;
-  std::string m = trimmedUpper(method);
-  if (m == "GET" || m == "HEAD" || m == "OPTIONS") return false;
-  std::string path = strings::trimSpace(endpoint);
-  path = path.substr(0, path.find('?'));
-  if (!path.empty() && path.front() == '/') path.erase(0, 1);
-  return path != "shipping/estimate.php";
-}
-
-Status Client::request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+Status Client::request(Method method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
                        const ResultSink& sink) {
   return pass(method, endpoint, body, sink, kRefreshesPerCall);
 }
 
-Status Client::pass(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+Status Client::pass(Method method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
                     const ResultSink& sink, int refreshes_left) {
-  RequestPass record{.method = std::string(method), .endpoint = std::string(endpoint)};
+  RequestPass record{.method = std::string(method.name), .endpoint = std::string(endpoint)};
   if (body) record.request_body = *body;
-  Status result = attempt(record, body, sink, refreshes_left);
+  Status result = attempt(method, record, body, sink, refreshes_left);
   // A refreshed pass is not where the call failed; the repeated one reports that.
   if (record.outcome != PassOutcome::Refreshed) record.error = result;
   if (observers_.pass_ended) observers_.pass_ended(record);
   return result;
 }
 
-Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>& body, const ResultSink& sink,
-                       int refreshes_left) {
+Status Client::attempt(Method method, RequestPass& record, const std::optional<nlohmann::json>& body,
+                       const ResultSink& sink, int refreshes_left) {
   auto end = [&record](PassOutcome outcome, Status status) {
     record.outcome = outcome;
     return status;
   };
-  if (shouldDryRun(record.method, record.endpoint)) {
+  if (DryRun && method.writes) {
     if (simulated_ == Simulated::SignedInWrite && Token().empty())
       return end(PassOutcome::EncodingFailure,
                  Error("not logged in. Please run 'tarvo login' first", ErrorKind::Unauthorized));
     // The body as it would go out, secrets replaced: a number keeps its
     // type, so a 64-bit quantity is shown exact, not through a double.
     return end(PassOutcome::Simulated,
-               DryRunError({trimmedUpper(record.method), record.endpoint,
+               DryRunError({record.method, record.endpoint,
                             body ? redact::sanitizeRecursive(*body) : nlohmann::json(nullptr)}));
   }
   std::string url = BaseURL + "/" + record.endpoint;
@@ -260,7 +248,7 @@ Status Client::attempt(RequestPass& record, const std::optional<nlohmann::json>&
     // Interrupted meanwhile, the request is not sent again: the refusal
     // stands, and the caller reports the interruption.
     if (*renewed && !aborted()) {
-      Status repeated = pass(record.method, record.endpoint, body, sink, refreshes_left - 1);
+      Status repeated = pass(method, record.endpoint, body, sink, refreshes_left - 1);
       record.outcome = PassOutcome::Refreshed;
       return repeated;
     }

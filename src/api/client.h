@@ -64,6 +64,19 @@ inline constexpr std::chrono::milliseconds kTimeLimit{30000};
 // endpoint, where a server would answer with an error of its own or cut it.
 inline constexpr size_t kMaxAddressBytes = 8192;
 
+// A request's method as sent, and whether it changes what the shop keeps.
+// Stated where the request is defined (the area functions), it is what
+// --dry-run decides by: a write is simulated, a read is sent.
+struct Method {
+  std::string_view name;
+  bool writes;
+};
+inline constexpr Method kGet{"GET", false};
+inline constexpr Method kPost{"POST", true};
+// A POST that changes nothing the shop keeps (an estimate): sent under
+// --dry-run too.
+inline constexpr Method kPostReading{"POST", false};
+
 // Which writes a client under --dry-run simulates.
 enum class Simulated {
   AnyWrite,
@@ -108,8 +121,7 @@ class Client {
   // Sends one request; on success the record has been filled from the
   // response. `body` empty: the request has none.
   template <class Result>
-  Status Request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
-                 Result* result) {
+  Status Request(Method method, std::string_view endpoint, const std::optional<nlohmann::json>& body, Result* result) {
     ResultSink sink;
     if (result != nullptr)
       sink = [result, wanted = observers_.wants_result](const nlohmann::json& doc, nlohmann::json& filled) {
@@ -119,11 +131,9 @@ class Client {
       };
     return request(method, endpoint, body, sink);
   }
-  Status Request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body = {}) {
+  Status Request(Method method, std::string_view endpoint, const std::optional<nlohmann::json>& body = {}) {
     return request(method, endpoint, body, nullptr);
   }
-
-  bool shouldDryRun(std::string_view method, std::string_view endpoint) const;
 
  private:
   template <class Result>
@@ -136,13 +146,13 @@ class Client {
     }
   }
 
-  Status request(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+  Status request(Method method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
                  const ResultSink& sink);
   // One pass: sends, renews the token once on 401, decodes; tells the
   // observers how it ended.
-  Status pass(std::string_view method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
+  Status pass(Method method, std::string_view endpoint, const std::optional<nlohmann::json>& body,
               const ResultSink& sink, int refreshes_left);
-  Status attempt(RequestPass& record, const std::optional<nlohmann::json>& body, const ResultSink& sink,
+  Status attempt(Method method, RequestPass& record, const std::optional<nlohmann::json>& body, const ResultSink& sink,
                  int refreshes_left);
   // Trades the saved refresh token for a new access token; true when the
   // shop handed one out, or another pass of this process (since
@@ -188,7 +198,7 @@ bool validToken(std::string_view token);
 // answer into records of its own (the full-screen UI's facade) sends
 // exactly what the commands send.
 struct RequestForm {
-  std::string method;
+  Method method;
   std::string endpoint;
   std::optional<nlohmann::json> body;
 };
@@ -196,7 +206,7 @@ struct RequestForm {
 // One request whose answer decodes into a fresh `Response`: the shape of
 // every per-area request function.
 template <class Response>
-Result<Response> call(Client& client, std::string_view method, std::string_view endpoint,
+Result<Response> call(Client& client, Method method, std::string_view endpoint,
                       const std::optional<nlohmann::json>& body = std::nullopt) {
   Response response;
   if (auto err = client.Request(method, endpoint, body, &response)) return *err;
@@ -211,8 +221,8 @@ Result<Response> call(Client& client, const RequestForm& form) {
 // As call(), for a body that carries passwords in its `secret_members`:
 // they are overwritten once the request has been sent.
 template <class Response>
-Result<Response> callWithSecrets(Client& client, std::string_view method, std::string_view endpoint,
-                                 nlohmann::json body, std::initializer_list<const char*> secret_members) {
+Result<Response> callWithSecrets(Client& client, Method method, std::string_view endpoint, nlohmann::json body,
+                                 std::initializer_list<const char*> secret_members) {
   Result<Response> answer = call<Response>(client, method, endpoint, body);
   for (const char* member : secret_members) secret::wipe(body[member].get_ref<std::string&>());
   return answer;

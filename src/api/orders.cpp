@@ -7,11 +7,11 @@ namespace tarvo::api {
 Result<ordersResponse> listOrders(Client& client, std::string_view status) {
   std::string endpoint = "orders.php";
   if (!status.empty()) endpoint += "?status=" + escapeQuery(status);
-  return call<ordersResponse>(client, "GET", endpoint);
+  return call<ordersResponse>(client, kGet, endpoint);
 }
 
 Result<orderResponse> viewOrder(Client& client, std::string_view noinv) {
-  return call<orderResponse>(client, "GET", "orders.php?noinv=" + escapeQuery(noinv));
+  return call<orderResponse>(client, kGet, "orders.php?noinv=" + escapeQuery(noinv));
 }
 
 Status checkPaymentAmount(int64_t amount) {
@@ -29,7 +29,7 @@ Result<paymentConfirmResponse> confirmPayment(Client& client, const PaymentConfi
                          {"target_bank", c.target_bank},
                          {"target_account", c.target_account},
                          {"notes", c.notes}};
-  return call<paymentConfirmResponse>(client, "POST", "payment_confirm.php", body);
+  return call<paymentConfirmResponse>(client, kPost, "payment_confirm.php", body);
 }
 
 }  // namespace tarvo::api

@@ -5,14 +5,14 @@ namespace tarvo::api {
 namespace {
 
 Result<nlohmann::json> postKode(Client& client, std::string_view endpoint, std::string_view kode) {
-  return call<nlohmann::json>(client, "POST", endpoint, nlohmann::json{{"kode", kode}});
+  return call<nlohmann::json>(client, kPost, endpoint, nlohmann::json{{"kode", kode}});
 }
 
 }  // namespace
 
 Result<wishlistResponse> wishlist(Client& client, int64_t page, int64_t limit) {
   return call<wishlistResponse>(
-      client, "GET", "account/wishlist/list.php?page=" + std::to_string(page) + "&limit=" + std::to_string(limit));
+      client, kGet, "account/wishlist/list.php?page=" + std::to_string(page) + "&limit=" + std::to_string(limit));
 }
 
 Result<nlohmann::json> addToWishlist(Client& client, std::string_view kode) {

@@ -1,6 +1,7 @@
 // What one pass of an API request knows when it ends. The API client fills
-// one per pass and hands it to the audit log (audit::LogRequestPass) and to
-// telemetry (telemetry::TrackAPIRequest); each decides what to record.
+// one per pass and hands it to the run's audit log (AuditLog::logRequestPass)
+// and telemetry recorder (Recorder::trackApiRequest); each decides what to
+// record.
 #pragma once
 
 #include <chrono>

@@ -56,7 +56,7 @@ TEST(SharedClient, SimultaneousExpiryCausesOneRefresh) {
   std::vector<std::thread> threads;
   std::vector<Status> results(kThreads);
   for (int i = 0; i < kThreads; ++i)
-    threads.emplace_back([&, i] { results[i] = client->Request("GET", "product.php?id=A"); });
+    threads.emplace_back([&, i] { results[i] = client->Request(api::kGet, "product.php?id=A"); });
   for (auto& t : threads) t.join();
 
   for (const auto& status : results) EXPECT_FALSE(status.has_value()) << status->text();
@@ -142,7 +142,7 @@ TEST(SharedClient, WaitingForAnotherProcesssRenewalIsBounded) {
           std::this_thread::sleep_for(after);
           interrupt = true;
         });
-      status = client->Request("GET", "product.php?id=A");
+      status = client->Request(api::kGet, "product.php?id=A");
       EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(2000));
     }
     ASSERT_EQ(status.has_value(), c.failure.has_value()) << (status ? status->text() : "no error");
@@ -161,7 +161,7 @@ TEST(Transport, RequestsToOneShopShareAKeptAliveConnection) {
   auto client = api::NewClient(cfg, false);
   auto other_client = api::NewClient(cfg, false);  // as the UI's loaders and telemetry share the process
   for (api::Client* c : {client.get(), other_client.get(), client.get()})
-    EXPECT_FALSE(c->Request("GET", "product.php?id=A").has_value());
+    EXPECT_FALSE(c->Request(api::kGet, "product.php?id=A").has_value());
   std::set<std::string> connections;
   for (const auto& r : shop.requests()) connections.insert(r.header("REMOTE_PORT"));
   EXPECT_EQ(shop.requests().size(), 3u);

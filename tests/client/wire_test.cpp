@@ -126,33 +126,43 @@ TEST_F(ShoppingWire, RecordsDecodeTheirKeysAndPrintThemInOrder) {
             R"("total":0})");
 }
 
-// Under --dry-run every write is simulated but the shipping estimate,
-// which changes nothing, however its endpoint is written.
-TEST(DryRun, OnlyTheShippingEstimateIsSentOfTheWrites) {
-  const api::Client client(config::Config{.BaseURL = "http://127.0.0.1:1/api"}, /*dry_run=*/true);
+// Under --dry-run the reads and the shipping estimates, which change
+// nothing, still go out; every other write is simulated, its request
+// reported and not sent.
+TEST_F(ShoppingWire, UnderDryRunOnlyReadsAndEstimatesAreSent) {
+  for (const char* endpoint : {"session.php", "cart/index.php", "shipping/estimate.php"})
+    shop.reply(endpoint, 200, R"({"ok":true})");
   struct Case {
-    const char* method;
-    const char* endpoint;
-    bool simulated;
+    const char* name;
+    std::function<Status(api::Client&)> send;
+    bool sent;
   };
+  using api::Client;
   const Case cases[] = {
-      {"POST", "shipping/estimate.php", false},
-      {"POST", "/shipping/estimate.php", false},
-      {"POST", "shipping/estimate.php?kota_id=12", false},
-      {" post ", " /shipping/estimate.php?city=a/b ", false},
-      {"GET", "cart/index.php", false},
-      {"head", "cart/index.php", false},
-      {"OPTIONS", "cart/add.php", false},
-      {"POST", "cart/add.php", true},
-      {"DELETE", "/cart/remove.php?id=1", true},
-      {"POST", "shipping/estimate.php/../../cart/add.php", true},
-      {"POST", "shipping/estimate.phpx", true},
-      {"PUT", "x/shipping/estimate.php", true},
+      {"session", [](Client& c) { return api::cliSession(c).status(); }, true},
+      {"cart view", [](Client& c) { return api::viewCart(c).status(); }, true},
+      {"estimate by id", [](Client& c) { return api::estimateShipping(c, 12).status(); }, true},
+      {"estimate by city", [](Client& c) { return api::estimateShippingToCity(c, "Bandung").status(); }, true},
+      {"login", [](Client& c) { return api::login(c, "a@b.test", "p").status(); }, false},
+      {"revoke", [](Client& c) { return api::revoke(c).status(); }, false},
+      {"cart add", [](Client& c) { return api::addToCart(c, "TM1", 1).status(); }, false},
+      {"cart remove", [](Client& c) { return api::removeFromCart(c, "TM1").status(); }, false},
+      {"checkout", [](Client& c) { return api::checkoutToCity(c, "Bandung", "JNE").status(); }, false},
+      {"rfq", [](Client& c) { return api::submitRfq(c).status(); }, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(client.shouldDryRun(c.method, c.endpoint), c.simulated) << c.method << " " << c.endpoint;
-  const api::Client sending(config::Config{.BaseURL = "http://127.0.0.1:1/api"}, /*dry_run=*/false);
-  EXPECT_FALSE(sending.shouldDryRun("POST", "cart/add.php"));
+  api::Client client(config::Config{.BaseURL = shop.baseUrl(), .Token = "t"}, /*dry_run=*/true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = shop.requests().size();
+    Status status = c.send(client);
+    EXPECT_EQ(shop.requests().size(), before + (c.sent ? 1 : 0));
+    EXPECT_EQ(!status.has_value(), c.sent) << (status ? status->text() : "");
+    if (!c.sent) {
+      ASSERT_TRUE(status.has_value());
+      EXPECT_EQ(status->kind(), ErrorKind::SimulatedWrite);
+      EXPECT_TRUE(status->text().starts_with("dry-run: POST ")) << status->text();
+    }
+  }
 }
 
 TEST_F(ShoppingWire, AValueOfTheWrongTypeFailsTheRequest) {

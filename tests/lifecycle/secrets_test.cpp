@@ -69,16 +69,16 @@ TEST(Secrets, NeverLeaveTheProcessInTheClear) {
   context.telemetry().startCommand("tarvo secrets", {"PW-SECRET-OLD"});
   auto client = context.newClient(cfg);
   nlohmann::json product, session;
-  EXPECT_FALSE(client->Request("GET", "product.php?id=A", std::nullopt, &product));
-  EXPECT_FALSE(client->Request("POST", "login.php", sign_in, &session));
-  auto refused = client->Request("POST", "account/password.php", change);
+  EXPECT_FALSE(client->Request(api::kGet, "product.php?id=A", std::nullopt, &product));
+  EXPECT_FALSE(client->Request(api::kPost, "login.php", sign_in, &session));
+  auto refused = client->Request(api::kPost, "account/password.php", change);
   ASSERT_TRUE(refused);
   printer.PrintError(*refused);
 
   context.global.dry_run = true;
   auto simulating = context.newClient(cfg);
   for (const auto& body : {sign_in, change}) {
-    auto simulated = simulating->Request("POST", "login.php", body);
+    auto simulated = simulating->Request(api::kPost, "login.php", body);
     ASSERT_TRUE(simulated);
     for (bool as_json : {false, true}) {
       context.global.json = as_json;

@@ -171,7 +171,7 @@ TEST(RunsSideBySide, EachKeepsItsOwnAuditLineAndTelemetryEvents) {
   for (const std::string& line : readLines(telemetry_path)) {
     nlohmann::json event;
     ASSERT_FALSE(json::parse(line, event)) << line;
-    by_run[event["run_id"].get<std::string>()].push_back(event);
+    by_run[event.value("run_id", std::string())].push_back(event);  // none: an event outside any run
   }
   ASSERT_EQ(by_run.size(), runs);
   std::map<std::string, size_t> runs_of;
