@@ -172,12 +172,15 @@ void addAuthCommands(cli::Command& root, Context& context) {
                    .short_help = "Revoke CLI token and remove local session",
                    .example = "  tarvo logout\n  tarvo logout --dry-run",
                    .dry_run_message = "Logout simulated. Local credentials were kept unchanged.",
-                   .effect = cli::Effect::Settles},
+                   .effect = cli::Effect::Settles,
+                   // Like signing in, signing out and renewing the session are the customer's.
+                   .agent_tool = false},
                   boundTo(context, runLogout));
   root.addCommand({.use = "refresh",
                    .short_help = "Refresh CLI access token using stored refresh token",
                    .example = "  tarvo refresh\n  tarvo refresh --json",
-                   .dry_run_message = "Token refresh simulated. Local credentials were kept unchanged."},
+                   .dry_run_message = "Token refresh simulated. Local credentials were kept unchanged.",
+                   .agent_tool = false},
                   boundTo(context, runRefresh));
   root.addCommand({.use = "session",
                    .short_help = "Show current CLI session (whoami)",

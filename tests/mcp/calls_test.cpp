@@ -74,7 +74,7 @@ TEST_F(McpCalls, AReadAnswersWithTheCommandsJsonAsTextAndStructuredContent) {
   EXPECT_EQ(nlohmann::json::parse(text(found)), found["structuredContent"]);
   ASSERT_EQ(shop.requests().size(), 1u);
   EXPECT_EQ(shop.requests()[0].line(), "GET search.php?q=-drill+bit&page=2");
-  EXPECT_EQ(diagnostics, "tarvo mcp: serving 33 tools on standard input and output\n");
+  EXPECT_EQ(diagnostics, "tarvo mcp: serving 31 tools on standard input and output\n");
 }
 
 TEST_F(McpCalls, FailuresAreResultsWithTheErrorAndTheSessionGoesOn) {

@@ -77,7 +77,8 @@ test('one tool per command, aliases and password commands left out, every schema
   console.log(`${tools.length} tools`);
   for (const name of ['search', 'cart_add', 'orders_view', 'payment_confirm', 'pump_advisor', 'account_address_list'])
     assert.ok(names.includes(name), name);
-  for (const name of ['login', 'account_credentials', 'tui', 'mcp', 'help', 'completion_bash', 'profile', 'address_list'])
+  for (const name of ['login', 'logout', 'refresh', 'account_credentials', 'tui', 'mcp', 'help', 'completion_bash', 'profile',
+    'address_list'])
     assert.ok(!names.includes(name), name);
   assert.equal(new Set(names).size, names.length);
   const ajv = new Ajv({ strict: true, allErrors: true });

@@ -49,13 +49,11 @@ TEST(McpTools, OneToolPerCommandButAliasesAndWhatAgentsMustNotRun) {
                                           "categories_show",
                                           "checkout",
                                           "compare",
-                                          "logout",
                                           "orders_list",
                                           "orders_view",
                                           "payment_confirm",
                                           "product",
                                           "pump_advisor",
-                                          "refresh",
                                           "rfq",
                                           "search",
                                           "session"};
