@@ -105,7 +105,8 @@ void addCartCommands(cli::Command& root, Context& context) {
                                                       "cart add PA202 --qty 3 --dry-run",
                                            .args = cli::exactArgs(1),
                                            .dry_run_message = "Cart add simulated. No changes were made.",
-                                           .effect = cli::Effect::Adds},
+                                           .effect = cli::Effect::Adds,
+                                           .shown_by = "cart view"},
                                           boundTo(context, runCartAdd));
   cartAddCmd.intFlag(add.qty, "qty", 'q', "quantity to add");
   cartCmd.addCommand({.use = "estimate [kota_id]",
@@ -119,7 +120,8 @@ void addCartCommands(cli::Command& root, Context& context) {
                                             .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
                                             .args = cli::exactArgs(1),
                                             .dry_run_message = "Cart removal simulated. No changes were made.",
-                                            .effect = cli::Effect::Settles},
+                                            .effect = cli::Effect::Settles,
+                                            .shown_by = "cart view"},
                                            boundTo(context, runCartRemove));
   addYesFlag(cartRemoveCmd, context);
   auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
@@ -129,7 +131,8 @@ void addCartCommands(cli::Command& root, Context& context) {
                   "--json",
        .args = cli::exactArgs(1),
        .dry_run_message = "Cart update simulated. No changes were made.",
-       .effect = cli::Effect::Settles},
+       .effect = cli::Effect::Settles,
+       .shown_by = "cart view"},
       boundTo(context, runCartUpdate));
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
   cartCmd.addCommand({.use = "view",

@@ -110,7 +110,8 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
                                         .short_help = "Proceed to checkout and create an order",
                                         .example = "  tarvo checkout\n  tarvo checkout --city Bandung --dry-run\n  "
                                                    "tarvo checkout --kota-id 152 --courier JNE",
-                                        .dry_run_message = "Checkout simulated. No order was created."},
+                                        .dry_run_message = "Checkout simulated. No order was created.",
+                                        .shown_by = "orders list"},
                                        boundTo(context, runCheckout));
   checkoutCmd.intFlag(checkout.destination.kota_id, "kota-id", 0,
                       "City ID for shipping destination (overrides auto-detected city from profile)");
@@ -122,7 +123,9 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
   root.addCommand({.use = "rfq",
                    .short_help = "Request for Quotation for items in your cart",
                    .example = "  tarvo rfq\n  tarvo rfq --dry-run",
-                   .dry_run_message = "RFQ submission simulated. No RFQ was created."},
+                   .dry_run_message = "RFQ submission simulated. No RFQ was created.",
+                   // A request for quotation empties the cart.
+                   .shown_by = "cart view"},
                   boundTo(context, runRfq));
 }
 

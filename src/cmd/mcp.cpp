@@ -63,20 +63,41 @@ constexpr int kNotSignedIn = 4;
 constexpr const char* kSignInHint =
     "Not signed in: the customer signs in once with `tarvo login` in a terminal; the tools then use that session.";
 
+// The result of a call the person declined: an error an agent tells apart
+// by its kind.
+nlohmann::json declinedResult() {
+  const Error error = declined();
+  nlohmann::json result = mcp::callResult(error.text(), true);
+  result["structuredContent"] = {{"error", {{"kind", "declined"}, {"message", error.text()}, {"hint", error.hint()}}}};
+  return result;
+}
+
 class InProcessCalls {
  public:
   explicit InProcessCalls(Context& session) : session_(session) {}
 
-  // The call's transfers watch `stop`, raised when the client cancels it.
-  nlohmann::json operator()(const mcp::CommandRun& run, const std::atomic<bool>& stop) const {
+  // The call's transfers watch its stop flag, raised when the client
+  // cancels it; its waits and its question before a write go to the client.
+  nlohmann::json operator()(const mcp::CommandRun& run, mcp::CallControl& call) const {
     std::vector<std::string> words = inheritedFlags(session_.global, run.write);
     words.insert(words.end(), run.words.begin(), run.words.end());
     ui::MemoryStream out, err;
     ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
     std::istringstream answers(run.answers);
     ui::Input input(answers, -1);
-    int status = RunWith(kFamilies, words, printer, input, session_.loader(),
-                         {.channel = kChannel, .abort = &stop, .unattended = true});
+    bool said_no = false;
+    Caller caller{.channel = kChannel,
+                  .abort = &call.stop(),
+                  .unattended = true,
+                  .wait_began = [&call](std::string_view label) { call.waitBegan(label); },
+                  .wait_ended = [&call] { call.waitEnded(); }};
+    if (call.canAsk())
+      caller.ask_before_write = [&call, &said_no](std::string_view question) {
+        said_no = !call.confirmed(question);
+        return !said_no;
+      };
+    int status = RunWith(kFamilies, words, printer, input, session_.loader(), caller);
+    if (said_no) return declinedResult();
     return resultOf(status, out.text(), err.text());
   }
 
@@ -95,27 +116,49 @@ class InProcessCalls {
   Context& session_;
 };
 
-Status runMcp(const cli::Args&, Context& context) {
+struct McpOptions {
+  bool read_only = false;
+  std::string tools;
+  std::string exclude_tools;
+  bool no_confirm = false;
+};
+
+// "a, b" as {"a", "b"}; an empty list as none.
+std::vector<std::string> nameList(const std::string& text) {
+  std::vector<std::string> names;
+  std::istringstream words(text);
+  for (std::string name; std::getline(words, name, ',');)
+    if (std::string trimmed = strings::trimSpace(name); !trimmed.empty()) names.push_back(trimmed);
+  return names;
+}
+
+Status runMcp(const McpOptions& options, const cli::Args&, Context& context) {
   // An agent reads the structured content and picks from it itself; a
   // filter would make the text and the structured content disagree.
   if (!context.global.jq.empty())
     return Error("--jq does not apply to tarvo mcp: every tool answers with its whole JSON document", ErrorKind::Usage);
-  // The session is no run of its own in telemetry: each call is one.
-  telemetry::EndCommand();
   ReadOnlyTree tree;
   mcp::Toolbox toolbox(tree.root());
+  // Refused before anything is served: standard output stays the protocol's.
+  if (Status refused = toolbox.select(
+          {.read_only = options.read_only, .only = nameList(options.tools), .except = nameList(options.exclude_tools)}))
+    return refused;
+  // The session is no run of its own in telemetry: each call is one.
+  telemetry::EndCommand();
   context.out.PrintToErr("tarvo mcp: serving " + std::to_string(toolbox.tools().size()) +
                          " tools on standard input and output\n");
   mcp::serve([&context] { return context.readBoundedLine(mcp::kMessageLimit); }, context.out, toolbox,
              InProcessCalls(context),
-             {.name = "tarvo", .version = std::string(version::number()), .instructions = kInstructions});
+             {.name = "tarvo", .version = std::string(version::number()), .instructions = kInstructions},
+             // One at a time while a run still sets process-wide state; then mcp::kMaxConcurrentCalls.
+             {.concurrent_calls = 1, .ask = !options.no_confirm});
   return ok();
 }
 
 }  // namespace
 
 void addMcpCommand(cli::Command& root, Context& context) {
-  root.addCommand(
+  auto [mcpCmd, options] = root.addCommand<McpOptions>(
       {.use = "mcp",
        .short_help = "Serve the shop's commands as tools for agent applications",
        .long_help = "Serve the shop's commands as tools over the Model Context Protocol: JSON-RPC messages, one per "
@@ -123,12 +166,24 @@ void addMcpCommand(cli::Command& root, Context& context) {
                     "it as a subprocess and ends it by closing its input. A message may take at most 4 MiB "
                     "(4194304 bytes): a longer line is answered with an Invalid Request error and skipped.\n\n"
                     "The tools use the session of 'tarvo login'; the global flags given here (--dry-run, "
-                    "--audit-log, ...) apply to every call.",
-       .example = "  tarvo mcp\n  tarvo mcp --dry-run",
+                    "--audit-log, ...) apply to every call. --read-only, --tools and --exclude-tools narrow the "
+                    "tools offered; a name that is no tool is refused before anything is served.\n\n"
+                    "When the agent application can ask its user (it declares elicitation), checkout, "
+                    "payment_confirm and every delete and remove tool first show the user what they will send and "
+                    "ask; a no ends the call with an error of kind declined, and nothing is sent. --no-confirm "
+                    "turns these questions off; a dry_run call is never asked about. A call whose request carries "
+                    "a progress token hears, while it waits for the shop, what it waits for.",
+       .example = "  tarvo mcp\n  tarvo mcp --dry-run\n  tarvo mcp --read-only\n  tarvo mcp --tools "
+                  "search,product,compare\n  tarvo mcp --exclude-tools checkout,payment_confirm --no-confirm",
        .args = cli::exactArgs(0),
        .agent_tool = false,
        .paged = false},
       boundTo(context, runMcp));
+  mcpCmd.boolFlag(options.read_only, "read-only", 0, "offer only the tools that change nothing at the shop");
+  mcpCmd.stringFlag(options.tools, "tools", 0, "offer only these tools (names separated by commas)");
+  mcpCmd.stringFlag(options.exclude_tools, "exclude-tools", 0, "never offer these tools (names separated by commas)");
+  mcpCmd.boolFlag(options.no_confirm, "no-confirm", 0,
+                  "never ask the agent application's user before an order, a payment or a deletion");
 }
 
 }  // namespace tarvo::cmd

@@ -204,7 +204,8 @@ void addOrderCommands(cli::Command& root, Context& context) {
                   "1250000 --sender-name \"Demo Buyer\" --sender-bank BCA --target-name \"PT Lumendra\" "
                   "--target-bank BCA --target-account 1234567890",
        .args = cli::exactArgs(1),
-       .dry_run_message = "Payment confirmation simulated. No confirmation was submitted."},
+       .dry_run_message = "Payment confirmation simulated. No confirmation was submitted.",
+       .shown_by = "orders view"},
       boundTo(context, runPaymentConfirm));
   // `asked`: what collectPayment prompts for when the flag leaves it out.
   paymentConfirmCmd.intFlag(payment.amount, "amount", 0, "Amount transferred").asked = true;

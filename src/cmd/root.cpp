@@ -99,7 +99,8 @@ int exitStatusOf(ErrorKind kind) {
     // The common convention for "cancelled", unused by anything else here
     // (usage errors are 1): a shell function wrapping a command can tell
     // "you said no" from "it failed".
-    case ErrorKind::Cancelled: return 2;
+    case ErrorKind::Cancelled:
+    case ErrorKind::Declined: return 2;
     default: return 1;
   }
 }
@@ -133,7 +134,7 @@ int finish(const cli::Command& command, Status status, Context& context) {
     postRun();
     return 0;
   }
-  if (status->kind() == ErrorKind::Cancelled) {
+  if (status->kind() == ErrorKind::Cancelled || status->kind() == ErrorKind::Declined) {
     // The person said no: no failure to show in red, but the command did
     // not do what it was asked, and telemetry records it so.
     telemetry::MarkCommandError(*status);
@@ -225,6 +226,9 @@ int RunWith(std::span<const AddFamily> families, const std::vector<std::string>&
   context.channel = caller.channel;
   context.abort = caller.abort;
   context.unattended = caller.unattended;
+  context.wait_began = caller.wait_began;
+  context.wait_ended = caller.wait_ended;
+  context.ask_before_write = caller.ask_before_write;
   auto root = buildTree(families, context);
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out, asksForJson(words));

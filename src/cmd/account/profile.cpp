@@ -143,7 +143,8 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
        .example = "  tarvo account update --phone 081234567890\n  tarvo "
                   "account update --city Bandung --postal-code 40115 --dry-run",
        .dry_run_message = "Profile update simulated. No changes were made.",
-       .effect = cli::Effect::Settles},
+       .effect = cli::Effect::Settles,
+       .shown_by = "account show"},
       boundTo(context, runAccountUpdate));
   for (const ProfileField& field : kProfileFields)
     accountUpdateCmd.stringFlag(profile.*field.member, field.flag, 0, field.help);
