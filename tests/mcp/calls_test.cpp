@@ -303,13 +303,12 @@ TEST_F(McpCalls, TheQuestionBeforeAWriteGoesToTheCallerAndItsNoSendsNothing) {
         if (dry_run) words.emplace_back("--dry-run");
         std::vector<std::string> asked;
         const size_t sent_before = shop.requestsTo(c.endpoint).size();
-        InProcessRun run;
         MemoryStream out, err;
         ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
         std::istringstream no_input;
         ui::Input input(no_input, -1);
         std::atomic<bool> stop = false;
-        run.status =
+        const int status =
             cmd::RunWith(cmd::kFamilies, words, printer, input,
                          [&] { return config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = "t"}}; },
                          {.abort = &stop, .unattended = true, .ask_before_write = [&](std::string_view question) {
@@ -319,7 +318,7 @@ TEST_F(McpCalls, TheQuestionBeforeAWriteGoesToTheCallerAndItsNoSendsNothing) {
         const size_t sent = shop.requestsTo(c.endpoint).size() - sent_before;
         if (dry_run) {
           EXPECT_TRUE(asked.empty()) << "a dry run is never asked about";
-          EXPECT_EQ(run.status, 0) << err.text();
+          EXPECT_EQ(status, 0) << err.text();
           EXPECT_EQ(sent, 0u);
           continue;
         }
@@ -331,8 +330,10 @@ TEST_F(McpCalls, TheQuestionBeforeAWriteGoesToTheCallerAndItsNoSendsNothing) {
         }
         EXPECT_TRUE(asked[0].ends_with(c.question_holds.back())) << asked[0];
         EXPECT_EQ(sent, yes ? 1u : 0u);
-        EXPECT_EQ(run.status, yes ? 0 : 2) << err.text();
-        if (!yes) EXPECT_EQ(out.text(), "") << "nothing shown to the caller but its declined run";
+        EXPECT_EQ(status, yes ? 0 : 2) << err.text();
+        if (!yes) {
+          EXPECT_EQ(out.text(), "") << "nothing shown to the caller but its declined run";
+        }
       }
     }
   }

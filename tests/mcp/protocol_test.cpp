@@ -242,6 +242,13 @@ TEST(McpProtocol, ACancelledCallGetsNoAnswerWhetherQueuedOrRunning) {
   EXPECT_NE(wire.find(R"({"id":4,"jsonrpc":"2.0","result":{}})"), std::string::npos) << wire;
 }
 
+// A batch's answers come in no set order: sorted, to compare.
+nlohmann::json inAnyOrder(nlohmann::json answers) {
+  std::sort(answers.begin(), answers.end(),
+            [](const nlohmann::json& a, const nlohmann::json& b) { return a.dump() < b.dump(); });
+  return answers;
+}
+
 TEST(McpProtocol, UnderTheRevisionWithBatchesABatchGetsOneArrayOfItsAnswers) {
   const std::string init =
       R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"protocolVersion":"2025-03-26"}})";
@@ -278,9 +285,12 @@ TEST(McpProtocol, UnderTheRevisionWithBatchesABatchGetsOneArrayOfItsAnswers) {
       }
       nlohmann::json batch = nlohmann::json::array();
       for (const nlohmann::json& member : answer) batch.push_back(summary(member));
-      answers.push_back(batch);
+      answers.push_back(inAnyOrder(batch));
     }
-    EXPECT_EQ(answers, nlohmann::json::parse(c.answers));
+    nlohmann::json expected = nlohmann::json::parse(c.answers);
+    for (nlohmann::json& answer : expected)
+      if (answer.is_array()) answer = inAnyOrder(answer);
+    EXPECT_EQ(answers, expected);
   }
 }
 

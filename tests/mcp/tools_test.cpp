@@ -78,7 +78,7 @@ TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
            "ai_prompt":{"type":"boolean"}}})"},
       {"cart_estimate",
        R"({"type":"object","additionalProperties":false,"properties":{
-           "kota_id":{"type":"string","maxLength":131072}}})"},
+           "kota_id":{"type":"string","maxLength":131072},"city":{"type":"string","maxLength":131072}}})"},
       {"orders_list",
        R"({"type":"object","additionalProperties":false,"properties":{
            "status":{"type":"string","maxLength":131072,"enum":["O","B","P","K","D","C","T"]}}})"},
