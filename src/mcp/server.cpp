@@ -217,7 +217,7 @@ class Session {
   // A call that runs, and what it may do meanwhile.
   class LiveCall final : public CallControl {
    public:
-    LiveCall(Session& session, QueuedCall call) : session_(session), call(std::move(call)) {
+    LiveCall(Session& session, QueuedCall call) : call(std::move(call)), session_(session) {
       if (this->call.progress_token) wait.token = *this->call.progress_token;
     }
     const std::atomic<bool>& stop() const override { return stopped; }
@@ -230,11 +230,13 @@ class Session {
     bool canAsk() const override { return session_.may_ask_.load(); }
     bool confirmed(std::string_view message) override { return session_.ask(*this, message); }
 
-    Session& session_;
     QueuedCall call;
     std::atomic<bool> stopped{false};
     bool cancelled = false;  // guarded by the session's mu_
     ProgressTicker::Wait wait;
+
+   private:
+    Session& session_;
   };
 
   // A question sent to the client; guarded by mu_.
