@@ -4,7 +4,8 @@
 // stand-in for the command runner (nothing is sent, no file is written),
 // which checks that the command line its tool made is one the parser
 // accepts for that very command. Every answer is one line holding a
-// JSON-RPC 2.0 answer: an id, and a result or an error.
+// JSON-RPC 2.0 answer (an id, and a result or an error), or a batch's
+// answers as a non-empty array of them.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -33,7 +34,7 @@ std::string commandPathOf(const std::vector<std::string>& words) {
   return path;
 }
 
-nlohmann::json runStandIn(const tarvo::mcp::CommandRun& run, const std::atomic<bool>&) {
+nlohmann::json runStandIn(const tarvo::mcp::CommandRun& run, tarvo::mcp::CallControl&) {
   // A tree of its own for each call: parsing fills the flags it binds.
   tarvo::cmd::ReadOnlyTree tree;
   auto parsed = tarvo::cli::parse(tree.root(), run.words);
@@ -43,12 +44,18 @@ nlohmann::json runStandIn(const tarvo::mcp::CommandRun& run, const std::atomic<b
   return tarvo::mcp::callResult(commandPathOf(run.words), false);
 }
 
-void checkAnswer(std::string_view line) {
-  nlohmann::json answer = nlohmann::json::parse(line, nullptr, false);
+void checkAnswer(const nlohmann::json& answer) {
   check(answer.is_object() && answer.value("jsonrpc", "") == "2.0");
   const auto id = answer.find("id");
   check(id != answer.end() && (id->is_null() || id->is_string() || id->is_number_integer()));
   check(answer.contains("result") != answer.contains("error"));
+}
+
+void checkLine(std::string_view line) {
+  nlohmann::json answer = nlohmann::json::parse(line, nullptr, false);
+  if (!answer.is_array()) return checkAnswer(answer);
+  check(!answer.empty());
+  for (const nlohmann::json& member : answer) checkAnswer(member);
 }
 
 }  // namespace
@@ -65,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string answers = out.text();
   check(answers.empty() || answers.back() == '\n');
   for (size_t start = 0, end; (end = answers.find('\n', start)) != std::string::npos; start = end + 1)
-    checkAnswer(std::string_view(answers).substr(start, end - start));
+    checkLine(std::string_view(answers).substr(start, end - start));
   return 0;
 }

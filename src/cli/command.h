@@ -127,6 +127,9 @@ struct CommandSpec {
   std::string dry_run_message;
   // For a write: what it does to what the shop keeps.
   Effect effect = Effect::Changes;
+  // For a write: the path of the read that shows whether it took effect
+  // ("cart view"), for a caller who never got its answer.
+  std::string shown_by;
   // When set, the command has a --version flag (its own, not passed down)
   // that prints this line.
   std::string version;

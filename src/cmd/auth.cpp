@@ -174,12 +174,15 @@ void addAuthCommands(cli::Command& root, Context& context) {
                    .example = "  tarvo logout\n  tarvo logout --dry-run",
                    .dry_run_message = "Logout simulated. Local credentials were kept unchanged.",
                    .effect = cli::Effect::Settles,
+                   // Like signing in, signing out and renewing the session are the customer's.
+                   .agent_tool = false,
                    .wait_label = "Signing out"},
                   boundTo(context, runLogout));
   root.addCommand({.use = "refresh",
                    .short_help = "Refresh CLI access token using stored refresh token",
                    .example = "  tarvo refresh\n  tarvo refresh --json",
                    .dry_run_message = "Token refresh simulated. Local credentials were kept unchanged.",
+                   .agent_tool = false,
                    .wait_label = "Renewing the sign-in"},
                   boundTo(context, runRefresh));
   root.addCommand({.use = "session",

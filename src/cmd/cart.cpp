@@ -7,6 +7,7 @@
 #include "api/cart.h"
 #include "cmd/context.h"
 #include "cmd/families.h"
+#include "common/strings.h"
 #include "ui/format.h"
 
 namespace tarvo::cmd {
@@ -82,7 +83,17 @@ Status runCartRemove(const cli::Args& args, Context& context) {
                     renderMessage);
 }
 
-Status runEstimate(const cli::Args& args, Context& context) {
+struct EstimateOptions {
+  std::string city;
+};
+
+Status runEstimate(const EstimateOptions& options, const cli::Args& args, Context& context) {
+  const bool by_name = !strings::trimSpace(options.city).empty();
+  if (by_name && !args.empty()) return Error("give either kota_id or --city, not both", ErrorKind::Usage);
+  if (by_name)
+    return showResult(
+        context, Access::Session,
+        [&](api::Client& client) { return api::estimateShippingToCity(client, options.city); }, renderEstimate);
   int64_t kota_id = 0;  // the default address of the signed-in account
   if (!args.empty()) {
     auto parsed = parseKotaId(args[0]);
@@ -106,22 +117,28 @@ void addCartCommands(cli::Command& root, Context& context) {
                                                       "cart add PA202 --qty 3 --dry-run",
                                            .args = cli::exactArgs(1),
                                            .dry_run_message = "Cart add simulated. No changes were made.",
-                                           .effect = cli::Effect::Adds},
+                                           .effect = cli::Effect::Adds,
+                                           .shown_by = "cart view"},
                                           boundTo(context, runCartAdd));
   cartAddCmd.intFlag(add.qty, "qty", 'q', "quantity to add");
-  cartCmd.addCommand({.use = "estimate [kota_id]",
-                      .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
-                                    "use default address.",
-                      .example = "  tarvo cart estimate\n  tarvo cart estimate 152\n  tarvo cart estimate --json",
-                      .args = cli::maximumArgs(1),
-                      .wait_label = "Estimating shipping costs"},
-                     boundTo(context, runEstimate));
+  auto [cartEstimateCmd, estimate] = cartCmd.addCommand<EstimateOptions>(
+      {.use = "estimate [kota_id]",
+       .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
+                     "use default address.",
+       .example = "  tarvo cart estimate\n  tarvo cart estimate 152\n  tarvo cart estimate --city Bandung\n  tarvo "
+                  "cart estimate --json",
+       .args = cli::maximumArgs(1),
+        .wait_label = "Estimating shipping costs"},
+      boundTo(context, runEstimate));
+  cartEstimateCmd.stringFlag(estimate.city, "city", 0,
+                             "City name for the destination, instead of kota_id (e.g. Bandung, Jakarta)");
   auto& cartRemoveCmd = cartCmd.addCommand({.use = "remove [product_id]",
                                             .short_help = "Remove an item from your cart",
                                             .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
                                             .args = cli::exactArgs(1),
                                             .dry_run_message = "Cart removal simulated. No changes were made.",
-                                            .effect = cli::Effect::Settles},
+                                            .effect = cli::Effect::Settles,
+                                            .shown_by = "cart view"},
                                            boundTo(context, runCartRemove));
   addYesFlag(cartRemoveCmd, context);
   auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
@@ -131,7 +148,8 @@ void addCartCommands(cli::Command& root, Context& context) {
                   "--json",
        .args = cli::exactArgs(1),
        .dry_run_message = "Cart update simulated. No changes were made.",
-       .effect = cli::Effect::Settles},
+       .effect = cli::Effect::Settles,
+       .shown_by = "cart view"},
       boundTo(context, runCartUpdate));
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
   cartCmd.addCommand({.use = "view",

@@ -111,6 +111,7 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
                                         .example = "  tarvo checkout\n  tarvo checkout --city Bandung --dry-run\n  "
                                                    "tarvo checkout --kota-id 152 --courier JNE",
                                         .dry_run_message = "Checkout simulated. No order was created.",
+                                        .shown_by = "orders list",
                                         .wait_label = "Placing your order"},
                                        boundTo(context, runCheckout));
   checkoutCmd.intFlag(checkout.destination.kota_id, "kota-id", 0,
@@ -124,6 +125,8 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
                    .short_help = "Request for Quotation for items in your cart",
                    .example = "  tarvo rfq\n  tarvo rfq --dry-run",
                    .dry_run_message = "RFQ submission simulated. No RFQ was created.",
+                   // A request for quotation empties the cart.
+                   .shown_by = "cart view",
                    .wait_label = "Sending your request for quotation"},
                   boundTo(context, runRfq));
 }

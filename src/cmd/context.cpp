@@ -58,6 +58,10 @@ std::unique_ptr<api::Client> Context::newClient(const config::Config& config, Ac
   if (telemetry_->enabled()) observers.request_out = [telemetry = telemetry_.get()] { telemetry->requestIsOut(); };
   if (abort != nullptr) {
     observers.abort = abort;
+    if (wait_began) {
+      observers.transfer_started = [this, label = waitLabel(command_path_)] { wait_began(label); };
+      observers.transfer_ended = [this] { wait_ended(); };
+    }
   } else if (waiting_ && !ui_has_terminal_) {
     observers.transfer_started = [waiting = waiting_.get()] { waiting->begin(); };
     observers.transfer_ended = [waiting = waiting_.get()] { waiting->end(); };
@@ -112,12 +116,18 @@ std::optional<ui::BoundedLine> Context::readBoundedLine(size_t limit) {
 
 Status Context::confirm(std::string_view what, std::string_view question) {
   if (!asksBeforeWrites() || question.empty()) return ok();
+  if (ask_before_write) return ask_before_write(std::string(what) + std::string(question)) ? ok() : declined();
   std::optional<std::string> answer = ask(std::string(what) + std::string(question) + " [y/N] ");
   // Ended with ctrl+d: the cursor still stands after the question.
   if (!answer) tell("\n");
   std::string word = strings::toLower(strings::trimSpace(answer.value_or("")));
   if (word == "y" || word == "yes") return ok();
   return Error("Cancelled: nothing was sent.", ErrorKind::Cancelled);
+}
+
+Error declined() {
+  return Error("Declined: the person did not confirm, and nothing was sent.", ErrorKind::Declined)
+      .withHint("Ask the person whether they want this before calling again.");
 }
 
 std::string questionAbout(const char* question, std::string_view subject) {

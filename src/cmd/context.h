@@ -75,6 +75,11 @@ class Context {
   // No person answers: the questions come answered by a script, so
   // neither they nor the text around them are shown.
   bool unattended = false;
+  // The caller's watch on the waits and its question before writes
+  // (Caller::wait_began, wait_ended, ask_before_write).
+  std::function<void(std::string_view label)> wait_began;
+  std::function<void()> wait_ended;
+  std::function<bool(std::string_view question)> ask_before_write;
 
   // Loads the configuration of the run of the chosen command, whose waits
   // on the shop are for `wait_label` ("Loading search results").
@@ -133,14 +138,16 @@ class Context {
   // fitted tables, the pager, hints); scripts and pipes get the plain output.
   bool atTerminal() const { return in_.isTerminal() && out.outIsTerminal(); }
 
-  // Whether confirm() asks: a person is at the terminal, the write is not
-  // only simulated (--dry-run) and --yes has not answered ahead.
-  bool asksBeforeWrites() const { return atTerminal() && !global.dry_run && !assume_yes; }
+  // Whether confirm() asks: a person is at the terminal, or the caller
+  // asks in its place; the write is not only simulated (--dry-run) and
+  // --yes has not answered ahead.
+  bool asksBeforeWrites() const { return (atTerminal() || ask_before_write) && !global.dry_run && !assume_yes; }
   // Before an irreversible write: shows `what` will be sent (may be
   // empty), then asks `question` with "[y/N]". Anything but y or yes is a
-  // Cancelled error, and the write is not sent. Asks nothing, and is ok,
-  // when asksBeforeWrites() says no (scripts and agents go on as ever) or
-  // when there is no question.
+  // Cancelled error, and the write is not sent. A caller that asks in the
+  // terminal's place gets `what` and `question` together; its no is the
+  // declined() error. Asks nothing, and is ok, when asksBeforeWrites() says
+  // no (scripts and agents go on as ever) or when there is no question.
   Status confirm(std::string_view what, std::string_view question);
 
   // The full-screen UI owns the terminal from now on: warnings are kept and
@@ -213,6 +220,10 @@ Status showResult(Context& context, Access access, Call call, Render render) {
 // typed, shown terminal-safe): `question` with its "%s" replaced; empty
 // for a write not asked about (null): it is sent as it is.
 std::string questionAbout(const char* question, std::string_view subject);
+
+// What a run returns when the caller's question before a write was
+// answered no.
+Error declined();
 
 // `call`, made only once the person at the terminal has said yes to
 // `question`; its error is the Cancelled one otherwise.

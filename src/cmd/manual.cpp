@@ -25,7 +25,10 @@ cli::ManualSection atTerminal() {
               "TARVO_PAGER and PAGER); --no-pager turns it off for one command. Questions and the full-screen UI "
               "are never paged.\n"
               "\n"
-              "Scripts, pipes and agents (tarvo mcp) get none of this: no question, whole tables and no pager."};
+              "Scripts, pipes and agents (tarvo mcp) get none of this: no question, whole tables and no pager. "
+              "An agent application that can ask its user (it declares elicitation) gets the same questions "
+              "from tarvo mcp instead, unless it was started with --no-confirm; a no there sends nothing and ends "
+              "the call with an error of kind declined."};
 }
 
 // What each exit status means. The kinds of error that end a run with it

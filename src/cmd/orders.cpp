@@ -207,6 +207,7 @@ void addOrderCommands(cli::Command& root, Context& context) {
                   "--target-bank BCA --target-account 1234567890",
        .args = cli::exactArgs(1),
        .dry_run_message = "Payment confirmation simulated. No confirmation was submitted.",
+       .shown_by = "orders view",
        .wait_label = "Sending the payment confirmation"},
       boundTo(context, runPaymentConfirm));
   // `asked`: what collectPayment prompts for when the flag leaves it out.

@@ -131,7 +131,7 @@ Outcome finish(const cli::Command& command, Status status, Context& context) {
     context.telemetry().endCommand();
     return {};
   }
-  if (status->kind() == ErrorKind::Cancelled) {
+  if (status->kind() == ErrorKind::Cancelled || status->kind() == ErrorKind::Declined) {
     // The person said no: no failure to show in red, but the command did
     // not do what it was asked, and telemetry records it so.
     context.telemetry().markCommandError(*status);
@@ -222,6 +222,9 @@ Outcome RunWith(std::span<const AddFamily> families, const std::vector<std::stri
   context.channel = caller.channel;
   context.abort = caller.abort;
   context.unattended = caller.unattended;
+  context.wait_began = caller.wait_began;
+  context.wait_ended = caller.wait_ended;
+  context.ask_before_write = caller.ask_before_write;
   auto root = buildTree(families, context);
   auto parsed = cli::parse(*root, words);
   if (!parsed) return reportUsage(parsed.error(), out, asksForJson(words));

@@ -65,6 +65,14 @@ struct Caller {
   // The answers to the command's questions are scripted ahead, read by no
   // person: the questions are not shown.
   bool unattended = false;
+  // With `abort`: told when the run starts waiting on the shop, with what
+  // for (the spinner's label), and when it is done waiting.
+  std::function<void(std::string_view label)> wait_began;
+  std::function<void()> wait_ended;
+  // Asked in place of a person at a terminal before a write that cannot be
+  // taken back, with what the terminal would show and ask; true goes on,
+  // false declines (nothing is sent). Not asked under --dry-run.
+  std::function<bool(std::string_view question)> ask_before_write;
 };
 
 // As Run, with `families` under the root instead of the program's own (for

@@ -31,6 +31,7 @@ enum class ErrorKind {
   Usage,           // the command cannot run as given: reported with its usage
   Interrupted,     // the user interrupted the run (Ctrl-C) while it waited
   Cancelled,       // the user answered no to the question before a write: nothing was sent
+  Declined,        // the person behind an agent's client said no to a write: nothing was sent
 };
 
 class Error {

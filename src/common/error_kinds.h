@@ -37,13 +37,14 @@ inline constexpr ErrorKindFacts kErrorKinds[] = {
     {ErrorKind::Usage, "usage", 1},
     {ErrorKind::Interrupted, "interrupted", 130},
     {ErrorKind::Cancelled, "cancelled", 2},
+    {ErrorKind::Declined, "declined", 2},
 };
 
 constexpr bool listsEveryKindInOrder() {
   for (size_t i = 0; i < std::size(kErrorKinds); ++i)
     if (static_cast<size_t>(kErrorKinds[i].kind) != i) return false;
-  // Cancelled is the last kind ErrorKind declares.
-  return std::size(kErrorKinds) == static_cast<size_t>(ErrorKind::Cancelled) + 1;
+  // Declined is the last kind ErrorKind declares.
+  return std::size(kErrorKinds) == static_cast<size_t>(ErrorKind::Declined) + 1;
 }
 static_assert(listsEveryKindInOrder(), "kErrorKinds lists every ErrorKind once, in declaration order");
 

@@ -41,13 +41,17 @@ bool isResponse(const nlohmann::json& doc) {
 
 }  // namespace
 
-Reading readMessage(std::string_view line) {
+Line parseLine(std::string_view line) {
   if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return {};
   nlohmann::json doc;
-  if (Status bad = json::parse(line, doc)) return refuse(nullptr, Code::ParseError, "Parse error: " + bad->text());
-  if (doc.is_array()) return refuse(nullptr, Code::InvalidRequest, "Invalid Request: batches are not supported");
+  if (Status bad = json::parse(line, doc))
+    return {.refusal = errorAnswer(nullptr, Code::ParseError, "Parse error: " + bad->text())};
+  return {.document = std::move(doc)};
+}
+
+Reading readMessage(const nlohmann::json& doc) {
   if (!doc.is_object()) return refuse(nullptr, Code::InvalidRequest, "Invalid Request: a message is an object");
-  if (isResponse(doc)) return {};
+  if (isResponse(doc)) return {.response = Response{.id = doc["id"], .result = doc.value("result", nlohmann::json())}};
   return readCall(doc);
 }
 
@@ -57,6 +61,12 @@ nlohmann::json resultAnswer(const nlohmann::json& id, nlohmann::json result) {
 
 nlohmann::json errorAnswer(const nlohmann::json& id, Code code, std::string_view message) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", static_cast<int>(code)}, {"message", message}}}};
+}
+
+nlohmann::json request(const nlohmann::json& id, std::string_view method, nlohmann::json params) {
+  nlohmann::json message{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+  if (!id.is_null()) message["id"] = id;
+  return message;
 }
 
 std::string encode(const nlohmann::json& message) { return json::toJson(message, json::Layout::Compact) + "\n"; }

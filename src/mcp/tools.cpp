@@ -15,6 +15,13 @@ constexpr size_t kLongestWord = 131072;
 constexpr const char* kDryRunHelp =
     "simulate the write: the answer shows the request that would be sent, and nothing changes";
 
+// A command path as a tool name: "cart view" is "cart_view".
+std::string toolName(std::string_view path) {
+  std::string name(path);
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
+
 // Flag names as property names: "per-page" is "per_page".
 std::string propertyName(std::string_view flag_name) {
   std::string name(flag_name);
@@ -134,7 +141,7 @@ Tool::Tool(const cli::Command& command) : command_(command) {
   addPositionals();
   addFlags();
   addQuestions();
-  if (isWrite())
+  if (writes())
     parameters_.push_back({.name = "dry_run",
                            .source = Parameter::Source::DryRun,
                            .schema = {{"type", "boolean"}, {"default", false}, {"description", kDryRunHelp}}});
@@ -206,8 +213,11 @@ nlohmann::json Tool::describe() const {
   const cli::CommandSpec& spec = command_.spec();
   std::string description = spec.long_help.empty() ? spec.short_help : spec.long_help;
   if (!spec.example.empty()) description += "\n\nExamples:\n" + spec.example;
-  nlohmann::json annotations{{"title", spec.short_help}, {"readOnlyHint", !isWrite()}, {"openWorldHint", true}};
-  if (isWrite()) {
+  if (!spec.shown_by.empty())
+    description += "\n\nA call that was cancelled may still have been applied at the shop: " + toolName(spec.shown_by) +
+                   " shows whether it was.";
+  nlohmann::json annotations{{"title", spec.short_help}, {"readOnlyHint", !writes()}, {"openWorldHint", true}};
+  if (writes()) {
     annotations["destructiveHint"] = spec.effect != cli::Effect::Adds;
     annotations["idempotentHint"] = spec.effect == cli::Effect::Settles;
   }
@@ -221,7 +231,7 @@ nlohmann::json Tool::describe() const {
 Result<CommandRun> Tool::prepare(const nlohmann::json& arguments) const {
   for (const auto& [key, value] : arguments.items())
     if (!has(key)) return badArgument(key, "is not an argument of " + name_);
-  CommandRun run{.write = isWrite()};
+  CommandRun run{.write = writes()};
   for (const cli::Command* c = &command_; c->parent() != nullptr; c = c->parent())
     run.words.insert(run.words.begin(), c->name());
   std::vector<std::string> positionals;
@@ -282,6 +292,34 @@ void Toolbox::collect(const cli::Command& command) {
   if (!spec.agent_tool || !spec.alias_of.empty()) return;
   if (command.runnable() && command.parent() != nullptr) tools_.emplace_back(command);
   for (const cli::Command* child : command.sortedChildren()) collect(*child);
+}
+
+Status Toolbox::select(const Selection& selection) {
+  for (const auto* names : {&selection.only, &selection.except})
+    for (const std::string& name : *names) {
+      const Tool* tool = find(name);
+      if (tool == nullptr)
+        return Error("no tool is named \"" + name + "\"; the tools are " + nameList(), ErrorKind::BadInput);
+      if (selection.read_only && tool->writes() && names == &selection.only)
+        return Error("\"" + name + "\" changes what the shop keeps, and --read-only serves no such tool",
+                     ErrorKind::BadInput);
+    }
+  auto named = [](const std::vector<std::string>& names, const Tool& tool) {
+    return std::find(names.begin(), names.end(), tool.name()) != names.end();
+  };
+  std::vector<Tool> kept;
+  for (const Tool& tool : tools_)
+    if (!(selection.read_only && tool.writes()) && (selection.only.empty() || named(selection.only, tool)) &&
+        !named(selection.except, tool))
+      kept.push_back(tool);
+  tools_.swap(kept);
+  return ok();
+}
+
+std::string Toolbox::nameList() const {
+  std::string list;
+  for (const Tool& tool : tools_) list += (list.empty() ? "" : ", ") + tool.name();
+  return list;
 }
 
 const Tool* Toolbox::find(std::string_view name) const {

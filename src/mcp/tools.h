@@ -34,6 +34,8 @@ class Tool {
 
   // The command path below the root, joined by "_": "cart_add".
   const std::string& name() const { return name_; }
+  // Whether the command changes what the shop keeps.
+  bool writes() const { return !command_.spec().dry_run_message.empty(); }
   // The tools/list entry: name, title, description, inputSchema, annotations.
   nlohmann::json describe() const;
   // The run of the command with `arguments` (an object); a BadInput error
@@ -52,7 +54,6 @@ class Tool {
     nlohmann::json schema;
   };
 
-  bool isWrite() const { return !command_.spec().dry_run_message.empty(); }
   void addPositionals();
   void addFlags();
   void addQuestions();
@@ -65,11 +66,23 @@ class Tool {
   std::vector<Parameter> parameters_;
 };
 
+// Which of the tools a server offers.
+struct Selection {
+  bool read_only = false;           // only the tools that change nothing
+  std::vector<std::string> only;    // these alone; empty: every tool
+  std::vector<std::string> except;  // never these
+};
+
 // The tools of a tree, in the tree's order.
 class Toolbox {
  public:
   // The tools of `root`'s commands; the tree must outlive the toolbox.
   explicit Toolbox(const cli::Command& root);
+
+  // Keeps the tools `selection` names; a BadInput error, and the tools
+  // kept as they were, when it names a tool there is none of, or a write
+  // under read_only.
+  Status select(const Selection& selection);
 
   const std::vector<Tool>& tools() const { return tools_; }
   // The tool named `name`, or none.
@@ -79,6 +92,8 @@ class Toolbox {
 
  private:
   void collect(const cli::Command& command);
+  // Every tool's name, comma-separated.
+  std::string nameList() const;
   std::vector<Tool> tools_;
 };
 

@@ -51,6 +51,8 @@ TEST_F(Shopping, RequestsAsTyped) {
       {{"cart", "estimate", "+7"}, "shipping/estimate.php", json{{"kota_id", 7}}},
       {{"cart", "estimate", "--", "-9223372036854775808"}, "shipping/estimate.php", json{{"kota_id", INT64_MIN}}},
       {{"cart", "estimate", "444", "--dry-run"}, "shipping/estimate.php", json{{"kota_id", 444}}},
+      {{"cart", "estimate", "--city", "Bandung"}, "shipping/estimate.php", json{{"city_name", "Bandung"}}},
+      {{"cart", "estimate", "--city= Kota Bandung "}, "shipping/estimate.php", json{{"city_name", "Kota Bandung"}}},
       {{"checkout"}, "checkout/generate.php", std::nullopt},
       {{"checkout", "--courier", "JNE"}, "checkout/generate.php", json{{"courier_id", "JNE"}}},
       {{"checkout", "--kota-id", "0", "--city", "Bandung"}, "checkout/generate.php", json{{"city_name", "Bandung"}}},
@@ -89,6 +91,13 @@ TEST_F(Shopping, UnreadableCityIdsAreRefusedBeforeAnythingIsSent) {
   }
   home.writeConfig("{ broken");
   EXPECT_EQ(home.run({"cart", "estimate", "abc"}).err, "\33[31mError: invalid kota_id: must be an integer\33[0m\n");
+  EXPECT_TRUE(shop.requests().empty());
+}
+
+TEST_F(Shopping, AnEstimateTakesACityIdOrACityNameNotBoth) {
+  auto r = home.run({"cart", "estimate", "152", "--city", "Bandung"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("give either kota_id or --city, not both"), std::string::npos) << r.err;
   EXPECT_TRUE(shop.requests().empty());
 }
 

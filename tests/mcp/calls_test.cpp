@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "fake_shop.h"
 #include "in_process.h"
@@ -75,7 +76,7 @@ TEST_F(McpCalls, AReadAnswersWithTheCommandsJsonAsTextAndStructuredContent) {
   EXPECT_EQ(text(found), found["structuredContent"].dump());
   ASSERT_EQ(shop.requests().size(), 1u);
   EXPECT_EQ(shop.requests()[0].line(), "GET search.php?q=-drill+bit&page=2");
-  EXPECT_EQ(diagnostics, "tarvo mcp: serving 33 tools on standard input and output\n");
+  EXPECT_EQ(diagnostics, "tarvo mcp: serving 31 tools on standard input and output\n");
 }
 
 TEST_F(McpCalls, FailuresAreResultsWithTheErrorAndTheSessionGoesOn) {
@@ -274,6 +275,123 @@ TEST_F(McpCalls, AFailedCallsTextCarriesNoQuestionItsCommandAsked) {
   }
   EXPECT_EQ(shop.requestsTo("payment_confirm.php").size(), 1u);
   EXPECT_EQ(diagnostics.find("Amount Transferred"), std::string::npos) << diagnostics;
+}
+
+// A caller that stands in for the terminal's question before a write (an
+// agent's client asking its person) gets what the terminal would show and
+// ask; its no sends nothing and ends the run as declined.
+TEST_F(McpCalls, TheQuestionBeforeAWriteGoesToTheCallerAndItsNoSendsNothing) {
+  shop.replyIfAsked("cart/index.php", 200,
+                    R"({"ok":true,"items":[{"product_id":"TM1","name":"Bor","qty":2,"price":5000,"subtotal":10000}],)"
+                    R"("total":10000})");
+  shop.replyIfAsked("shipping/estimate.php", 200,
+                    R"({"ok":true,"cart_subtotal":10000,"cart_weight_kg":1,"shipping_options":[{"courier_id":"JNE",)"
+                    R"("courier_name":"JNE","estimated_days":"2","shipping_cost":9000,"insurance_cost":0,)"
+                    R"("total_cost_with_shipping":19000}]})");
+  for (const char* write : {"cart/remove.php", "account/address/delete.php", "account/wishlist/remove.php",
+                            "payment_confirm.php", "checkout/generate.php"})
+    shop.replyIfAsked(write, 200, R"({"ok":true,"message":"done"})");
+  struct Case {
+    std::vector<std::string> words;
+    const char* endpoint;
+    std::vector<std::string> question_holds;  // in this order
+  };
+  const Case cases[] = {
+      {{"cart", "remove", "TM1"}, "cart/remove.php", {"Remove TM1 from the cart?"}},
+      {{"account", "address", "delete", "--id", "5"}, "account/address/delete.php", {"Delete address 5?"}},
+      {{"account", "wishlist", "remove", "TM1"}, "account/wishlist/remove.php", {"Remove TM1 from the wishlist?"}},
+      {{"payment", "confirm", "INV/1", "--amount", "19000", "--sender-name", "S", "--sender-bank", "BCA",
+        "--target-name", "PT L", "--target-bank", "BNI", "--target-account", "123"},
+       "payment_confirm.php",
+       {"Invoice: INV/1\n", "Amount:  Rp 19000\n", "To:      BNI 123 (PT L)\n", "Confirm this payment?"}},
+      {{"checkout", "--city", "Bandung", "--courier", "JNE"},
+       "checkout/generate.php",
+       {"Order from your cart:\n", "TM1", "Bor", "Courier:     JNE\n", "Destination: Bandung\n",
+        "Total:       Rp 19000, shipping and insurance included\n", "Place this order?"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[1]);
+    for (const bool yes : {false, true}) {
+      for (const bool dry_run : {false, true}) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), "--json");
+        if (dry_run) words.emplace_back("--dry-run");
+        std::vector<std::string> asked;
+        const size_t sent_before = shop.requestsTo(c.endpoint).size();
+        MemoryStream out, err;
+        ui::Printer printer(out.file(), err.file(), ui::Style{.color = false});
+        std::istringstream no_input;
+        ui::Input input(no_input, -1);
+        std::atomic<bool> stop = false;
+        const int status =
+            cmd::RunWith(cmd::kFamilies, words, printer, input,
+                         [&] { return config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = "t"}}; },
+                         {.abort = &stop, .unattended = true, .ask_before_write = [&](std::string_view question) {
+                            asked.emplace_back(question);
+                            return yes;
+                          }});
+        const size_t sent = shop.requestsTo(c.endpoint).size() - sent_before;
+        if (dry_run) {
+          EXPECT_TRUE(asked.empty()) << "a dry run is never asked about";
+          EXPECT_EQ(status, 0) << err.text();
+          EXPECT_EQ(sent, 0u);
+          continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        size_t at = 0;
+        for (const std::string& part : c.question_holds) {
+          at = asked[0].find(part, at);
+          ASSERT_NE(at, std::string::npos) << part << " in\n" << asked[0];
+        }
+        EXPECT_TRUE(asked[0].ends_with(c.question_holds.back())) << asked[0];
+        EXPECT_EQ(sent, yes ? 1u : 0u);
+        EXPECT_EQ(status, yes ? 0 : 2) << err.text();
+        if (!yes) {
+          EXPECT_EQ(out.text(), "") << "nothing shown to the caller but its declined run";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(McpCalls, ToolsNamedAtTheStartThatAreNoToolsAreRefusedBeforeAnythingIsServed) {
+  for (const std::vector<std::string>& flags : {std::vector<std::string>{"--tools", "search,serach"},
+                                                {"--exclude-tools", "logout"},
+                                                {"--read-only", "--tools", "cart_add"}}) {
+    std::vector<std::string> words = {"mcp", "--no-telemetry", "--no-audit-log"};
+    words.insert(words.end(), flags.begin(), flags.end());
+    InProcessRun run = runInProcess(words, kInit + "\n", config::Loaded{.config = {.BaseURL = shop.baseUrl()}});
+    SCOPED_TRACE(flags.back());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "") << "standard output is the protocol's alone";
+    EXPECT_TRUE(run.err.starts_with("Error: ")) << run.err;
+    EXPECT_EQ(run.err.find("serving"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(McpCalls, ReadOnlyListsAndRunsOnlyTheReads) {
+  shop.reply("search.php", 200, R"({"ok":true,"page":1,"results":[]})");
+  InProcessRun run = runInProcess(
+      {"mcp", "--read-only", "--exclude-tools", "compare", "--no-telemetry", "--no-audit-log"},
+      kInit + "\n" + R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" + "\n" +
+          toolCall(2, "cart_add", R"({"product_id":"TM1"})") + "\n" + toolCall(3, "search", R"({"query":"x"})") + "\n",
+      config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = "t"}});
+  EXPECT_EQ(run.status, 0);
+  std::map<int, nlohmann::json> answers;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (nlohmann::json answer = nlohmann::json::parse(line); answer["id"] != 0) answers[answer["id"]] = answer;
+  std::set<std::string> listed;
+  for (const nlohmann::json& tool : answers[1]["result"]["tools"]) {
+    listed.insert(tool["name"].get<std::string>());
+    EXPECT_EQ(tool["annotations"]["readOnlyHint"], true) << tool["name"];
+  }
+  EXPECT_TRUE(listed.contains("search") && listed.contains("orders_list")) << run.out;
+  EXPECT_FALSE(listed.contains("compare"));
+  EXPECT_EQ(answers[2]["error"]["code"], -32602) << answers[2];
+  EXPECT_EQ(answers[3]["result"]["isError"], false) << answers[3];
+  EXPECT_TRUE(shop.requestsTo("cart/add.php").empty());
+  EXPECT_TRUE(run.err.starts_with("tarvo mcp: serving " + std::to_string(listed.size()) + " tools")) << run.err;
 }
 
 // A message longer than the limit is refused without being read into

@@ -37,7 +37,7 @@ Served serveLines(std::vector<std::string> lines, mcp::CallRunner run_call = nul
   static const mcp::Toolbox toolbox(tree.root());
   Served served;
   if (!run_call)
-    run_call = [&served](const mcp::CommandRun& run, const std::atomic<bool>&) {
+    run_call = [&served](const mcp::CommandRun& run, mcp::CallControl&) {
       served.runs.push_back(run);
       return mcp::callResult("ran", false);
     };
@@ -49,11 +49,13 @@ Served serveLines(std::vector<std::string> lines, mcp::CallRunner run_call = nul
         if (next == lines.size()) return std::nullopt;
         return ui::BoundedLine{lines[next++]};
       },
-      printer, toolbox, run_call, {.name = "tarvo", .version = "1.0.0", .instructions = "try them"});
+      printer, toolbox, run_call, {.name = "tarvo", .version = "1.0.0", .instructions = "try them"},
+      {.concurrent_calls = 1});
   std::string wire = out.text();
   for (size_t start = 0, end; (end = wire.find('\n', start)) != std::string::npos; start = end + 1) {
     nlohmann::json answer = nlohmann::json::parse(wire.substr(start, end - start));
-    EXPECT_EQ(answer["jsonrpc"], "2.0");
+    for (const nlohmann::json& message : answer.is_array() ? answer : nlohmann::json::array({answer}))
+      EXPECT_EQ(message["jsonrpc"], "2.0");
     served.answers.push_back(std::move(answer));
   }
   EXPECT_EQ(wire.empty() ? '\n' : wire.back(), '\n') << "every answer is a whole line";
@@ -200,7 +202,8 @@ TEST(McpProtocol, ACancelledCallGetsNoAnswerWhetherQueuedOrRunning) {
   Gate first_started, second_queued;
   std::atomic<bool> first_saw_stop = false;
   std::vector<std::string> ran;  // the worker's alone until serve returns
-  mcp::CallRunner run_call = [&](const mcp::CommandRun& run, const std::atomic<bool>& stop) {
+  mcp::CallRunner run_call = [&](const mcp::CommandRun& run, mcp::CallControl& call) {
+    const std::atomic<bool>& stop = call.stop();
     ran.push_back(run.words.back());
     if (run.words.back() == "first") {
       first_started.open();
@@ -229,7 +232,7 @@ TEST(McpProtocol, ACancelledCallGetsNoAnswerWhetherQueuedOrRunning) {
         if (next == lines.size()) return std::nullopt;
         return ui::BoundedLine{lines[next++]};
       },
-      printer, toolbox, run_call, {.name = "tarvo", .version = "1"});
+      printer, toolbox, run_call, {.name = "tarvo", .version = "1"}, {.concurrent_calls = 1});
   EXPECT_TRUE(first_saw_stop);
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "third"}));
   std::string wire = out.text();
@@ -239,11 +242,62 @@ TEST(McpProtocol, ACancelledCallGetsNoAnswerWhetherQueuedOrRunning) {
   EXPECT_NE(wire.find(R"({"id":4,"jsonrpc":"2.0","result":{}})"), std::string::npos) << wire;
 }
 
+// A batch's answers come in no set order: sorted, to compare.
+nlohmann::json inAnyOrder(nlohmann::json answers) {
+  std::sort(answers.begin(), answers.end(),
+            [](const nlohmann::json& a, const nlohmann::json& b) { return a.dump() < b.dump(); });
+  return answers;
+}
+
+TEST(McpProtocol, UnderTheRevisionWithBatchesABatchGetsOneArrayOfItsAnswers) {
+  const std::string init =
+      R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"protocolVersion":"2025-03-26"}})";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* answers;  // the summaries of the answers after initialize's, a batch's as an array
+  };
+  const Case cases[] = {
+      {"requests, a call, notifications and a member that is no message",
+       {init, "[" + request(1, "ping") + "," + toolCall(2, "search", R"({"query":"x"})") +
+                  R"(,{"jsonrpc":"2.0","method":"notifications/initialized"},7,)" + request(3, "tools/list") + "," +
+                  request(4, "no/such") + "]"},
+       R"([[{"id":1,"result":[]},{"id":null,"error":-32600},{"id":3,"result":["tools"]},{"id":4,"error":-32601},)"
+       R"({"id":2,"result":["content","isError"]}]])"},
+      {"a call refused by its schema is answered with the rest",
+       {init, "[" + toolCall(1, "cart_add", R"({"qty":"2"})") + "," + request(2, "ping") + "]"},
+       R"([[{"id":1,"result":["content","isError"]},{"id":2,"result":[]}]])"},
+      {"notifications and answers alone get no answer",
+       {init, R"([{"jsonrpc":"2.0","method":"notifications/initialized"},{"jsonrpc":"2.0","id":9,"result":{}}])",
+        request(5, "ping")},
+       R"([{"id":5,"result":[]}])"},
+      {"an empty batch", {init, "[]"}, R"([{"id":null,"error":-32600}])"},
+      {"a batch before initialize", {"[" + request(1, "ping") + "]", init}, R"([{"id":null,"error":-32600}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Served served = serveLines(c.lines);
+    nlohmann::json answers = nlohmann::json::array();
+    for (const nlohmann::json& answer : served.answers) {
+      if (!answer.is_array()) {
+        if (answer["id"] != "init") answers.push_back(summary(answer));
+        continue;
+      }
+      nlohmann::json batch = nlohmann::json::array();
+      for (const nlohmann::json& member : answer) batch.push_back(summary(member));
+      answers.push_back(inAnyOrder(batch));
+    }
+    nlohmann::json expected = nlohmann::json::parse(c.answers);
+    for (nlohmann::json& answer : expected)
+      if (answer.is_array()) answer = inAnyOrder(answer);
+    EXPECT_EQ(answers, expected);
+  }
+}
+
 TEST(McpProtocol, AnswersStayOneLineWhateverTheirText) {
-  Served served = serveLines({kInit, toolCall(1, "search", R"({"query":"x"})")},
-                             [](const mcp::CommandRun&, const std::atomic<bool>&) {
-                               return mcp::callResult("line\nbreak\r\u2028 \xff", false);
-                             });
+  Served served = serveLines(
+      {kInit, toolCall(1, "search", R"({"query":"x"})")},
+      [](const mcp::CommandRun&, mcp::CallControl&) { return mcp::callResult("line\nbreak\r\u2028 \xff", false); });
   ASSERT_EQ(served.answers.size(), 2u);
   EXPECT_EQ(served.answers[1]["result"]["content"][0]["text"], "line\nbreak\r\u2028 \xef\xbf\xbd");
 }

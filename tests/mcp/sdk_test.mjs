@@ -4,18 +4,13 @@
 // The steps share one session and run in order.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import Ajv from 'ajv';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-
-const TARVO = process.env.TARVO_BINARY;
-const SHOP = process.env.TARVO_SHOP_BINARY;
-const DEMO = { email: 'demo@lumendra.test', password: 'demo12345' };
+import { DEMO, TARVO, envFor, homeFor, startShop } from './shop.mjs';
 // The shop's BCA account, as its payment instructions give it.
 const SHOP_ACCOUNT = { target_name: 'PT Lumendra Teknik Indonesia', target_bank: 'BCA', target_account: '5270318888' };
 
@@ -25,20 +20,7 @@ let client;
 let serverErr = '';
 const texts = [];  // every result text, searched for secrets at the end
 
-function env() {
-  return { HOME: home, PATH: process.env.PATH, LANG: 'C.UTF-8' };
-}
-
-async function startShop() {
-  shop = spawn(SHOP, ['--port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const lines = createInterface({ input: shop.stdout });
-  const [baseUrl] = await Promise.race([
-    new Promise((resolve) => lines.once('line', (line) => resolve([line]))),
-    new Promise((_, reject) => setTimeout(() => reject(new Error('the shop printed no base URL')), 10000)),
-  ]);
-  assert.match(baseUrl, /^http:\/\/127\.0\.0\.1:\d+\//, 'a loopback shop');
-  return baseUrl;
-}
+const env = () => envFor(home);
 
 async function call(name, args) {
   const result = await client.callTool({ name, arguments: args });
@@ -50,10 +32,9 @@ const auditCommands = () =>
   readFileSync(join(home, '.tarvo/logs/audit.log'), 'utf8').trim().split('\n').map((line) => JSON.parse(line));
 
 before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'tarvo-mcp-sdk-'));
-  const baseUrl = await startShop();
-  mkdirSync(join(home, '.tarvo'));
-  writeFileSync(join(home, '.tarvo/config.json'), JSON.stringify({ base_url: baseUrl, token: '' }));
+  let baseUrl;
+  ({ shop, baseUrl } = await startShop());
+  home = homeFor(baseUrl);
   const transport = new StdioClientTransport({ command: TARVO, args: ['mcp'], env: env(), stderr: 'pipe' });
   transport.stderr.on('data', (chunk) => { serverErr += chunk; });
   client = new Client({ name: 'tarvo-sdk-test', version: '1.0.0' });
@@ -77,7 +58,8 @@ test('one tool per command, aliases and password commands left out, every schema
   console.log(`${tools.length} tools`);
   for (const name of ['search', 'cart_add', 'orders_view', 'payment_confirm', 'pump_advisor', 'account_address_list'])
     assert.ok(names.includes(name), name);
-  for (const name of ['login', 'account_credentials', 'tui', 'mcp', 'help', 'completion_bash', 'profile', 'address_list'])
+  for (const name of ['login', 'logout', 'refresh', 'account_credentials', 'tui', 'mcp', 'help', 'completion_bash', 'profile',
+    'address_list'])
     assert.ok(!names.includes(name), name);
   assert.equal(new Set(names).size, names.length);
   const ajv = new Ajv({ strict: true, allErrors: true });

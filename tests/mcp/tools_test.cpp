@@ -49,13 +49,11 @@ TEST(McpTools, OneToolPerCommandButAliasesAndWhatAgentsMustNotRun) {
                                           "categories_show",
                                           "checkout",
                                           "compare",
-                                          "logout",
                                           "orders_list",
                                           "orders_view",
                                           "payment_confirm",
                                           "product",
                                           "pump_advisor",
-                                          "refresh",
                                           "rfq",
                                           "search",
                                           "session"};
@@ -80,7 +78,7 @@ TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
            "ai_prompt":{"type":"boolean"}}})"},
       {"cart_estimate",
        R"({"type":"object","additionalProperties":false,"properties":{
-           "kota_id":{"type":"string","maxLength":131072}}})"},
+           "kota_id":{"type":"string","maxLength":131072},"city":{"type":"string","maxLength":131072}}})"},
       {"orders_list",
        R"({"type":"object","additionalProperties":false,"properties":{
            "status":{"type":"string","maxLength":131072,"enum":["O","B","P","K","D","C","T"]}}})"},
@@ -176,6 +174,79 @@ TEST(McpTools, HintsSayWhatAWriteDoes) {
     EXPECT_EQ(entry["inputSchema"]["properties"].contains("dry_run"), !entry["annotations"]["readOnlyHint"])
         << tool.name();
   }
+}
+
+// A call whose answer never came (cancelled, or its connection lost) may
+// still have been applied: every write says which read shows it, and that
+// read is a tool that changes nothing.
+TEST(McpTools, EveryWriteNamesTheReadToolThatShowsWhetherItWasApplied) {
+  const std::string kSaying = "A call that was cancelled may still have been applied at the shop: ";
+  for (const mcp::Tool& tool : toolbox().tools()) {
+    SCOPED_TRACE(tool.name());
+    const std::string description = tool.describe()["description"];
+    const size_t said = description.find(kSaying);
+    EXPECT_EQ(said != std::string::npos, tool.writes()) << description;
+    if (said == std::string::npos) continue;
+    const std::string rest = description.substr(said + kSaying.size());
+    const mcp::Tool* read = toolbox().find(rest.substr(0, rest.find(' ')));
+    ASSERT_NE(read, nullptr) << rest;
+    EXPECT_FALSE(read->writes()) << rest;
+  }
+  EXPECT_TRUE(described("checkout")["description"].get<std::string>().ends_with(
+      "applied at the shop: orders_list shows whether it was."));
+}
+
+std::vector<std::string> names(const mcp::Toolbox& tools) {
+  std::vector<std::string> out;
+  for (const mcp::Tool& tool : tools.tools()) out.push_back(tool.name());
+  return out;
+}
+
+TEST(McpTools, ASelectionKeepsTheToolsItNamesAndRefusesNamesOfNoTool) {
+  static const cmd::ReadOnlyTree tree;
+  struct Case {
+    const char* what;
+    mcp::Selection selection;
+    std::vector<std::string> kept;  // empty: see `refusal`
+    const char* refusal = "";
+  };
+  const Case cases[] = {
+      {"only", {.only = {"search", "cart_add"}}, {"cart_add", "search"}},
+      {"only, with one excluded", {.only = {"search", "cart_add"}, .except = {"cart_add"}}, {"search"}},
+      {"read-only and only", {.read_only = true, .only = {"search", "orders_list"}}, {"orders_list", "search"}},
+      {"an unknown name to keep", {.only = {"search", "serach"}}, {}, "no tool is named \"serach\"; the tools are "},
+      {"an unknown name to leave out", {.except = {"logout"}}, {}, "no tool is named \"logout\""},
+      {"a write asked for under read-only",
+       {.read_only = true, .only = {"checkout"}},
+       {},
+       "\"checkout\" changes what the shop keeps, and --read-only serves no such tool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mcp::Toolbox tools(tree.root());
+    Status refused = tools.select(c.selection);
+    if (c.kept.empty()) {
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->kind(), ErrorKind::BadInput);
+      EXPECT_TRUE(refused->text().starts_with(c.refusal)) << refused->text();
+      EXPECT_EQ(names(tools), names(toolbox())) << "a refused selection keeps every tool";
+      continue;
+    }
+    EXPECT_FALSE(refused) << refused->text();
+    EXPECT_EQ(names(tools), c.kept);
+  }
+
+  // Read-only keeps exactly the tools that change nothing.
+  mcp::Toolbox reads(tree.root());
+  ASSERT_FALSE(reads.select({.read_only = true}));
+  std::vector<std::string> expected;
+  for (const mcp::Tool& tool : toolbox().tools())
+    if (!tool.writes()) expected.push_back(tool.name());
+  EXPECT_EQ(names(reads), expected);
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "pump_advisor"), expected.end());
+  EXPECT_EQ(std::find(expected.begin(), expected.end(), "cart_add"), expected.end());
+  EXPECT_EQ(reads.find("checkout"), nullptr) << "a tool left out cannot be called";
+  EXPECT_EQ(reads.listing()["tools"].size(), expected.size());
 }
 
 // The longest word a command line carries (MAX_ARG_STRLEN on Linux).

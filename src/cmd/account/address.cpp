@@ -102,7 +102,8 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
                                             .short_help = write.own_help,
                                             .example = examplesAt(group.path(), write.examples),
                                             .dry_run_message = write.dry_run_message,
-                                            .effect = write.effect}),
+                                            .effect = write.effect,
+                                            .shown_by = "account address list"}),
         [&write, &context](const AddressOptions& options, const cli::Args&) {
           return runAddressWrite(write, options, context);
         });

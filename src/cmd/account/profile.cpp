@@ -145,6 +145,7 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
                   "account update --city Bandung --postal-code 40115 --dry-run",
        .dry_run_message = "Profile update simulated. No changes were made.",
        .effect = cli::Effect::Settles,
+       .shown_by = "account show",
        .wait_label = "Updating your profile"},
       boundTo(context, runAccountUpdate));
   for (const ProfileField& field : kProfileFields)

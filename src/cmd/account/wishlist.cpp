@@ -28,6 +28,7 @@ struct WishlistWrite {
   const char* success;
   const char* dry_run_message;
   cli::Effect effect;
+  const char* shown_by;  // the read that shows whether it took effect
   Result<nlohmann::json> (*send)(api::Client&, std::string_view);
   const char* examples;  // the example lines after the group's path
   // Asked at a terminal before an irreversible write, "%s" the code.
@@ -36,14 +37,14 @@ struct WishlistWrite {
 
 constexpr WishlistWrite kWishlistWrites[] = {
     {"add [kode]", "add", "Add product to wishlist", "Product added to wishlist.",
-     "Wishlist add simulated. No changes were made.", cli::Effect::Adds, api::addToWishlist,
+     "Wishlist add simulated. No changes were made.", cli::Effect::Adds, "account wishlist list", api::addToWishlist,
      "add PA202\nadd --kode PA202 --dry-run"},
     {"buy [kode]", "buy", "Add wishlist product to cart", "Product added to cart.",
-     "Wishlist buy simulated. No changes were made.", cli::Effect::Changes, api::moveWishlistToCart,
+     "Wishlist buy simulated. No changes were made.", cli::Effect::Changes, "cart view", api::moveWishlistToCart,
      "buy PA202\nbuy PA202 --json"},
     {"remove [kode]", "remove", "Remove product from wishlist", "Product removed from wishlist.",
-     "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, api::removeFromWishlist,
-     "remove PA202\nremove --kode PA202 --dry-run", "Remove %s from the wishlist?"},
+     "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, "account wishlist list",
+     api::removeFromWishlist, "remove PA202\nremove --kode PA202 --dry-run", "Remove %s from the wishlist?"},
 };
 
 std::string renderWishlist(const api::wishlistResponse& response, const ui::Style& style) {
@@ -101,7 +102,8 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
                                              .short_help = write.own_help,
                                              .example = examplesAt(group.path(), write.examples),
                                              .dry_run_message = write.dry_run_message,
-                                             .effect = write.effect}),
+                                             .effect = write.effect,
+                                             .shown_by = write.shown_by}),
         [&write, &context](const WishlistCodeOptions& options, const cli::Args& args) {
           return runWishlistWrite(write, options, args, context);
         });
