@@ -1,6 +1,6 @@
-// The account area of the shop API: the profile and its changes, the
-// sign-in credentials, e-vouchers and the store balance, with the records
-// their answers decode into.
+// What the account area of the shop API answers: the profile, e-vouchers
+// and the store balance; and the changes to the profile and the sign-in
+// credentials a caller fills in.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/client.h"
-#include "common/error.h"
 #include "json/record.h"
 
 namespace tarvo::api {
@@ -105,12 +103,5 @@ struct ProfileChange {
 struct CredentialsChange {
   std::string current_password, new_password, new_email;
 };
-
-Result<profileResponse> profile(Client& client);
-// The shop's answer to a change is shown only as JSON, so it stays generic.
-Result<nlohmann::json> updateProfile(Client& client, const ProfileChange& change);
-Result<nlohmann::json> updateCredentials(Client& client, const CredentialsChange& change);
-Result<evouchersResponse> evouchers(Client& client);
-Result<balanceResponse> balance(Client& client);
 
 }  // namespace tarvo::api

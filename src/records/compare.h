@@ -1,5 +1,5 @@
-// The comparison area of the shop API: two to four products side by side,
-// with the material the shop prepares for a downstream AI agent.
+// What the shop answers for two to four products side by side, with the
+// material it prepares for a downstream AI agent.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/client.h"
-#include "common/error.h"
 #include "json/record.h"
 
 namespace tarvo::api {
@@ -68,11 +66,5 @@ struct compareResponse {
                       field("products", &compareResponse::products)};
   }
 };
-
-// The codes go out in the given order as one comma-joined value; they are
-// neither checked nor deduplicated.
-Result<compareResponse> compare(Client& client, const std::vector<std::string>& codes);
-// Its wire form, for a caller that reads the answer into a record of its own.
-RequestForm compareRequest(const std::vector<std::string>& codes);
 
 }  // namespace tarvo::api

@@ -1,5 +1,5 @@
-// The catalogue area of the shop API: search, product detail, browse and
-// the category tree, with the records their answers decode into.
+// What the catalogue area of the shop API answers: search, product detail,
+// browse and the category tree; and the query a browse is asked with.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include "api/client.h"
-#include "common/error.h"
 #include "json/record.h"
 
 namespace tarvo::api {
@@ -137,17 +135,5 @@ struct BrowseQuery {
   std::string sort = "popular";
   std::string kat;  // empty: every category
 };
-
-// The wire forms, for callers that read the answers into records of their own.
-RequestForm searchRequest(std::string_view query, int64_t page);
-RequestForm productRequest(std::string_view id);
-RequestForm browseRequest(const BrowseQuery& query);
-RequestForm categoriesRequest(std::string_view parent);
-
-Result<searchResponse> search(Client& client, std::string_view query, int64_t page);
-Result<productResponse> product(Client& client, std::string_view id);
-Result<browseResponse> browse(Client& client, const BrowseQuery& query);
-// Top-level categories, or the children of `parent` when it is not empty.
-Result<categoriesResponse> categories(Client& client, std::string_view parent);
 
 }  // namespace tarvo::api

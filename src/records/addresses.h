@@ -1,5 +1,5 @@
-// The customer's shipping addresses: the list, and the writes that add,
-// change, delete one or make one the default.
+// The customer's shipping addresses as the shop lists them, and what an
+// add or update fills in.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/client.h"
-#include "common/error.h"
 #include "json/record.h"
 
 namespace tarvo::api {
@@ -51,12 +49,5 @@ struct AddressInput {
   std::string province;  // a province identifier, not its name
   std::string city, postal_code, phone, telp, fax;
 };
-
-Result<addressListResponse> listAddresses(Client& client);
-// The answers of the writes are the shop's whole response object.
-Result<nlohmann::json> addAddress(Client& client, const AddressInput& input);  // sends id 0 whatever it holds
-Result<nlohmann::json> updateAddress(Client& client, const AddressInput& input);
-Result<nlohmann::json> deleteAddress(Client& client, int64_t id);
-Result<nlohmann::json> setDefaultAddress(Client& client, int64_t id);
 
 }  // namespace tarvo::api

@@ -1,5 +1,4 @@
-// The pump area of the shop API: the advisor's six answers in, the shop's
-// recommendation out.
+// The pump advisor's six answers, and the shop's recommendation for them.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/client.h"
-#include "common/error.h"
 #include "json/record.h"
 
 namespace tarvo::api {
@@ -72,7 +69,5 @@ struct pumpAdvisorResponse {
                       field("matched_products", &pumpAdvisorResponse::matched_products)};
   }
 };
-
-Result<pumpAdvisorResponse> recommendPump(Client& client, const PumpAnswers& answers);
 
 }  // namespace tarvo::api

@@ -1,18 +1,14 @@
-// The customer's wishlist: one page of it, and the writes that add a
-// product, remove one, or move one into the cart.
+// One page of the customer's wishlist as the shop answers it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "api/client.h"
-#include "common/error.h"
 #include "json/record.h"
 
 namespace tarvo::api {
@@ -51,12 +47,5 @@ struct wishlistResponse {
                       field("items", &wishlistResponse::items)};
   }
 };
-
-Result<wishlistResponse> wishlist(Client& client, int64_t page, int64_t limit);
-// The answers of the writes are the shop's whole response object; the code
-// goes out exactly as given.
-Result<nlohmann::json> addToWishlist(Client& client, std::string_view kode);
-Result<nlohmann::json> removeFromWishlist(Client& client, std::string_view kode);
-Result<nlohmann::json> moveWishlistToCart(Client& client, std::string_view kode);
 
 }  // namespace tarvo::api

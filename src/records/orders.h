@@ -1,16 +1,13 @@
-// The orders area of the shop API: the account's orders, one order in
-// detail, and the confirmation of a bank transfer that pays an invoice.
+// What the orders area of the shop API answers: the account's orders, one
+// order in detail, a payment confirmation; and what a confirmation reports.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <vector>
 
-#include "api/client.h"
-#include "common/error.h"
 #include "json/record.h"
 
 namespace tarvo::api {
@@ -103,16 +100,5 @@ struct paymentConfirmResponse {
                       field("confirmation_id", &paymentConfirmResponse::confirmation_id)};
   }
 };
-
-// The account's orders, only those with status code `status` when it is
-// not empty (passed through unchecked).
-Result<ordersResponse> listOrders(Client& client, std::string_view status);
-Result<orderResponse> viewOrder(Client& client, std::string_view noinv);
-Result<paymentConfirmResponse> confirmPayment(Client& client, const PaymentConfirmation& confirmation);
-
-// A confirmation reports money that moved: an amount of 0 or less is
-// refused (kind BadInput) before anything is sent, by every front end in
-// the same words.
-Status checkPaymentAmount(int64_t amount);
 
 }  // namespace tarvo::api

@@ -1,14 +1,11 @@
-// The checkout area of the shop API: turning the cart into an order or into
-// a request for quotation, with the records their answers decode into.
+// What a checkout is asked with and what it, or a request for quotation,
+// answers.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <tuple>
 
-#include "api/client.h"
-#include "common/error.h"
 #include "json/record.h"
 
 namespace tarvo::api {
@@ -61,11 +58,5 @@ struct rfqResponse {
                       json::field("rfq_id", &rfqResponse::rfq_id)};
   }
 };
-
-Result<checkoutResponse> checkout(Client& client, const checkoutRequest& request);
-// The full-screen UI's form: city name and courier, both trimmed and both
-// always sent, even empty; never a city identifier.
-Result<checkoutResponse> checkoutToCity(Client& client, std::string_view city_name, std::string_view courier_id);
-Result<rfqResponse> submitRfq(Client& client);
 
 }  // namespace tarvo::api
