@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/record.h"
+#include "records/codes.h"
 
 namespace tarvo::api {
 
@@ -20,9 +21,10 @@ using json::field;
 struct ProfileUser {
   std::string email, name, phone, address, member_since;
   static constexpr auto fields() {
-    return std::tuple{field("email", &ProfileUser::email), field("name", &ProfileUser::name),
-                      field("phone", &ProfileUser::phone), field("address", &ProfileUser::address),
-                      field("member_since", &ProfileUser::member_since)};
+    return std::tuple{
+        field("email", &ProfileUser::email, "sign-in email"), field("name", &ProfileUser::name, "full name"),
+        field("phone", &ProfileUser::phone, "phone number"), field("address", &ProfileUser::address, "profile address"),
+        field("member_since", &ProfileUser::member_since, "date the account was opened")};
   }
 };
 
@@ -30,7 +32,8 @@ struct profileResponse {
   bool ok = false;
   ProfileUser user;  // an absent user still prints as an object of empty texts
   static constexpr auto fields() {
-    return std::tuple{field("ok", &profileResponse::ok), field("user", &profileResponse::user)};
+    return std::tuple{field("ok", &profileResponse::ok, codes::kOk),
+                      field("user", &profileResponse::user, "the signed-in customer")};
   }
 };
 
@@ -46,19 +49,19 @@ struct Evoucher {
   std::string policy;
   std::optional<std::string> pg;
   static constexpr auto fields() {
-    return std::tuple{field("nov", &Evoucher::nov),
-                      field("kategori", &Evoucher::kategori),
-                      field("kategori_label", &Evoucher::kategori_label),
-                      field("nilai", &Evoucher::nilai),
-                      field("nilai_formatted", &Evoucher::nilai_formatted),
-                      field("jumlah", &Evoucher::jumlah),
-                      field("used", &Evoucher::used),
-                      field("remaining_usage", &Evoucher::remaining_usage),
-                      field("limit", &Evoucher::limit),
-                      field("start", &Evoucher::start),
-                      field("expire", &Evoucher::expire),
-                      field("policy", &Evoucher::policy),
-                      field("pg", &Evoucher::pg)};
+    return std::tuple{field("nov", &Evoucher::nov, "voucher number"),
+                      field("kategori", &Evoucher::kategori, "voucher kind code"),
+                      field("kategori_label", &Evoucher::kategori_label, "voucher kind, in words"),
+                      field("nilai", &Evoucher::nilai, "value: whole rupiah, or a percentage for percentage kinds"),
+                      field("nilai_formatted", &Evoucher::nilai_formatted, "value as the shop writes it (Rp or %)"),
+                      field("jumlah", &Evoucher::jumlah, "uses granted; 0: unlimited"),
+                      field("used", &Evoucher::used, "uses so far"),
+                      field("remaining_usage", &Evoucher::remaining_usage, "uses left; negative: unlimited"),
+                      field("limit", &Evoucher::limit, "largest discount in whole rupiah; null: no limit"),
+                      field("start", &Evoucher::start, "first valid date; null: valid now"),
+                      field("expire", &Evoucher::expire, "last valid date; null: never expires"),
+                      field("policy", &Evoucher::policy, "terms, free text"),
+                      field("pg", &Evoucher::pg, "payment method it is limited to; null: any")};
   }
 };
 
@@ -67,8 +70,9 @@ struct evouchersResponse {
   int64_t count = 0;  // as the shop counts them; the text output trusts it over the list
   std::optional<std::vector<Evoucher>> evouchers;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &evouchersResponse::ok), field("count", &evouchersResponse::count),
-                      field("evouchers", &evouchersResponse::evouchers)};
+    return std::tuple{field("ok", &evouchersResponse::ok, codes::kOk),
+                      field("count", &evouchersResponse::count, "active vouchers, as the shop counts them"),
+                      field("evouchers", &evouchersResponse::evouchers, "the active vouchers")};
   }
 };
 
@@ -76,9 +80,11 @@ struct BalanceMovement {
   double nilai = 0;
   std::string action, action_label, date, note;
   static constexpr auto fields() {
-    return std::tuple{field("nilai", &BalanceMovement::nilai), field("action", &BalanceMovement::action),
-                      field("action_label", &BalanceMovement::action_label), field("date", &BalanceMovement::date),
-                      field("note", &BalanceMovement::note)};
+    return std::tuple{field("nilai", &BalanceMovement::nilai, "amount in whole rupiah"),
+                      field("action", &BalanceMovement::action, "movement code"),
+                      field("action_label", &BalanceMovement::action_label, "movement, in words"),
+                      field("date", &BalanceMovement::date, "when"),
+                      field("note", &BalanceMovement::note, "free text")};
   }
 };
 
@@ -88,9 +94,11 @@ struct balanceResponse {
   int64_t history_count = 0;
   std::optional<std::vector<BalanceMovement>> history;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &balanceResponse::ok), field("current_balance", &balanceResponse::current_balance),
-                      field("history_count", &balanceResponse::history_count),
-                      field("history", &balanceResponse::history)};
+    return std::tuple{field("ok", &balanceResponse::ok, codes::kOk),
+                      field("current_balance", &balanceResponse::current_balance,
+                            "store balance in whole rupiah, usable at checkout"),
+                      field("history_count", &balanceResponse::history_count, "movements, as the shop counts them"),
+                      field("history", &balanceResponse::history, "past movements, newest first")};
   }
 };
 

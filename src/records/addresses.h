@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/record.h"
+#include "records/codes.h"
 
 namespace tarvo::api {
 
@@ -20,15 +21,15 @@ struct Address {
   bool is_default = false;
   static constexpr auto fields() {
     using json::field;
-    return std::tuple{field("id", &Address::id),
-                      field("label", &Address::label),
-                      field("recipient_name", &Address::recipient_name),
-                      field("address", &Address::address),
-                      field("province_name", &Address::province_name),
-                      field("city", &Address::city),
-                      field("postal_code", &Address::postal_code),
-                      field("phone", &Address::phone),
-                      field("is_default", &Address::is_default)};
+    return std::tuple{field("id", &Address::id, "address id, as the address tools take it"),
+                      field("label", &Address::label, "the customer's name for it (Home, Office)"),
+                      field("recipient_name", &Address::recipient_name, "recipient"),
+                      field("address", &Address::address, "street address"),
+                      field("province_name", &Address::province_name, "province"),
+                      field("city", &Address::city, "city"),
+                      field("postal_code", &Address::postal_code, "postal code"),
+                      field("phone", &Address::phone, "recipient phone"),
+                      field("is_default", &Address::is_default, "the default shipping address")};
   }
 };
 
@@ -37,7 +38,8 @@ struct addressListResponse {
   std::optional<std::vector<Address>> addresses;
   static constexpr auto fields() {
     using json::field;
-    return std::tuple{field("ok", &addressListResponse::ok), field("addresses", &addressListResponse::addresses)};
+    return std::tuple{field("ok", &addressListResponse::ok, codes::kOk),
+                      field("addresses", &addressListResponse::addresses, "saved shipping addresses")};
   }
 };
 

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "json/record.h"
+#include "records/codes.h"
 
 namespace tarvo::api {
 
@@ -15,15 +16,18 @@ struct sessionResponse {
   bool ok = false;
   std::string token;  // a new CLI session token, not yet signed in
   static constexpr auto fields() {
-    return std::tuple{json::field("ok", &sessionResponse::ok), json::field("token", &sessionResponse::token)};
+    return std::tuple{json::field("ok", &sessionResponse::ok, codes::kOk),
+                      json::field("token", &sessionResponse::token, "a new session token, not yet signed in")};
   }
 };
 
 struct LoginUser {
   std::string email, name, phone, address;  // address: the default shipping address
   static constexpr auto fields() {
-    return std::tuple{json::field("email", &LoginUser::email), json::field("name", &LoginUser::name),
-                      json::field("phone", &LoginUser::phone), json::field("address", &LoginUser::address)};
+    return std::tuple{json::field("email", &LoginUser::email, "sign-in email"),
+                      json::field("name", &LoginUser::name, "full name"),
+                      json::field("phone", &LoginUser::phone, "phone number"),
+                      json::field("address", &LoginUser::address, "default shipping address")};
   }
 };
 
@@ -37,10 +41,12 @@ struct loginResponse {
   std::string refresh_expires_at;
   static constexpr auto fields() {
     using json::Omit;
-    return std::tuple{json::field("ok", &loginResponse::ok), json::field("message", &loginResponse::message),
-                      json::field("user", &loginResponse::user),
-                      json::field("refresh_token", &loginResponse::refresh_token, Omit::WhenEmpty),
-                      json::field("refresh_expires_at", &loginResponse::refresh_expires_at, Omit::WhenEmpty)};
+    return std::tuple{
+        json::field("ok", &loginResponse::ok, codes::kOk),
+        json::field("message", &loginResponse::message, "the shop's message"),
+        json::field("user", &loginResponse::user, "the signed-in customer"),
+        json::field("refresh_token", &loginResponse::refresh_token, Omit::WhenEmpty, "never shown"),
+        json::field("refresh_expires_at", &loginResponse::refresh_expires_at, Omit::WhenEmpty, "never shown")};
   }
 };
 
@@ -49,9 +55,10 @@ struct revokeResponse {
   std::string error, message;
   static constexpr auto fields() {
     using json::Omit;
-    return std::tuple{json::field("ok", &revokeResponse::ok),
-                      json::field("error", &revokeResponse::error, Omit::WhenEmpty),
-                      json::field("message", &revokeResponse::message, Omit::WhenEmpty)};
+    return std::tuple{
+        json::field("ok", &revokeResponse::ok, codes::kOk),
+        json::field("error", &revokeResponse::error, Omit::WhenEmpty, "why the shop refused; left out on success"),
+        json::field("message", &revokeResponse::message, Omit::WhenEmpty, "the shop's message; left out when none")};
   }
 };
 
@@ -60,8 +67,10 @@ struct refreshResponse {
   std::string token;
   std::string refresh_token;  // empty when the shop keeps the old one
   static constexpr auto fields() {
-    return std::tuple{json::field("ok", &refreshResponse::ok), json::field("token", &refreshResponse::token),
-                      json::field("refresh_token", &refreshResponse::refresh_token)};
+    return std::tuple{json::field("ok", &refreshResponse::ok, codes::kOk),
+                      json::field("token", &refreshResponse::token, "the new access token"),
+                      json::field("refresh_token", &refreshResponse::refresh_token,
+                                  "the new refresh token; empty: the old one stays")};
   }
 };
 
@@ -73,16 +82,17 @@ struct introspectResponse {
   std::string expires_at, created_at;
   int64_t version = 0;
   static constexpr auto fields() {
-    return std::tuple{json::field("ok", &introspectResponse::ok),
-                      json::field("active", &introspectResponse::active),
-                      json::field("token_type", &introspectResponse::token_type),
-                      json::field("scope", &introspectResponse::scope),
-                      json::field("kind", &introspectResponse::kind),
-                      json::field("email", &introspectResponse::email),
-                      json::field("exp", &introspectResponse::exp),
-                      json::field("expires_at", &introspectResponse::expires_at),
-                      json::field("created_at", &introspectResponse::created_at),
-                      json::field("version", &introspectResponse::version)};
+    return std::tuple{
+        json::field("ok", &introspectResponse::ok, codes::kOk),
+        json::field("active", &introspectResponse::active, "true: the token is signed in and valid"),
+        json::field("token_type", &introspectResponse::token_type, "token type"),
+        json::field("scope", &introspectResponse::scope, "what the token may do, space-separated"),
+        json::field("kind", &introspectResponse::kind, "cli: signed in; cli_session: a session not yet signed in"),
+        json::field("email", &introspectResponse::email, "signed-in email; empty when signed out"),
+        json::field("exp", &introspectResponse::exp, "expiry, seconds since 1970; null when none"),
+        json::field("expires_at", &introspectResponse::expires_at, "expiry, date and time"),
+        json::field("created_at", &introspectResponse::created_at, "issue date and time"),
+        json::field("version", &introspectResponse::version, "token version")};
   }
 };
 

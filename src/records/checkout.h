@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "json/record.h"
+#include "records/codes.h"
 
 namespace tarvo::api {
 
@@ -23,11 +24,12 @@ struct CheckoutSummary {
   double subtotal = 0, shipping_cost = 0, insurance_cost = 0, grand_total = 0;
   std::string courier;
   static constexpr auto fields() {
-    return std::tuple{json::field("subtotal", &CheckoutSummary::subtotal),
-                      json::field("shipping_cost", &CheckoutSummary::shipping_cost),
-                      json::field("insurance_cost", &CheckoutSummary::insurance_cost),
-                      json::field("grand_total", &CheckoutSummary::grand_total),
-                      json::field("courier", &CheckoutSummary::courier)};
+    return std::tuple{json::field("subtotal", &CheckoutSummary::subtotal, "items in whole rupiah"),
+                      json::field("shipping_cost", &CheckoutSummary::shipping_cost, "shipping in whole rupiah"),
+                      json::field("insurance_cost", &CheckoutSummary::insurance_cost, "insurance in whole rupiah"),
+                      json::field("grand_total", &CheckoutSummary::grand_total,
+                                  "amount to pay in whole rupiah: payment_confirm takes it as amount"),
+                      json::field("courier", &CheckoutSummary::courier, "courier chosen")};
   }
 };
 
@@ -40,12 +42,15 @@ struct checkoutResponse {
   CheckoutSummary summary;
   static constexpr auto fields() {
     using json::Omit;
-    return std::tuple{json::field("ok", &checkoutResponse::ok),
-                      json::field("error", &checkoutResponse::error, Omit::WhenEmpty),
-                      json::field("message", &checkoutResponse::message),
-                      json::field("invoice_number", &checkoutResponse::invoice_number),
-                      json::field("payment_instructions", &checkoutResponse::payment_instructions, Omit::WhenEmpty),
-                      json::field("summary", &checkoutResponse::summary)};
+    return std::tuple{
+        json::field("ok", &checkoutResponse::ok, codes::kOk),
+        json::field("error", &checkoutResponse::error, Omit::WhenEmpty, "why the shop refused; left out on success"),
+        json::field("message", &checkoutResponse::message, "the shop's message"),
+        json::field("invoice_number", &checkoutResponse::invoice_number,
+                    "the new order's invoice number (noinv): orders_view and payment_confirm take it"),
+        json::field("payment_instructions", &checkoutResponse::payment_instructions, Omit::WhenEmpty,
+                    "how to pay: bank, account number and holder; left out when none"),
+        json::field("summary", &checkoutResponse::summary, "the order's amounts")};
   }
 };
 
@@ -54,8 +59,9 @@ struct rfqResponse {
   std::string message;
   std::string rfq_id;
   static constexpr auto fields() {
-    return std::tuple{json::field("ok", &rfqResponse::ok), json::field("message", &rfqResponse::message),
-                      json::field("rfq_id", &rfqResponse::rfq_id)};
+    return std::tuple{json::field("ok", &rfqResponse::ok, codes::kOk),
+                      json::field("message", &rfqResponse::message, "the shop's message"),
+                      json::field("rfq_id", &rfqResponse::rfq_id, "request for quotation id")};
   }
 };
 

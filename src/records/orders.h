@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/record.h"
+#include "records/codes.h"
 
 namespace tarvo::api {
 
@@ -18,9 +19,11 @@ struct OrderCard {
   std::string noinv, date, status, status_label;
   double grand_total = 0;
   static constexpr auto fields() {
-    return std::tuple{field("noinv", &OrderCard::noinv), field("date", &OrderCard::date),
-                      field("status", &OrderCard::status), field("status_label", &OrderCard::status_label),
-                      field("grand_total", &OrderCard::grand_total)};
+    return std::tuple{field("noinv", &OrderCard::noinv, "invoice number, as orders_view and payment_confirm take it"),
+                      field("date", &OrderCard::date, "order date"),
+                      field("status", &OrderCard::status, codes::kOrderStatus),
+                      field("status_label", &OrderCard::status_label, "status in words (Indonesian)"),
+                      field("grand_total", &OrderCard::grand_total, "order total in whole rupiah")};
   }
 };
 
@@ -28,7 +31,8 @@ struct ordersResponse {
   bool ok = false;
   std::optional<std::vector<OrderCard>> orders;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &ordersResponse::ok), field("orders", &ordersResponse::orders)};
+    return std::tuple{field("ok", &ordersResponse::ok, codes::kOk),
+                      field("orders", &ordersResponse::orders, "the account's orders, newest first")};
   }
 };
 
@@ -37,16 +41,17 @@ struct OrderItem {
   int64_t qty = 0;
   double subtotal = 0;
   static constexpr auto fields() {
-    return std::tuple{field("name", &OrderItem::name), field("qty", &OrderItem::qty),
-                      field("subtotal", &OrderItem::subtotal)};
+    return std::tuple{field("name", &OrderItem::name, "product name"), field("qty", &OrderItem::qty, "quantity"),
+                      field("subtotal", &OrderItem::subtotal, "line total in whole rupiah")};
   }
 };
 
 struct ShippingAddress {
   std::string name, address, city;
   static constexpr auto fields() {
-    return std::tuple{field("name", &ShippingAddress::name), field("address", &ShippingAddress::address),
-                      field("city", &ShippingAddress::city)};
+    return std::tuple{field("name", &ShippingAddress::name, "recipient"),
+                      field("address", &ShippingAddress::address, "street address"),
+                      field("city", &ShippingAddress::city, "city")};
   }
 };
 
@@ -57,17 +62,17 @@ struct OrderDetail {
   std::optional<ShippingAddress> shipping_address;
   std::string tracking_no;  // empty until shipped
   static constexpr auto fields() {
-    return std::tuple{field("noinv", &OrderDetail::noinv),
-                      field("date", &OrderDetail::date),
-                      field("status_label", &OrderDetail::status_label),
-                      field("grand_total", &OrderDetail::grand_total),
-                      field("shipping_cost", &OrderDetail::shipping_cost),
-                      field("insurance_cost", &OrderDetail::insurance_cost),
-                      field("voucher_discount", &OrderDetail::voucher_discount),
-                      field("saldo_used", &OrderDetail::saldo_used),
-                      field("items", &OrderDetail::items),
-                      field("shipping_address", &OrderDetail::shipping_address),
-                      field("tracking_no", &OrderDetail::tracking_no)};
+    return std::tuple{field("noinv", &OrderDetail::noinv, "invoice number"),
+                      field("date", &OrderDetail::date, "order date"),
+                      field("status_label", &OrderDetail::status_label, "status in words (Indonesian)"),
+                      field("grand_total", &OrderDetail::grand_total, "amount to pay in whole rupiah"),
+                      field("shipping_cost", &OrderDetail::shipping_cost, "shipping in whole rupiah"),
+                      field("insurance_cost", &OrderDetail::insurance_cost, "insurance in whole rupiah"),
+                      field("voucher_discount", &OrderDetail::voucher_discount, "voucher discount in whole rupiah"),
+                      field("saldo_used", &OrderDetail::saldo_used, "store balance used, whole rupiah"),
+                      field("items", &OrderDetail::items, "ordered items"),
+                      field("shipping_address", &OrderDetail::shipping_address, "where it goes; null when none"),
+                      field("tracking_no", &OrderDetail::tracking_no, "courier tracking number; empty until shipped")};
   }
 };
 
@@ -75,7 +80,8 @@ struct orderResponse {
   bool ok = false;
   std::optional<OrderDetail> order;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &orderResponse::ok), field("order", &orderResponse::order)};
+    return std::tuple{field("ok", &orderResponse::ok, codes::kOk),
+                      field("order", &orderResponse::order, "the order; null when the shop sent none")};
   }
 };
 
@@ -95,9 +101,12 @@ struct paymentConfirmResponse {
   std::optional<std::vector<std::string>> errors;
   std::string confirmation_id;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &paymentConfirmResponse::ok), field("message", &paymentConfirmResponse::message),
-                      field("errors", &paymentConfirmResponse::errors),
-                      field("confirmation_id", &paymentConfirmResponse::confirmation_id)};
+    return std::tuple{
+        field("ok", &paymentConfirmResponse::ok, codes::kOk),
+        field("message", &paymentConfirmResponse::message, "the shop's message"),
+        field("errors", &paymentConfirmResponse::errors, "the shop's objections; null or empty when none"),
+        field("confirmation_id", &paymentConfirmResponse::confirmation_id,
+              "confirmation id; the order becomes B (payment awaiting verification)")};
   }
 };
 

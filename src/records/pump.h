@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/record.h"
+#include "records/codes.h"
 
 namespace tarvo::api {
 
@@ -29,8 +30,9 @@ struct PumpAnswers {
 struct PumpRecommendation {
   std::string type, title, subtitle;
   static constexpr auto fields() {
-    return std::tuple{field("type", &PumpRecommendation::type), field("title", &PumpRecommendation::title),
-                      field("subtitle", &PumpRecommendation::subtitle)};
+    return std::tuple{field("type", &PumpRecommendation::type, "recommended pump type code"),
+                      field("title", &PumpRecommendation::title, "recommendation"),
+                      field("subtitle", &PumpRecommendation::subtitle, "why, in short")};
   }
 };
 
@@ -39,9 +41,12 @@ struct PumpProduct {
   int64_t harga = 0;  // whole rupiah: a fractional price fails the decoding
   std::string url;
   static constexpr auto fields() {
-    return std::tuple{field("kode", &PumpProduct::kode),   field("nama", &PumpProduct::nama),
-                      field("merk", &PumpProduct::merk),   field("tipe", &PumpProduct::tipe),
-                      field("harga", &PumpProduct::harga), field("url", &PumpProduct::url)};
+    return std::tuple{field("kode", &PumpProduct::kode, "product code"),
+                      field("nama", &PumpProduct::nama, "product name"),
+                      field("merk", &PumpProduct::merk, "brand"),
+                      field("tipe", &PumpProduct::tipe, "model or type"),
+                      field("harga", &PumpProduct::harga, "price in whole rupiah"),
+                      field("url", &PumpProduct::url, "product page")};
   }
 };
 
@@ -57,16 +62,17 @@ struct pumpAdvisorResponse {
   std::string cta_tag_url;
   std::optional<std::vector<PumpProduct>> matched_products;
   static constexpr auto fields() {
-    return std::tuple{field("ok", &pumpAdvisorResponse::ok),
-                      field("answers", &pumpAdvisorResponse::answers),
-                      field("normalized_answers", &pumpAdvisorResponse::normalized_answers),
-                      field("main_recommendation", &pumpAdvisorResponse::main_recommendation),
-                      field("summary", &pumpAdvisorResponse::summary),
-                      field("electrical_note", &pumpAdvisorResponse::electrical_note),
-                      field("warnings", &pumpAdvisorResponse::warnings),
-                      field("notes", &pumpAdvisorResponse::notes),
-                      field("cta_tag_url", &pumpAdvisorResponse::cta_tag_url),
-                      field("matched_products", &pumpAdvisorResponse::matched_products)};
+    return std::tuple{
+        field("ok", &pumpAdvisorResponse::ok, codes::kOk),
+        field("answers", &pumpAdvisorResponse::answers, "the answers as sent"),
+        field("normalized_answers", &pumpAdvisorResponse::normalized_answers, "the answers as the shop read them"),
+        field("main_recommendation", &pumpAdvisorResponse::main_recommendation, "the recommendation; null when none"),
+        field("summary", &pumpAdvisorResponse::summary, "points of the recommendation"),
+        field("electrical_note", &pumpAdvisorResponse::electrical_note, "note on the electrical supply"),
+        field("warnings", &pumpAdvisorResponse::warnings, "warnings"),
+        field("notes", &pumpAdvisorResponse::notes, "notes"),
+        field("cta_tag_url", &pumpAdvisorResponse::cta_tag_url, "page listing matching pumps"),
+        field("matched_products", &pumpAdvisorResponse::matched_products, "pumps that fit")};
   }
 };
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/record.h"
+#include "records/codes.h"
 
 namespace tarvo::api {
 
@@ -22,17 +23,18 @@ struct WishlistItem {
   std::optional<std::string> created_at;
   static constexpr auto fields() {
     using json::field;
-    return std::tuple{field("kode", &WishlistItem::kode),
-                      field("nama", &WishlistItem::nama),
-                      field("merk", &WishlistItem::merk),
-                      field("tipe", &WishlistItem::tipe),
-                      field("status", &WishlistItem::status),
-                      field("is_new", &WishlistItem::is_new),
-                      field("is_promo", &WishlistItem::is_promo),
-                      field("harga", &WishlistItem::harga),
-                      field("harga_promo", &WishlistItem::harga_promo),
-                      field("harga_final", &WishlistItem::harga_final),
-                      field("created_at", &WishlistItem::created_at)};
+    return std::tuple{
+        field("kode", &WishlistItem::kode, "product code, as the wishlist tools take it"),
+        field("nama", &WishlistItem::nama, "product name"),
+        field("merk", &WishlistItem::merk, "brand"),
+        field("tipe", &WishlistItem::tipe, "model or type"),
+        field("status", &WishlistItem::status, codes::kStockStatus),
+        field("is_new", &WishlistItem::is_new, "a new arrival"),
+        field("is_promo", &WishlistItem::is_promo, "on promotion now"),
+        field("harga", &WishlistItem::harga, "normal price in whole rupiah"),
+        field("harga_promo", &WishlistItem::harga_promo, "promotion price in whole rupiah; null without one"),
+        field("harga_final", &WishlistItem::harga_final, "price to pay now in whole rupiah"),
+        field("created_at", &WishlistItem::created_at, "when it was added; null when unknown")};
   }
 };
 
@@ -42,9 +44,12 @@ struct wishlistResponse {
   std::optional<std::vector<WishlistItem>> items;
   static constexpr auto fields() {
     using json::field;
-    return std::tuple{field("ok", &wishlistResponse::ok), field("page", &wishlistResponse::page),
-                      field("limit", &wishlistResponse::limit), field("count", &wishlistResponse::count),
-                      field("items", &wishlistResponse::items)};
+    return std::tuple{
+        field("ok", &wishlistResponse::ok, codes::kOk),
+        field("page", &wishlistResponse::page, "this page's number, from 1"),
+        field("limit", &wishlistResponse::limit, "items per page"),
+        field("count", &wishlistResponse::count, "items on this page: fewer than limit means the last page"),
+        field("items", &wishlistResponse::items, "the items")};
   }
 };
 
