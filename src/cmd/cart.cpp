@@ -101,10 +101,10 @@ void addCartCommands(cli::Command& root, Context& context) {
   auto [cartAddCmd, add] = cartCmd.addCommand<QuantityOptions>(
       {.use = "add [product_id]",
        .short_help = "Add an item to your cart",
-       .agent_help = "Adds a quantity of a product (by its code) to the cart. Needs the customer signed in (the person "
-                     "runs `tarvo login` in a terminal). "
-                     "Answers the shop's message; cart_view shows the cart.\n\nExample "
-                     "arguments: {\"product_id\": \"PA202\", \"qty\": 2}",
+       .agent_help =
+           "Adds a quantity of a product (by its code) to the cart. Needs a sign-in (the person runs `tarvo login`). "
+           "Answers the shop's message; cart_view shows the cart.\n\nExample "
+           "arguments: {\"product_id\": \"PA202\", \"qty\": 2}",
        .answer = json::schemaOf<api::messageResponse>,
        .example = "  tarvo cart add PA202\n  tarvo cart add PA202 -q 2\n  tarvo "
                   "cart add PA202 --qty 3 --dry-run",
@@ -120,33 +120,32 @@ void addCartCommands(cli::Command& root, Context& context) {
        .agent_help = "Estimates shipping for the cart: each courier (courier_id, as checkout takes it) with its "
                      "delivery days, shipping and insurance costs and the total with shipping, all in whole "
                      "rupiah, with the cart's subtotal and weight in kg. Without kota_id (a city id) the "
-                     "destination is the customer's default address. Needs the customer signed in (the person runs "
-                     "`tarvo login` in a terminal). The cart must not be "
+                     "destination is the customer's default address. Needs a sign-in (the person runs `tarvo login`). "
+                     "The cart must not be "
                      "empty.\n\nExample arguments: {}, {\"kota_id\": \"152\"}",
        .answer = json::schemaOf<api::shippingEstimateResponse>,
        .example = "  tarvo cart estimate\n  tarvo cart estimate 152\n  tarvo cart estimate --json",
        .args = cli::maximumArgs(1)},
       boundTo(context, runEstimate));
-  auto& cartRemoveCmd =
-      cartCmd.addCommand({.use = "remove [product_id]",
-                          .short_help = "Remove an item from your cart",
-                          .agent_help = "Removes a product (by its code) from the cart. Needs the customer signed in "
-                                        "(the person runs `tarvo login` in a terminal). The "
-                                        "product must be in the cart (cart_view lists it).\n\nExample "
-                                        "arguments: {\"product_id\": \"PA202\"}",
-                          .answer = json::schemaOf<api::messageResponse>,
-                          .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
-                          .args = cli::exactArgs(1),
-                          .dry_run_message = "Cart removal simulated. No changes were made.",
-                          .effect = cli::Effect::Settles},
-                         boundTo(context, runCartRemove));
+  auto& cartRemoveCmd = cartCmd.addCommand(
+      {.use = "remove [product_id]",
+       .short_help = "Remove an item from your cart",
+       .agent_help =
+           "Removes a product (by its code) from the cart. Needs a sign-in (the person runs `tarvo login`). The "
+           "product must be in the cart (cart_view lists it).\n\nExample "
+           "arguments: {\"product_id\": \"PA202\"}",
+       .answer = json::schemaOf<api::messageResponse>,
+       .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
+       .args = cli::exactArgs(1),
+       .dry_run_message = "Cart removal simulated. No changes were made.",
+       .effect = cli::Effect::Settles},
+      boundTo(context, runCartRemove));
   addYesFlag(cartRemoveCmd, context);
   auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
       {.use = "update [product_id]",
        .short_help = "Update item quantity in cart",
-       .agent_help = "Sets the quantity of a product already in the cart (cart_view lists them). Needs the customer "
-                     "signed in (the person runs `tarvo login` in a terminal)."
-                     "\n\nExample arguments: {\"product_id\": \"PA202\", \"qty\": 3}",
+       .agent_help = "Sets the quantity of a product already in the cart (cart_view lists them). Needs a sign-in (the "
+                     "person runs `tarvo login`).\n\nExample arguments: {\"product_id\": \"PA202\", \"qty\": 3}",
        .answer = json::schemaOf<api::messageResponse>,
        .example = "  tarvo cart update PA202 -q 3\n  tarvo cart update PA202 --qty 1 "
                   "--json",
@@ -158,9 +157,8 @@ void addCartCommands(cli::Command& root, Context& context) {
   cartCmd.addCommand({.use = "view",
                       .short_help = "View items in your cart",
                       .agent_help = "Shows the cart: each line's product code (product_id), name, unit price, "
-                                    "quantity and subtotal, and the total before shipping, in whole rupiah. Needs the "
-                                    "customer signed in (the person runs `tarvo login` in a terminal)."
-                                    "\n\nExample arguments: {}",
+                                    "quantity and subtotal, and the total before shipping, in whole rupiah. Needs a "
+                                    "sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
                       .answer = json::schemaOf<api::cartResponse>,
                       .example = "  tarvo cart view\n  tarvo cart view --json"},
                      boundTo(context, runCartView));

@@ -108,16 +108,16 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
   auto [checkoutCmd, checkout] = root.addCommand<CheckoutOptions>(
       {.use = "checkout",
        .short_help = "Proceed to checkout and create an order",
-       .agent_help = "Places an order for everything in the cart. Needs the customer signed in (the person runs `tarvo "
-                     "login` in a terminal). The cart "
-                     "must not be empty. Destination: city (a name) or kota_id (a city id); "
-                     "left out, the city of the customer's profile. courier: a courier_id from "
-                     "cart_estimate; left out, the shop picks one. Answers the invoice number "
-                     "(invoice_number), payment instructions (bank, account, holder) and the "
-                     "amounts in whole rupiah: summary.grand_total is what to pay. Once the "
-                     "customer has transferred it, payment_confirm reports the payment.\n\n"
-                     "Example arguments: {\"city\": \"Bandung\", \"courier\": \"JNE\"}, "
-                     "{\"dry_run\": true}",
+       .agent_help =
+           "Places an order for everything in the cart. Needs a sign-in (the person runs `tarvo login`). The cart "
+           "must not be empty. Destination: city (a name) or kota_id (a city id); "
+           "left out, the city of the customer's profile. courier: a courier_id from "
+           "cart_estimate; left out, the shop picks one. Answers the invoice number "
+           "(invoice_number), payment instructions (bank, account, holder) and the "
+           "amounts in whole rupiah: summary.grand_total is what to pay. Once the "
+           "customer has transferred it, payment_confirm reports the payment.\n\n"
+           "Example arguments: {\"city\": \"Bandung\", \"courier\": \"JNE\"}, "
+           "{\"dry_run\": true}",
        .answer = json::schemaOf<api::checkoutResponse>,
        .example = "  tarvo checkout\n  tarvo checkout --city Bandung --dry-run\n  "
                   "tarvo checkout --kota-id 152 --courier JNE",
@@ -133,7 +133,7 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
   root.addCommand({.use = "rfq",
                    .short_help = "Request for Quotation for items in your cart",
                    .agent_help = "Asks the shop for a quotation of everything in the cart instead of ordering it. "
-                                 "Needs the customer signed in (the person runs `tarvo login` in a terminal). The cart "
+                                 "Needs a sign-in (the person runs `tarvo login`). The cart "
                                  "must not be empty. Answers the request's id (rfq_id)."
                                  "\n\nExample arguments: {}, {\"dry_run\": true}",
                    .answer = json::schemaOf<api::rfqResponse>,

@@ -7,8 +7,8 @@
 namespace tarvo::api::codes {
 
 inline constexpr std::string_view kStockStatus =
-    "stock code: 24 in stock, ships within 24 hours; R1 in stock, ships in 1-2 working days; R2 limited stock, "
-    "ships in 2-5 working days (still orderable); PO pre-order, available in 2-4 weeks; KS out of stock";
+    "stock code: 24 in stock (ships in 24 h), R1 in stock (1-2 days), R2 limited stock, still orderable (2-5 "
+    "days), PO pre-order (2-4 weeks), KS out of stock";
 inline constexpr std::string_view kOrderStatus =
     "order status code: O awaiting payment, B payment awaiting verification, P processing, K shipped, D delivered, "
     "C cancelled, T on hold";

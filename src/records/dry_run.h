@@ -21,10 +21,10 @@ struct DryRunReport {
   static constexpr auto fields() {
     using json::field;
     return std::tuple{field("dry_run", &DryRunReport::dry_run, "true: simulated, nothing was sent"),
-                      field("endpoint", &DryRunReport::endpoint, "shop endpoint"),
-                      field("message", &DryRunReport::message, "what was simulated"),
-                      field("method", &DryRunReport::method, "HTTP method"),
-                      field("ok", &DryRunReport::ok, "always true"),
+                      field("endpoint", &DryRunReport::endpoint),
+                      field("message", &DryRunReport::message),
+                      field("method", &DryRunReport::method),
+                      field("ok", &DryRunReport::ok),
                       field("payload", &DryRunReport::payload, "body it would send, secrets masked")};
   }
 };

@@ -32,8 +32,8 @@ constexpr AddressWrite kAddressWrites[] = {
     {"add", "Add shipping address", true, false, "Address saved.", kWriteSimulated, cli::Effect::Adds, api::addAddress,
      "add --label Home --recipient \"Demo Buyer\" --address \"Jl. Merdeka 1\" --province 9 --city Bandung "
      "--postal-code 40115 --phone 081234567890\nadd --label Office --city Bandung --dry-run",
-     "Saves a new shipping address; province is a province id, not its name. Needs the customer signed in (the person "
-     "runs `tarvo login` in a terminal). Answers the shop's "
+     "Saves a new shipping address; province is a province id, not its name. Needs a sign-in (the person runs `tarvo "
+     "login`). Answers the shop's "
      "answer as it sent it; account_address_list shows the address with its id.\n\nExample arguments: {\"label\": "
      "\"Home\", \"recipient\": \"Budi Santoso\", \"address\": \"Jl. Merdeka 1\", \"province\": \"9\", \"city\": "
      "\"Bandung\", \"postal_code\": \"40115\", \"phone\": \"081234567890\"}"},
@@ -42,21 +42,21 @@ constexpr AddressWrite kAddressWrites[] = {
      [](api::Client& client, const api::AddressInput& input) { return api::setDefaultAddress(client, input.id); },
      "default --id 3",
      "Makes a saved address (by its id, from account_address_list) the default shipping address, which checkout and "
-     "cart_estimate use when given no destination. Needs the customer signed in (the person runs `tarvo login` in a "
-     "terminal).\n\nExample arguments: {\"id\": 3}"},
+     "cart_estimate use when given no destination. Needs a sign-in (the person runs `tarvo login`).\n\nExample "
+     "arguments: {\"id\": 3}"},
     {"delete", "Delete shipping address", false, true, "Address deleted.",
      "Address deletion simulated. No changes were made.", cli::Effect::Settles,
      [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); },
      "delete --id 3\ndelete --id 3 --dry-run",
-     "Deletes a saved address by its id (from account_address_list). Needs the customer signed in (the person runs "
-     "`tarvo login` in a terminal).\n\nExample arguments: "
+     "Deletes a saved address by its id (from account_address_list). Needs a sign-in (the person runs `tarvo "
+     "login`).\n\nExample arguments: "
      "{\"id\": 3}",
      "Delete address %s?"},
     {"update", "Update shipping address", true, true, "Address saved.", kWriteSimulated, cli::Effect::Settles,
      api::updateAddress, "update --id 3 --phone 081234567890\nupdate --id 3 --label Home --city Bandung --json",
      "Changes the details given of a saved address (by its id, from account_address_list); those left out stay as "
-     "they are. province is a province id. Needs the customer signed in (the person runs `tarvo login` in a "
-     "terminal).\n\nExample arguments: {\"id\": 3, \"phone\": "
+     "they are. province is a province id. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: "
+     "{\"id\": 3, \"phone\": "
      "\"081234567890\"}"},
 };
 
@@ -107,15 +107,17 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
     return mirrored(alias, "account address" + sub, std::move(own));
   };
   auto& group = parent.addCommand(spec("", {.use = "address", .short_help = "Manage shipping addresses"}));
-  group.addCommand(spec(" list", {.use = "list",
-                                  .short_help = "List shipping addresses",
-                                  .agent_help = "Lists the saved shipping addresses: id (which the other address "
-                                                "tools take), label, recipient, street, city, province, phone and "
-                                                "which one is the default. Needs the customer signed in (the person "
-                                                "runs `tarvo login` in a terminal).\n\nExample arguments: {}",
-                                  .answer = json::schemaOf<api::addressListResponse>,
-                                  .example = examplesAt(group.path(), "list\nlist --json")}),
-                   boundTo(context, runAddressList));
+  group.addCommand(
+      spec(" list",
+           {.use = "list",
+            .short_help = "List shipping addresses",
+            .agent_help =
+                "Lists the saved shipping addresses: id (which the other address "
+                "tools take), label, recipient, street, city, province, phone and "
+                "which one is the default. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
+            .answer = json::schemaOf<api::addressListResponse>,
+            .example = examplesAt(group.path(), "list\nlist --json")}),
+      boundTo(context, runAddressList));
   for (const AddressWrite& write : kAddressWrites) {
     auto [command, options] = group.addCommand<AddressOptions>(
         spec(std::string(" ") + write.use, {.use = write.use,

@@ -39,19 +39,19 @@ constexpr WishlistWrite kWishlistWrites[] = {
     {"add [kode]", "add", "Add product to wishlist", "Product added to wishlist.",
      "Wishlist add simulated. No changes were made.", cli::Effect::Adds, api::addToWishlist,
      "add PA202\nadd --kode PA202 --dry-run",
-     "Adds a product (by its code) to the wishlist. Needs the customer signed in (the person runs `tarvo login` in a "
-     "terminal).\n\nExample arguments: {\"kode\": \"PA202\"}"},
+     "Adds a product (by its code) to the wishlist. Needs a sign-in (the person runs `tarvo login`).\n\nExample "
+     "arguments: {\"kode\": \"PA202\"}"},
     {"buy [kode]", "buy", "Add wishlist product to cart", "Product added to cart.",
      "Wishlist buy simulated. No changes were made.", cli::Effect::Changes, api::moveWishlistToCart,
      "buy PA202\nbuy PA202 --json",
-     "Puts a wishlist product (by its code) into the cart. Needs the customer signed in (the person runs `tarvo login` "
-     "in a terminal). cart_view then shows it.\n\nExample "
+     "Puts a wishlist product (by its code) into the cart. Needs a sign-in (the person runs `tarvo login`). cart_view "
+     "then shows it.\n\nExample "
      "arguments: {\"kode\": \"PA202\"}"},
     {"remove [kode]", "remove", "Remove product from wishlist", "Product removed from wishlist.",
      "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, api::removeFromWishlist,
      "remove PA202\nremove --kode PA202 --dry-run",
-     "Removes a product (by its code) from the wishlist. Needs the customer signed in (the person runs `tarvo login` "
-     "in a terminal).\n\nExample arguments: {\"kode\": "
+     "Removes a product (by its code) from the wishlist. Needs a sign-in (the person runs `tarvo login`).\n\nExample "
+     "arguments: {\"kode\": "
      "\"PA202\"}",
      "Remove %s from the wishlist?"},
 };
@@ -102,8 +102,8 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
                      .agent_help = "Lists the wishlist one page at a time: product code (kode), name, brand, type, "
                                    "stock code, prices in whole rupiah (harga_final is the price now) and whether it "
                                    "is new or on promotion. Pages count from 1; a page with fewer items than limit is "
-                                   "the last. Needs the customer signed in (the person runs `tarvo login` in a "
-                                   "terminal).\n\nExample arguments: {}, {\"page\": 2, \"limit\": 10}",
+                                   "the last. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: "
+                                   "{}, {\"page\": 2, \"limit\": 10}",
                      .answer = json::schemaOf<api::wishlistResponse>,
                      .example = examplesAt(group.path(), "list\nlist --page 2 --limit 10")}),
       boundTo(context, runWishlistList));
