@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "common/error.h"
 
 namespace tarvo::ui {
@@ -52,6 +54,10 @@ struct Flag {
   // own order (a positional word of the same name may stand in for it);
   // declared so that whoever describes the command can require it too.
   bool required = false;
+  // The command refuses to run unless at least one of its flags marked so
+  // has a value (a change of nothing); declared so that whoever describes
+  // the command can refuse such a call first.
+  bool one_of_needed = false;
   // Only a person at a terminal has a use for it (--yes answers a question
   // only a terminal is asked): callers that never are (agent tools) leave
   // it out.
@@ -119,6 +125,15 @@ struct CommandSpec {
   std::string use;
   std::string short_help;
   std::string long_help;
+  // For agents, the tool's description (tarvo mcp): what the command does,
+  // what must hold first, what the answer holds and how to page, and
+  // examples as tool arguments in JSON. No command line: the one command
+  // it may name is `tarvo login`, which only the person runs.
+  std::string agent_help;
+  // The JSON Schema of the document the command prints with --json: the
+  // json::schemaOf of the record it shows. Whoever describes a write adds
+  // its dry-run report.
+  nlohmann::json (*answer)() = nullptr;
   std::string example;
   std::vector<std::string> aliases;
   ArgRule args;  // by default any number of words

@@ -118,7 +118,9 @@ Status runLogout(const cli::Args&, Context& context) {
 // What `refresh --json` shows: the tokens stay out of the output.
 struct RefreshOutcome {
   bool ok = false;
-  static constexpr auto fields() { return std::tuple{json::field("ok", &RefreshOutcome::ok)}; }
+  static constexpr auto fields() {
+    return std::tuple{json::field("ok", &RefreshOutcome::ok, "true: the token was renewed and saved")};
+  }
 };
 
 Status runRefresh(const cli::Args&, Context& context) {
@@ -171,6 +173,10 @@ void addAuthCommands(cli::Command& root, Context& context) {
                     "read the password from the next line of standard input instead of the terminal");
   root.addCommand({.use = "logout",
                    .short_help = "Revoke CLI token and remove local session",
+                   .agent_help = "Signs the customer out: the shop revokes the session and this machine forgets it. "
+                                 "No tool that needs a sign-in works again until the person runs `tarvo login`."
+                                 "\n\nExample arguments: {}",
+                   .answer = json::schemaOf<api::revokeResponse>,
                    .example = "  tarvo logout\n  tarvo logout --dry-run",
                    .dry_run_message = "Logout simulated. Local credentials were kept unchanged.",
                    .effect = cli::Effect::Settles,
@@ -180,6 +186,10 @@ void addAuthCommands(cli::Command& root, Context& context) {
                   boundTo(context, runLogout));
   root.addCommand({.use = "refresh",
                    .short_help = "Refresh CLI access token using stored refresh token",
+                   .agent_help = "Renews the access token with the stored refresh token. Tools renew an expired one "
+                                 "by themselves, so this is seldom needed. Without a stored sign-in the person runs "
+                                 "`tarvo login`.\n\nExample arguments: {}",
+                   .answer = json::schemaOf<RefreshOutcome>,
                    .example = "  tarvo refresh\n  tarvo refresh --json",
                    .dry_run_message = "Token refresh simulated. Local credentials were kept unchanged.",
                    .agent_tool = false,
@@ -187,6 +197,10 @@ void addAuthCommands(cli::Command& root, Context& context) {
                   boundTo(context, runRefresh));
   root.addCommand({.use = "session",
                    .short_help = "Show current CLI session (whoami)",
+                   .agent_help = "Tells whether this machine is signed in to the shop and as whom: active, the email, "
+                                 "the token's kind and expiry. Check it before tools that need a sign-in; when it is "
+                                 "missing, the person runs `tarvo login` in a terminal.\n\nExample arguments: {}",
+                   .answer = json::schemaOf<api::introspectResponse>,
                    .example = "  tarvo session\n  tarvo session --json",
                    .aliases = {"whoami"},
                    .wait_label = "Loading the session"},

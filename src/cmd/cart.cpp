@@ -110,40 +110,61 @@ Status runEstimate(const EstimateOptions& options, const cli::Args& args, Contex
 void addCartCommands(cli::Command& root, Context& context) {
   auto& cartCmd =
       root.addCommand({.use = "cart", .short_help = "Manage your shopping cart", .wait_label = "Updating your cart"});
-  auto [cartAddCmd, add] =
-      cartCmd.addCommand<QuantityOptions>({.use = "add [product_id]",
-                                           .short_help = "Add an item to your cart",
-                                           .example = "  tarvo cart add PA202\n  tarvo cart add PA202 -q 2\n  tarvo "
-                                                      "cart add PA202 --qty 3 --dry-run",
-                                           .args = cli::exactArgs(1),
-                                           .dry_run_message = "Cart add simulated. No changes were made.",
-                                           .effect = cli::Effect::Adds,
-                                           .shown_by = "cart view"},
-                                          boundTo(context, runCartAdd));
+  auto [cartAddCmd, add] = cartCmd.addCommand<QuantityOptions>(
+      {.use = "add [product_id]",
+       .short_help = "Add an item to your cart",
+       .agent_help =
+           "Adds a quantity of a product (by its code) to the cart. Needs a sign-in (the person runs `tarvo login`). "
+           "Answers the shop's message; cart_view shows the cart.\n\nExample "
+           "arguments: {\"product_id\": \"PA202\", \"qty\": 2}",
+       .answer = json::schemaOf<api::messageResponse>,
+       .example = "  tarvo cart add PA202\n  tarvo cart add PA202 -q 2\n  tarvo "
+                  "cart add PA202 --qty 3 --dry-run",
+       .args = cli::exactArgs(1),
+       .dry_run_message = "Cart add simulated. No changes were made.",
+       .effect = cli::Effect::Adds,
+       .shown_by = "cart view"},
+      boundTo(context, runCartAdd));
   cartAddCmd.intFlag(add.qty, "qty", 'q', "quantity to add");
   auto [cartEstimateCmd, estimate] = cartCmd.addCommand<EstimateOptions>(
       {.use = "estimate [kota_id]",
        .short_help = "Estimate shipping cost for items in your cart. If logged in, omits kota_id to "
                      "use default address.",
+       .agent_help = "Estimates shipping for the cart: each courier (courier_id, as checkout takes it) with its "
+                     "delivery days, shipping and insurance costs and the total with shipping, all in whole "
+                     "rupiah, with the cart's subtotal and weight in kg. The destination is city (a city's name) or "
+                     "kota_id (a city id), not both; with neither it is the customer's default address. Needs a "
+                     "sign-in (the person runs `tarvo login`). The cart must not be empty.\n\nExample arguments: {}, "
+                     "{\"city\": \"Bandung\"}, {\"kota_id\": \"152\"}",
+       .answer = json::schemaOf<api::shippingEstimateResponse>,
        .example = "  tarvo cart estimate\n  tarvo cart estimate 152\n  tarvo cart estimate --city Bandung\n  tarvo "
                   "cart estimate --json",
        .args = cli::maximumArgs(1),
-        .wait_label = "Estimating shipping costs"},
+       .wait_label = "Estimating shipping costs"},
       boundTo(context, runEstimate));
   cartEstimateCmd.stringFlag(estimate.city, "city", 0,
                              "City name for the destination, instead of kota_id (e.g. Bandung, Jakarta)");
-  auto& cartRemoveCmd = cartCmd.addCommand({.use = "remove [product_id]",
-                                            .short_help = "Remove an item from your cart",
-                                            .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
-                                            .args = cli::exactArgs(1),
-                                            .dry_run_message = "Cart removal simulated. No changes were made.",
-                                            .effect = cli::Effect::Settles,
-                                            .shown_by = "cart view"},
-                                           boundTo(context, runCartRemove));
+  auto& cartRemoveCmd = cartCmd.addCommand(
+      {.use = "remove [product_id]",
+       .short_help = "Remove an item from your cart",
+       .agent_help =
+           "Removes a product (by its code) from the cart. Needs a sign-in (the person runs `tarvo login`). The "
+           "product must be in the cart (cart_view lists it).\n\nExample "
+           "arguments: {\"product_id\": \"PA202\"}",
+       .answer = json::schemaOf<api::messageResponse>,
+       .example = "  tarvo cart remove PA202\n  tarvo cart remove PA202 --dry-run",
+       .args = cli::exactArgs(1),
+       .dry_run_message = "Cart removal simulated. No changes were made.",
+       .effect = cli::Effect::Settles,
+       .shown_by = "cart view"},
+      boundTo(context, runCartRemove));
   addYesFlag(cartRemoveCmd, context);
   auto [cartUpdateCmd, update] = cartCmd.addCommand<QuantityOptions>(
       {.use = "update [product_id]",
        .short_help = "Update item quantity in cart",
+       .agent_help = "Sets the quantity of a product already in the cart (cart_view lists them). Needs a sign-in (the "
+                     "person runs `tarvo login`).\n\nExample arguments: {\"product_id\": \"PA202\", \"qty\": 3}",
+       .answer = json::schemaOf<api::messageResponse>,
        .example = "  tarvo cart update PA202 -q 3\n  tarvo cart update PA202 --qty 1 "
                   "--json",
        .args = cli::exactArgs(1),
@@ -154,6 +175,10 @@ void addCartCommands(cli::Command& root, Context& context) {
   cartUpdateCmd.intFlag(update.qty, "qty", 'q', "new quantity");
   cartCmd.addCommand({.use = "view",
                       .short_help = "View items in your cart",
+                      .agent_help = "Shows the cart: each line's product code (product_id), name, unit price, "
+                                    "quantity and subtotal, and the total before shipping, in whole rupiah. Needs a "
+                                    "sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
+                      .answer = json::schemaOf<api::cartResponse>,
                       .example = "  tarvo cart view\n  tarvo cart view --json",
                       .wait_label = "Loading your cart"},
                      boundTo(context, runCartView));

@@ -105,15 +105,24 @@ Status runRfq(const cli::Args&, Context& context) {
 }  // namespace
 
 void addCheckoutCommands(cli::Command& root, Context& context) {
-  auto [checkoutCmd, checkout] =
-      root.addCommand<CheckoutOptions>({.use = "checkout",
-                                        .short_help = "Proceed to checkout and create an order",
-                                        .example = "  tarvo checkout\n  tarvo checkout --city Bandung --dry-run\n  "
-                                                   "tarvo checkout --kota-id 152 --courier JNE",
-                                        .dry_run_message = "Checkout simulated. No order was created.",
-                                        .shown_by = "orders list",
-                                        .wait_label = "Placing your order"},
-                                       boundTo(context, runCheckout));
+  auto [checkoutCmd, checkout] = root.addCommand<CheckoutOptions>(
+      {.use = "checkout",
+       .short_help = "Proceed to checkout and create an order",
+       .agent_help =
+           "Places an order for everything in the cart. Needs a sign-in (the person runs `tarvo login`). The cart "
+           "must not be empty. Destination: city (a name) or kota_id (a city id); "
+           "left out, the city of the customer's profile. courier: a courier_id from "
+           "cart_estimate; left out, the shop picks one. Answers the invoice number "
+           "(invoice_number), payment instructions (bank, account, holder) and the "
+           "amounts in whole rupiah: summary.grand_total is what to pay. Once the "
+           "customer has transferred it, payment_confirm reports the payment.\n\n"
+           "Example arguments: {\"city\": \"Bandung\", \"courier\": \"JNE\"}, "
+           "{\"dry_run\": true}",
+       .answer = json::schemaOf<api::checkoutResponse>,
+       .example = "  tarvo checkout\n  tarvo checkout --city Bandung --dry-run\n  "
+                  "tarvo checkout --kota-id 152 --courier JNE",
+       .dry_run_message = "Checkout simulated. No order was created.", .shown_by = "orders list", .wait_label = "Placing your order"},
+      boundTo(context, runCheckout));
   checkoutCmd.intFlag(checkout.destination.kota_id, "kota-id", 0,
                       "City ID for shipping destination (overrides auto-detected city from profile)");
   checkoutCmd.stringFlag(checkout.destination.city_name, "city", 0,
@@ -123,6 +132,11 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
   addYesFlag(checkoutCmd, context);
   root.addCommand({.use = "rfq",
                    .short_help = "Request for Quotation for items in your cart",
+                   .agent_help = "Asks the shop for a quotation of everything in the cart instead of ordering it. "
+                                 "Needs a sign-in (the person runs `tarvo login`). The cart "
+                                 "must not be empty. Answers the request's id (rfq_id)."
+                                 "\n\nExample arguments: {}, {\"dry_run\": true}",
+                   .answer = json::schemaOf<api::rfqResponse>,
                    .example = "  tarvo rfq\n  tarvo rfq --dry-run",
                    .dry_run_message = "RFQ submission simulated. No RFQ was created.",
                    // A request for quotation empties the cart.

@@ -74,14 +74,18 @@ Status runCompare(const CompareOptions& options, const cli::Args& args, Context&
 }  // namespace
 
 void addCompareCommand(cli::Command& root, Context& context) {
-  auto [compareCmd, compare] =
-      root.addCommand<CompareOptions>({.use = "compare [product_id ...]",
-                                       .short_help = "Compare 2 to 4 products side-by-side",
-                                       .example = "  tarvo compare TM279 PA202\n  tarvo compare TM279 PA202 "
-                                                  "--ai-prompt\n  tarvo compare TM279 PA202 --json",
-                                       .args = cli::countBetween(2, 4, "please provide 2 to 4 product IDs"),
-                                       .wait_label = "Loading the products to compare"},
-                                      boundTo(context, runCompare));
+  auto [compareCmd, compare] = root.addCommand<CompareOptions>(
+      {.use = "compare [product_id ...]",
+       .short_help = "Compare 2 to 4 products side-by-side",
+       .agent_help = "Compares 2 to 4 products side by side by their codes: price in whole "
+                     "rupiah, stock code and its text, key specifications and all "
+                     "specifications, with their names in display order. No sign-in "
+                     "needed.\n\nExample arguments: {\"product_id\": [\"TM279\", \"PA202\"]}",
+       .answer = json::schemaOf<api::compareResponse>,
+       .example = "  tarvo compare TM279 PA202\n  tarvo compare TM279 PA202 "
+                  "--ai-prompt\n  tarvo compare TM279 PA202 --json",
+       .args = cli::countBetween(2, 4, "please provide 2 to 4 product IDs"), .wait_label = "Loading the products to compare"},
+      boundTo(context, runCompare));
   compareCmd.boolFlag(compare.ai_prompt, "ai-prompt", 0, "print AI explanation prompt for downstream agents");
 }
 

@@ -2,8 +2,11 @@
 // actions bound to the run's context.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command.h"
 #include "cmd/context.h"
+#include "json/schema.h"
 
 namespace tarvo::cmd {
 
@@ -14,6 +17,17 @@ using AddFamily = void (*)(cli::Command& root, Context& context);
 inline void addYesFlag(cli::Command& command, Context& context) {
   command.boolFlag(context.assume_yes, "yes", 'y', "send without asking first (only a terminal is asked)")
       .terminal_only = true;
+}
+
+// The answer of a write that shows the shop's whole response object, which
+// no record narrows.
+inline nlohmann::json shopAnswerSchema() {
+  return {{"type", "object"},
+          {"description", "the shop's answer as it sent it"},
+          {"properties",
+           {{"ok", {{"type", "boolean"}, {"description", "true on success"}}},
+            {"message", {{"type", "string"}, {"description", "what the shop did, in words"}}}}},
+          {"required", {"ok"}}};
 }
 
 void addAuthCommands(cli::Command& root, Context& context);

@@ -185,23 +185,45 @@ void addOrderCommands(cli::Command& root, Context& context) {
   auto [ordersListCmd, list] = ordersCmd.addCommand<OrdersListOptions>(
       {.use = "list",
        .short_help = "List your recent orders",
+       .agent_help = "Lists the customer's orders, newest first: invoice number (noinv), date, status code and label, "
+                     "and total in whole rupiah. status keeps one status: O awaiting payment, B payment awaiting "
+                     "verification, P processing, K shipped, D delivered, C cancelled, T on hold. Needs a sign-in (the "
+                     "person runs `tarvo login`).\n\nExample arguments: {}, {\"status\": \"O\"}",
+       .answer = json::schemaOf<api::ordersResponse>,
        .example = "  tarvo orders list\n  tarvo orders list --status O\n  tarvo orders list -s K --json",
        .wait_label = "Loading your orders"},
       boundTo(context, runOrdersList));
   ordersListCmd.stringFlag(list.status, "status", 's', "filter by status (O, B, C, P, K, D, T)").choices =
       kOrderStatuses;
-  ordersCmd.addCommand({.use = "view [noinv]",
-                        .short_help = "View detailed information about a specific order",
-                        .example = "  tarvo orders view INV/20261216/000007\n  tarvo orders view INV/20261216/000007 "
-                                   "--json",
-                        .args = cli::exactArgs(1),
-                        .wait_label = "Loading the order"},
-                       boundTo(context, runOrdersView));
+  ordersCmd.addCommand(
+      {.use = "view [noinv]",
+       .short_help = "View detailed information about a specific order",
+       .agent_help =
+           "Shows one order by its invoice number (noinv, from orders_list or checkout): "
+           "items, amounts in whole rupiah (grand_total, shipping, insurance, voucher "
+           "discount, store balance used), the shipping address and, once shipped, the "
+           "tracking number. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {\"noinv\": "
+           "\"INV/20261216/000007\"}",
+       .answer = json::schemaOf<api::orderResponse>,
+       .example = "  tarvo orders view INV/20261216/000007\n  tarvo orders view INV/20261216/000007 "
+                  "--json",
+       .args = cli::exactArgs(1), .wait_label = "Loading the order"},
+      boundTo(context, runOrdersView));
 
   auto& paymentCmd = root.addCommand({.use = "payment", .short_help = "Manage payments and confirmations"});
   auto [paymentConfirmCmd, payment] = paymentCmd.addCommand<PaymentOptions>(
       {.use = "confirm [noinv]",
        .short_help = "Confirm payment for an invoice",
+       .agent_help = "Reports a bank transfer that pays an order: the invoice (noinv) of an order awaiting payment "
+                     "(status O), the amount transferred in whole rupiah (its grand_total), who sent it from which "
+                     "bank, and the shop's account that received it (target_name, target_bank, target_account, as "
+                     "the checkout's payment instructions give them). Needs a sign-in (the person runs `tarvo login`). "
+                     "The order then awaits "
+                     "verification (status B). Answers the confirmation id, or the shop's objections in errors.\n\n"
+                     "Example arguments: {\"noinv\": \"INV/20261216/000007\", \"amount\": 1250000, \"sender_name\": "
+                     "\"Budi Santoso\", \"sender_bank\": \"BCA\", \"target_name\": \"PT Lumendra Teknik Indonesia\", "
+                     "\"target_bank\": \"BCA\", \"target_account\": \"5270318888\"}",
+       .answer = json::schemaOf<api::paymentConfirmResponse>,
        .example = "  tarvo payment confirm INV/20261216/000007\n  tarvo payment confirm INV/20261216/000007 --amount "
                   "1250000 --sender-name \"Demo Buyer\" --sender-bank BCA --target-name \"PT Lumendra\" "
                   "--target-bank BCA --target-account 1234567890",

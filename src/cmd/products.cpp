@@ -117,6 +117,12 @@ void addCatalogCommands(cli::Command& root, Context& context) {
       {.use = "search [query]",
        .short_help = "Search products by keyword",
        .long_help = "Search products by keyword, brand, or model name.",
+       .agent_help = "Searches the catalogue by keyword, brand or model name; no sign-in needed. Answers one page of "
+                     "product cards: code (id), name, brand, type, price in whole rupiah and a stock code (stock "
+                     "codes: 24 and R1 in stock, R2 limited stock (still orderable), PO pre-order, KS out of stock). "
+                     "Pages count from 1: call again with page + 1 for more; an empty results list is past the last "
+                     "page.\n\nExample arguments: {\"query\": \"drill\"}, {\"query\": \"bosch gsb 600\", \"page\": 2}",
+       .answer = json::schemaOf<api::searchResponse>,
        .example = "  tarvo search drill\n  tarvo search \"bosch gsb 600\" --page 2\n  tarvo search makita --json",
        .args = cli::minimumArgs(1),
        .wait_label = "Loading search results"},
@@ -125,6 +131,10 @@ void addCatalogCommands(cli::Command& root, Context& context) {
 
   root.addCommand({.use = "product [id]",
                    .short_help = "View product details by product code",
+                   .agent_help = "Shows one product in full by its code (from search, browse or compare): price in "
+                                 "whole rupiah, stock code, weight in kg, description and specifications. No sign-in "
+                                 "needed.\n\nExample arguments: {\"id\": \"TM279\"}",
+                   .answer = json::schemaOf<api::productResponse>,
                    .example = "  tarvo product TM279\n  tarvo product TM279 --json",
                    .args = cli::exactArgs(1),
                    .wait_label = "Loading the product"},
@@ -135,6 +145,13 @@ void addCatalogCommands(cli::Command& root, Context& context) {
        .short_help = "Browse products by category or sort order",
        .long_help = "Browse products without a search query. This is best used with a category code from 'tarvo "
                     "categories' or a sort mode such as popular or newest.",
+       .agent_help =
+           "Lists products without a query, one page at a time, optionally within one category (kat, a code "
+           "from categories) and in a sort order. No sign-in needed. Answers product cards (price and "
+           "base_price in whole rupiah, stock code, is_new), the total count and has_more: while has_more is "
+           "true, call again with page + 1.\n\nExample arguments: {\"kat\": \"TOL\", \"sort\": \"price_asc\"}, "
+           "{\"page\": 2, \"per_page\": 50}",
+       .answer = json::schemaOf<api::browseResponse>,
        .example = "  tarvo browse\n  tarvo browse --kat TOL\n  tarvo browse --sort newest --per-page 10\n  tarvo "
                   "browse --kat PNE --page 2 --json",
        .aliases = {"discover"},
@@ -150,6 +167,10 @@ void addCatalogCommands(cli::Command& root, Context& context) {
       {.use = "categories",
        .short_help = "List product categories",
        .long_help = "List top-level product categories, or show subcategories under a parent category code.",
+       .agent_help = "Lists the top-level product categories, or the children of the category code parent. Each entry "
+                     "has its code (kat), name and how many subcategories and products it holds; browse takes the code "
+                     "as kat. No sign-in needed.\n\nExample arguments: {}, {\"parent\": \"TOL\"}",
+       .answer = json::schemaOf<api::categoriesResponse>,
        .example =
            "  tarvo categories\n  tarvo categories --parent TOL\n  tarvo categories show TOL\n  tarvo categories "
            "show PNE --json",
@@ -162,6 +183,9 @@ void addCatalogCommands(cli::Command& root, Context& context) {
   categoriesCmd.addCommand(
       {.use = "show [kat]",
        .short_help = "Show child categories for a category code",
+       .agent_help = "Lists the child categories of one category code (kat), as categories does with parent. No "
+                     "sign-in needed.\n\nExample arguments: {\"kat\": \"TOL\"}",
+       .answer = json::schemaOf<api::categoriesResponse>,
        .example = "  tarvo categories show TOL\n  tarvo categories show PNE --json",
        .aliases = {"children"},
        .args = cli::exactArgs(1)},

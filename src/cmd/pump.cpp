@@ -183,6 +183,14 @@ void addPumpCommands(cli::Command& root, Context& context) {
        .short_help = "Interactive pump recommendation wizard",
        .long_help = "Ask 6 guided questions about your water source, depth/head, building usage,\ninstalled power, and "
                     "priority, then return a pump recommendation based on the\nsame logic used by the website advisor.",
+       .agent_help =
+           "Recommends a water pump from six answers, named and valued as the input schema lists them: water source, "
+           "water depth (not asked for tandon_atas), building, head height, installed power in VA, and what matters "
+           "most. No sign-in needed, and nothing is bought. Answers the recommended type with its reasons, warnings "
+           "and notes, and matching pumps with prices in whole rupiah.\n\nExample arguments: {\"source_type\": "
+           "\"sumur_bor\", \"water_depth_bucket\": \"8_9m\", \"building_need\": \"rumah_2lt_2_3km\", "
+           "\"head_height_bucket\": \"6_10m\", \"power_capacity\": \"900\", \"priority\": \"hemat_listrik\"}",
+       .answer = json::schemaOf<api::pumpAdvisorResponse>,
        .example = "  tarvo pump advisor\n  tarvo pump advisor --json",
        .questions = declaredQuestions(),
        .wait_label = "Loading the recommendation"},

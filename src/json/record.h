@@ -1,6 +1,7 @@
 // Records describe themselves once, as a list of fields (JSON key, member,
-// omission rule); decoding from the shop and JSON output both derive from
-// that one list, so the two can never disagree.
+// omission rule, what the value means); decoding from the shop, JSON output
+// and the schema of that output (json/schema.h) all derive from that one
+// list, so they can never disagree.
 //
 //   struct Card {
 //     std::string id;
@@ -41,11 +42,19 @@ struct Field {
   std::string_view key;
   Member Owner::*member;
   Omit omit = Omit::Never;
+  // For a reader who has only the JSON: units, codes and their meanings.
+  std::string_view description;
 };
 
 template <class Owner, class Member>
-constexpr Field<Owner, Member> field(std::string_view key, Member Owner::*member, Omit omit = Omit::Never) {
-  return {key, member, omit};
+constexpr Field<Owner, Member> field(std::string_view key, Member Owner::*member, std::string_view description = {}) {
+  return {key, member, Omit::Never, description};
+}
+
+template <class Owner, class Member>
+constexpr Field<Owner, Member> field(std::string_view key, Member Owner::*member, Omit omit,
+                                     std::string_view description = {}) {
+  return {key, member, omit, description};
 }
 
 template <class T>

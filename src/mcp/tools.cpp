@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "json/schema.h"
+#include "records/dry_run.h"
+
 namespace tarvo::mcp {
 
 namespace {
@@ -79,8 +82,12 @@ Status check(std::string_view name, const nlohmann::json& schema, const nlohmann
   if (auto most = schema.find("maxLength");
       most != schema.end() && characters(value.get_ref<const std::string&>()) > most->get<size_t>())
     return badArgument(name, "takes at most " + std::to_string(most->get<size_t>()) + " characters");
+  if (schema.contains("minLength") && value.get_ref<const std::string&>().empty())
+    return badArgument(name, "must not be empty");
   if (type == "boolean" && !value.is_boolean()) return badArgument(name, "must be true or false");
   if (type == "integer" && !wholeNumber(value)) return badArgument(name, "must be an integer");
+  if (auto least = schema.find("minimum"); least != schema.end() && *wholeNumber(value) < least->get<int64_t>())
+    return badArgument(name, "must be at least " + std::to_string(least->get<int64_t>()));
   if (type == "array") {
     if (!value.is_array()) return badArgument(name, "must be an array");
     if (value.size() < schema.value("minItems", size_t{0}))
@@ -119,6 +126,15 @@ nlohmann::json flagSchema(const cli::Flag& flag) {
     schema["default"] = std::stoll(flag.default_text);
   else
     schema["default"] = flag.default_text;
+  return schema;
+}
+
+// A command tells a required or asked flag's value from none by its being
+// set: an empty text or an integer below 1 (ids, amounts) is none, so the
+// schema refuses it as the command would, but in the tool's own words.
+nlohmann::json givenSchema(nlohmann::json schema) {
+  if (schema["type"] == "string") schema["minLength"] = 1;
+  if (schema["type"] == "integer") schema["minimum"] = 1;
   return schema;
 }
 
@@ -172,15 +188,18 @@ void Tool::addFlags() {
     if (flag.name == "help" || flag.terminal_only) continue;
     auto same =
         std::find_if(parameters_.begin(), parameters_.end(), [&](const Parameter& p) { return p.name == name; });
+    const bool needed = flag.asked || flag.required;
     if (same != parameters_.end()) {
-      same->required = same->required || flag.required;
+      same->required = same->required || needed;
+      if (needed) same->schema = givenSchema(same->schema);
       continue;
     }
     parameters_.push_back({.name = std::move(name),
                            .source = Parameter::Source::Flag,
                            .flag = &flag,
-                           .required = flag.asked || flag.required,
-                           .schema = flagSchema(flag)});
+                           .required = needed,
+                           .one_of_needed = flag.one_of_needed,
+                           .schema = needed ? givenSchema(flagSchema(flag)) : flagSchema(flag)});
   }
 }
 
@@ -209,10 +228,17 @@ nlohmann::json Tool::inputSchema() const {
   return schema;
 }
 
+// What a successful call answers: the command's document, or for a write
+// the report of its simulation under dry_run.
+nlohmann::json Tool::outputSchema() const {
+  nlohmann::json answer = command_.spec().answer();
+  if (!writes()) return answer;
+  return {{"type", "object"}, {"anyOf", {std::move(answer), json::schemaOf<api::DryRunReport>()}}};
+}
+
 nlohmann::json Tool::describe() const {
   const cli::CommandSpec& spec = command_.spec();
-  std::string description = spec.long_help.empty() ? spec.short_help : spec.long_help;
-  if (!spec.example.empty()) description += "\n\nExamples:\n" + spec.example;
+  std::string description = spec.agent_help;
   if (!spec.shown_by.empty())
     description += "\n\nA call that was cancelled may still have been applied at the shop: " + toolName(spec.shown_by) +
                    " shows whether it was.";
@@ -221,11 +247,13 @@ nlohmann::json Tool::describe() const {
     annotations["destructiveHint"] = spec.effect != cli::Effect::Adds;
     annotations["idempotentHint"] = spec.effect == cli::Effect::Settles;
   }
-  return {{"name", name_},
-          {"title", spec.short_help},
-          {"description", description},
-          {"inputSchema", inputSchema()},
-          {"annotations", annotations}};
+  nlohmann::json entry{{"name", name_},
+                       {"title", spec.short_help},
+                       {"description", description},
+                       {"inputSchema", inputSchema()},
+                       {"annotations", annotations}};
+  if (spec.answer != nullptr) entry["outputSchema"] = outputSchema();
+  return entry;
 }
 
 Result<CommandRun> Tool::prepare(const nlohmann::json& arguments) const {
@@ -256,6 +284,7 @@ Result<CommandRun> Tool::prepare(const nlohmann::json& arguments) const {
       case Parameter::Source::Answer: break;
     }
   }
+  if (Status none = checkOneGiven(arguments)) return *none;
   if (!positionals.empty()) {
     // After "--", a word that starts with "-" stays a word.
     run.words.push_back("--");
@@ -263,6 +292,18 @@ Result<CommandRun> Tool::prepare(const nlohmann::json& arguments) const {
   }
   run.answers = answerLines(arguments);
   return run;
+}
+
+// A change of nothing is refused before it runs, naming what it takes.
+Status Tool::checkOneGiven(const nlohmann::json& arguments) const {
+  std::string names;
+  for (const Parameter& p : parameters_) {
+    if (!p.one_of_needed) continue;
+    if (arguments.contains(p.name) && !arguments[p.name].is_null()) return ok();
+    names += (names.empty() ? "" : ", ") + p.name;
+  }
+  if (names.empty()) return ok();
+  return Error("nothing to change: give at least one of the arguments " + names, ErrorKind::BadInput);
 }
 
 // An answer is its option's number; an empty line takes the question's

@@ -36,7 +36,8 @@ class Tool {
   const std::string& name() const { return name_; }
   // Whether the command changes what the shop keeps.
   bool writes() const { return !command_.spec().dry_run_message.empty(); }
-  // The tools/list entry: name, title, description, inputSchema, annotations.
+  // The tools/list entry: name, title, description, inputSchema,
+  // outputSchema (when the command declares its answer), annotations.
   nlohmann::json describe() const;
   // The run of the command with `arguments` (an object); a BadInput error
   // naming the argument when they do not fit the input schema.
@@ -51,6 +52,7 @@ class Tool {
     const cli::Flag* flag = nullptr;          // Source::Flag
     const cli::Question* question = nullptr;  // Source::Answer
     bool required = false;
+    bool one_of_needed = false;  // see cli::Flag::one_of_needed
     nlohmann::json schema;
   };
 
@@ -59,6 +61,8 @@ class Tool {
   void addQuestions();
   bool has(std::string_view property) const;
   nlohmann::json inputSchema() const;
+  nlohmann::json outputSchema() const;
+  Status checkOneGiven(const nlohmann::json& arguments) const;
   std::string answerLines(const nlohmann::json& arguments) const;
 
   const cli::Command& command_;

@@ -10,6 +10,7 @@
 
 #include "json/parse.h"
 #include "json/record.h"
+#include "json/schema.h"
 
 namespace tarvo::json {
 namespace {
@@ -21,7 +22,7 @@ struct Line {
   int64_t qty = 0;
   double harga = 0;
   static constexpr auto fields() {
-    return std::tuple{field("kode", &Line::kode), field("qty", &Line::qty), field("harga", &Line::harga)};
+    return std::tuple{field("kode", &Line::kode), field("qty", &Line::qty, "pieces"), field("harga", &Line::harga)};
   }
 };
 
@@ -43,7 +44,7 @@ struct Order {
                       field("specs", &Order::specs),
                       field("discount", &Order::discount),
                       field("extra", &Order::extra),
-                      field("note", &Order::note, Omit::WhenEmpty),
+                      field("note", &Order::note, Omit::WhenEmpty, "free text"),
                       field("points", &Order::points, Omit::WhenEmpty)};
   }
 };
@@ -161,6 +162,30 @@ TEST(Record, DecodesAndWritesBackInFieldOrder) {
     ASSERT_FALSE(err) << err->text();
     EXPECT_EQ(toJson(order), c.output);
   }
+}
+
+// The schema of what a record writes: a member left out when empty is not
+// required, an optional one may be null, any JSON value is any value, and a
+// field's description goes with its property.
+TEST(Record, SchemaSaysWhatTheOutputHolds) {
+  const nlohmann::json line = nlohmann::json::parse(R"({"type":"object","required":["kode","qty","harga"],
+      "properties":{"kode":{"type":"string"},"qty":{"type":"integer","description":"pieces"},
+                    "harga":{"type":"number"}}})");
+  nlohmann::json nullable_lines = {{"type", {"array", "null"}}, {"items", line}};
+  const nlohmann::json expected = {
+      {"type", "object"},
+      {"required", {"noinv", "paid", "first", "lines", "specs", "discount", "extra"}},
+      {"properties",
+       {{"noinv", {{"type", "string"}}},
+        {"paid", {{"type", "boolean"}}},
+        {"first", line},
+        {"lines", nullable_lines},
+        {"specs", {{"type", {"object", "null"}}, {"additionalProperties", {{"type", "string"}}}}},
+        {"discount", {{"type", {"number", "null"}}}},
+        {"extra", nlohmann::json::object()},
+        {"note", {{"type", "string"}, {"description", "free text"}}},
+        {"points", {{"type", "integer"}}}}}};
+  EXPECT_EQ(schemaOf<Order>(), expected);
 }
 
 TEST(Record, NullKeepsAMemberItsValue) {

@@ -262,11 +262,11 @@ TEST_F(McpCalls, AFailedCallsTextCarriesNoQuestionItsCommandAsked) {
   const std::string payment =
       R"("noinv":"INV/1","sender_bank":"BCA","target_name":"T","target_bank":"BNI","target_account":"1")";
   auto results = quietly({toolCall(1, "payment_confirm", "{" + payment + R"(,"amount":0,"sender_name":"S"})"),
-                          toolCall(2, "payment_confirm", "{" + payment + R"(,"amount":5,"sender_name":""})")},
+                          toolCall(2, "payment_confirm", "{" + payment + R"(,"amount":5,"sender_name":"S"})")},
                          "tok");
-  // An amount of 0 is refused before anything is sent; the other call's
-  // refusal is the shop's.
-  const std::map<int, std::string> expected = {{1, "Error: the amount must be more than 0 rupiah"},
+  // An amount of 0 is none, refused before the command runs; the other
+  // call's refusal is the shop's.
+  const std::map<int, std::string> expected = {{1, R"(invalid argument "amount": must be at least 1)"},
                                                {2, "Error: API error: amount must be positive"}};
   for (const auto& [id, result] : results) {
     SCOPED_TRACE(id);

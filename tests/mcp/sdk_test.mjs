@@ -66,6 +66,10 @@ test('one tool per command, aliases and password commands left out, every schema
   for (const tool of tools) {
     const validate = ajv.compile(tool.inputSchema);
     assert.equal(tool.inputSchema.type, 'object', tool.name);
+    // Every answer is declared, and the client checks each call's
+    // structured content against it.
+    ajv.compile(tool.outputSchema);
+    assert.equal(tool.outputSchema.type, 'object', tool.name);
     const isWrite = tool.annotations.readOnlyHint === false;
     assert.equal('dry_run' in tool.inputSchema.properties, isWrite, tool.name);
     if (tool.name === 'cart_add') {

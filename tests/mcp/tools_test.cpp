@@ -3,9 +3,14 @@
 // becomes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "cmd/root.h"
+#include "fake_shop.h"
+#include "in_process.h"
 #include "mcp/tools.h"
 
 namespace tarvo::testing {
@@ -87,27 +92,30 @@ TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
            "per_page":{"type":"integer","default":20},"kat":{"type":"string","maxLength":131072},
            "sort":{"type":"string","maxLength":131072,"enum":["popular","newest","price_asc","price_desc"],
              "default":"popular"}}})"},
-      // The code as an argument or as --kode is one property, required as
-      // the command requires one of them.
+      // The code as an argument or as a flag is one property, required as
+      // the command requires one of them; an empty one is none.
       {"account_wishlist_add",
        R"({"type":"object","additionalProperties":false,"required":["kode"],"properties":{
-           "kode":{"type":"string","maxLength":131072},"dry_run":{"type":"boolean","default":false}}})"},
-      // The flags a command requires are required.
+           "kode":{"type":"string","maxLength":131072,"minLength":1},"dry_run":{"type":"boolean","default":false}}})"},
+      // The flags a command requires are required; a value the command
+      // takes for none (an id of 0) is refused.
       {"account_address_delete",
-       R"({"type":"object","additionalProperties":false,"required":["id"],"properties":{"id":{"type":"integer"},
+       R"({"type":"object","additionalProperties":false,"required":["id"],"properties":{"id":{"type":"integer","minimum":1},
            "dry_run":{"type":"boolean","default":false}}})"},
       // --yes answers a question only a terminal is asked: no property.
       {"cart_remove",
        R"({"type":"object","additionalProperties":false,"required":["product_id"],"properties":{
            "product_id":{"type":"string","maxLength":131072},"dry_run":{"type":"boolean","default":false}}})"},
-      // What the prompts would ask is required.
+      // What the prompts would ask is required, and given.
       {"payment_confirm",
        R"({"type":"object","additionalProperties":false,"required":["noinv","amount","sender_name","sender_bank",
            "target_name","target_bank","target_account"],"properties":{"noinv":{"type":"string","maxLength":131072},
-           "amount":{"type":"integer"},"sender_name":{"type":"string","maxLength":131072},
-           "sender_bank":{"type":"string","maxLength":131072},"sender_account":{"type":"string","maxLength":131072},
-           "target_name":{"type":"string","maxLength":131072},"target_bank":{"type":"string","maxLength":131072},
-           "target_account":{"type":"string","maxLength":131072},"notes":{"type":"string","maxLength":131072},
+           "amount":{"type":"integer","minimum":1},"sender_name":{"type":"string","maxLength":131072,"minLength":1},
+           "sender_bank":{"type":"string","maxLength":131072,"minLength":1},
+           "sender_account":{"type":"string","maxLength":131072},
+           "target_name":{"type":"string","maxLength":131072,"minLength":1},
+           "target_bank":{"type":"string","maxLength":131072,"minLength":1},
+           "target_account":{"type":"string","maxLength":131072,"minLength":1},"notes":{"type":"string","maxLength":131072},
            "dry_run":{"type":"boolean","default":false}}})"},
       {"pump_advisor",
        R"({"type":"object","additionalProperties":false,"required":["source_type","building_need",
@@ -131,13 +139,9 @@ TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
   }
 }
 
-TEST(McpTools, DescriptionsComeFromTheHelpWithItsExamplesAndValues) {
-  nlohmann::json search = described("search");
-  EXPECT_EQ(search["title"], "Search products by keyword");
-  EXPECT_EQ(search["description"],
-            "Search products by keyword, brand, or model name.\n\nExamples:\n  tarvo search drill\n  tarvo search "
-            "\"bosch gsb 600\" --page 2\n  tarvo search makita --json");
-  EXPECT_EQ(search["inputSchema"]["properties"]["page"]["description"], "page number");
+TEST(McpTools, ArgumentDescriptionsComeFromTheHelpWithItsValues) {
+  EXPECT_EQ(described("search")["title"], "Search products by keyword");
+  EXPECT_EQ(described("search")["inputSchema"]["properties"]["page"]["description"], "page number");
   EXPECT_EQ(described("orders_list")["inputSchema"]["properties"]["status"]["description"],
             "filter by status (O, B, C, P, K, D, T) Values: O (awaiting payment), B (payment awaiting verification), "
             "P (processing), K (shipped), D (delivered), C (cancelled), T (on hold).");
@@ -330,6 +334,33 @@ TEST(McpTools, ACallBecomesTheCommandLineAndAnswerLinesOrAnErrorNamingTheArgumen
       {"account_address_default", "{}", {}, "", R"(invalid argument "id": is required)"},
       {"account_wishlist_buy", R"({"dry_run":true})", {}, "", R"(invalid argument "kode": is required)"},
       {"account_wishlist_remove", R"({"kode":"TM1"})", {"account", "wishlist", "remove", "--", "TM1"}},
+      // What a command takes for no value at all is refused in the
+      // arguments' own words, never in the command line's.
+      {"account_address_delete", R"({"id":0})", {}, "", R"(invalid argument "id": must be at least 1)"},
+      {"account_address_update",
+       R"({"id":-3,"city":"Bandung"})",
+       {},
+       "",
+       R"(invalid argument "id": must be at least 1)"},
+      {"account_wishlist_add", R"({"kode":""})", {}, "", R"(invalid argument "kode": must not be empty)"},
+      {"payment_confirm",
+       R"({"noinv":"INV/1","amount":0,"sender_name":"A","sender_bank":"B","target_name":"C","target_bank":"D",
+           "target_account":"1"})",
+       {},
+       "",
+       R"(invalid argument "amount": must be at least 1)"},
+      {"payment_confirm",
+       R"({"noinv":"INV/1","amount":5,"sender_name":"","sender_bank":"B","target_name":"C","target_bank":"D",
+           "target_account":"1"})",
+       {},
+       "",
+       R"(invalid argument "sender_name": must not be empty)"},
+      {"account_update",
+       R"({"dry_run":true})",
+       {},
+       "",
+       "nothing to change: give at least one of the arguments name, address, province, city, postal_code, phone, "
+       "telp, fax"},
       // A string as long as one word of a command line may be, and one
       // character more; characters, not bytes, as the schema counts them.
       {"search", R"({"query":")" + std::string(kLongest, 'x') + R"("})", {"search", "--", std::string(kLongest, 'x')}},
@@ -362,6 +393,123 @@ TEST(McpTools, ACallBecomesTheCommandLineAndAnswerLinesOrAnErrorNamingTheArgumen
     ASSERT_TRUE(run) << run.error().text();
     EXPECT_EQ(run->words, c.words);
     EXPECT_EQ(run->answers, c.answers);
+  }
+}
+
+// Every agent reads the whole list into its context before its first call.
+TEST(McpTools, TheListWithItsSchemasStaysUnder64KB) {
+  EXPECT_LT(toolbox().listing().dump().size(), 64u * 1024);
+}
+
+// The argument objects a description gives after "Example arguments:".
+std::vector<nlohmann::json> exampleArguments(const std::string& description) {
+  const std::string marker = "Example arguments: ";
+  size_t at = description.find(marker);
+  if (at == std::string::npos) return {};
+  std::vector<nlohmann::json> examples;
+  // Each example is one JSON object; they are parsed one after another.
+  std::string rest = description.substr(at + marker.size());
+  for (size_t start = rest.find('{'); start != std::string::npos; start = rest.find('{', start)) {
+    int depth = 0;
+    size_t end = start;
+    for (; end < rest.size(); ++end) {
+      depth += rest[end] == '{' ? 1 : rest[end] == '}' ? -1 : 0;
+      if (depth == 0) break;
+    }
+    examples.push_back(nlohmann::json::parse(rest.substr(start, end - start + 1), nullptr, false));
+    start = end;
+  }
+  return examples;
+}
+
+// Shell syntax an agent cannot act on: a command line other than the
+// person's `tarvo login`, a flag, a variable, a pipe or a redirection.
+const std::regex kShellSyntax(R"(tarvo (?!login\b)|(^|\s)--?[a-z]|\$|\||(^|\s)>)");
+
+TEST(McpTools, DescriptionsSpeakToAgentsWithExamplesAsArgumentsAndNoShellSyntax) {
+  for (const mcp::Tool& tool : toolbox().tools()) {
+    SCOPED_TRACE(tool.name());
+    nlohmann::json entry = tool.describe();
+    const std::string description = entry["description"];
+    std::vector<std::string> texts = {entry["title"], description};
+    for (const auto& [name, property] : entry["inputSchema"]["properties"].items())
+      texts.push_back(property.value("description", ""));
+    for (const std::string& text : texts) EXPECT_FALSE(std::regex_search(text, kShellSyntax)) << text;
+    std::vector<nlohmann::json> examples = exampleArguments(description);
+    EXPECT_FALSE(examples.empty()) << "no example arguments in: " << description;
+    for (const nlohmann::json& example : examples) {
+      ASSERT_TRUE(example.is_object()) << description;
+      Result<mcp::CommandRun> run = tool.prepare(example);
+      EXPECT_TRUE(run) << example.dump() << ": " << (run ? "" : run.error().text());
+    }
+  }
+}
+
+// The command a tool runs: its name is the command path joined by "_".
+const cli::Command& commandOf(const std::string& tool) {
+  static const cmd::ReadOnlyTree tree;
+  const cli::Command* command = &tree.root();
+  std::istringstream words(tool);
+  for (std::string word; std::getline(words, word, '_');) command = command->child(word);
+  return *command;
+}
+
+// `run` less the argument `name`: its flag, its positional words, or the
+// answer to its question and those after it, so that the input ends there.
+mcp::CommandRun without(mcp::CommandRun run, const cli::Command& command, const std::string& name) {
+  const auto& questions = command.spec().questions;
+  for (size_t i = 0; i < questions.size(); ++i) {
+    if (questions[i].name != name) continue;
+    std::string kept;
+    std::istringstream lines(run.answers);
+    for (std::string line; i > 0 && std::getline(lines, line); --i) kept += line + "\n";
+    run.answers = kept;
+    return run;
+  }
+  std::string flag = "--" + name;
+  std::replace(flag.begin(), flag.end(), '_', '-');
+  auto given =
+      std::find_if(run.words.begin(), run.words.end(), [&](const std::string& w) { return w.starts_with(flag + "="); });
+  if (given != run.words.end())
+    run.words.erase(given);
+  else  // the one positional argument, and the "--" before it
+    run.words.erase(std::find(run.words.begin(), run.words.end(), "--"), run.words.end());
+  return run;
+}
+
+// Every argument a tool requires is one its command cannot run without: the
+// command line the call makes, less that argument, is either refused before
+// anything reaches the shop, or asks for the value on its input (where a
+// tool cannot answer): the answer it reads then goes to the shop.
+TEST(McpTools, EachRequiredArgumentIsOneTheCommandCannotRunWithout) {
+  for (const mcp::Tool& tool : toolbox().tools()) {
+    nlohmann::json entry = tool.describe();
+    std::vector<nlohmann::json> examples = exampleArguments(entry["description"]);
+    if (examples.empty()) continue;  // said by the test of descriptions
+    Result<mcp::CommandRun> full = tool.prepare(examples[0]);
+    if (!full) continue;  // likewise
+    for (const auto& name : entry["inputSchema"].value("required", nlohmann::json::array())) {
+      SCOPED_TRACE(tool.name() + " without " + name.get<std::string>());
+      nlohmann::json lacking = examples[0];
+      lacking.erase(name.get<std::string>());
+      Result<mcp::CommandRun> refused = tool.prepare(lacking);
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().text(), "invalid argument " + name.dump() + ": is required");
+
+      mcp::CommandRun run = without(*full, commandOf(tool.name()), name);
+      FakeShop shop;
+      std::vector<std::string> words = {"--json", "--no-telemetry", "--no-audit-log"};
+      words.insert(words.end(), run.words.begin(), run.words.end());
+      const std::string typed = "typed-at-the-prompt";
+      InProcessRun ran = runInProcess(words, run.answers + typed + "\n",
+                                      config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = "t"}});
+      std::vector<Recorded> sent = shop.requests();
+      bool asked = std::any_of(sent.begin(), sent.end(),
+                               [&](const Recorded& r) { return r.body.find(typed) != std::string::npos; });
+      if (asked) continue;
+      EXPECT_NE(ran.status, 0) << ran.out;
+      EXPECT_TRUE(sent.empty()) << sent[0].line() << " " << sent[0].body;
+    }
   }
 }
 

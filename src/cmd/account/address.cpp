@@ -21,6 +21,7 @@ struct AddressWrite {
   cli::Effect effect;
   Result<nlohmann::json> (*send)(api::Client&, const api::AddressInput&);
   const char* examples;  // the example lines after the group's path
+  const char* agent_help;
   // Asked at a terminal before an irreversible write, "%s" the id.
   const char* question = nullptr;
 };
@@ -30,17 +31,33 @@ constexpr const char* kWriteSimulated = "Address write simulated. No changes wer
 constexpr AddressWrite kAddressWrites[] = {
     {"add", "Add shipping address", true, false, "Address saved.", kWriteSimulated, cli::Effect::Adds, api::addAddress,
      "add --label Home --recipient \"Demo Buyer\" --address \"Jl. Merdeka 1\" --province 9 --city Bandung "
-     "--postal-code 40115 --phone 081234567890\nadd --label Office --city Bandung --dry-run"},
+     "--postal-code 40115 --phone 081234567890\nadd --label Office --city Bandung --dry-run",
+     "Saves a new shipping address; province is a province id, not its name. Needs a sign-in (the person runs `tarvo "
+     "login`). Answers the shop's "
+     "answer as it sent it; account_address_list shows the address with its id.\n\nExample arguments: {\"label\": "
+     "\"Home\", \"recipient\": \"Budi Santoso\", \"address\": \"Jl. Merdeka 1\", \"province\": \"9\", \"city\": "
+     "\"Bandung\", \"postal_code\": \"40115\", \"phone\": \"081234567890\"}"},
     {"default", "Set default shipping address", false, true, "Default address updated.",
      "Default address update simulated. No changes were made.", cli::Effect::Settles,
      [](api::Client& client, const api::AddressInput& input) { return api::setDefaultAddress(client, input.id); },
-     "default --id 3"},
+     "default --id 3",
+     "Makes a saved address (by its id, from account_address_list) the default shipping address, which checkout and "
+     "cart_estimate use when given no destination. Needs a sign-in (the person runs `tarvo login`).\n\nExample "
+     "arguments: {\"id\": 3}"},
     {"delete", "Delete shipping address", false, true, "Address deleted.",
      "Address deletion simulated. No changes were made.", cli::Effect::Settles,
      [](api::Client& client, const api::AddressInput& input) { return api::deleteAddress(client, input.id); },
-     "delete --id 3\ndelete --id 3 --dry-run", "Delete address %s?"},
+     "delete --id 3\ndelete --id 3 --dry-run",
+     "Deletes a saved address by its id (from account_address_list). Needs a sign-in (the person runs `tarvo "
+     "login`).\n\nExample arguments: "
+     "{\"id\": 3}",
+     "Delete address %s?"},
     {"update", "Update shipping address", true, true, "Address saved.", kWriteSimulated, cli::Effect::Settles,
-     api::updateAddress, "update --id 3 --phone 081234567890\nupdate --id 3 --label Home --city Bandung --json"},
+     api::updateAddress, "update --id 3 --phone 081234567890\nupdate --id 3 --label Home --city Bandung --json",
+     "Changes the details given of a saved address (by its id, from account_address_list); those left out stay as "
+     "they are. province is a province id. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: "
+     "{\"id\": 3, \"phone\": "
+     "\"081234567890\"}"},
 };
 
 std::string renderAddressList(const api::addressListResponse& response, const ui::Style& style) {
@@ -89,17 +106,24 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
   auto spec = [alias](const std::string& sub, cli::CommandSpec&& own) -> cli::CommandSpec&& {
     return mirrored(alias, "account address" + sub, std::move(own));
   };
-  auto& group = parent.addCommand(
-      spec("", {.use = "address", .short_help = "Manage shipping addresses", .wait_label = "Updating your addresses"}));
-  group.addCommand(spec(" list", {.use = "list",
-                                  .short_help = "List shipping addresses",
-                                  .example = examplesAt(group.path(), "list\nlist --json"),
-                                  .wait_label = "Loading your addresses"}),
-                   boundTo(context, runAddressList));
+  auto& group = parent.addCommand(spec("", {.use = "address", .short_help = "Manage shipping addresses", .wait_label = "Updating your addresses"}));
+  group.addCommand(
+      spec(" list",
+           {.use = "list",
+            .short_help = "List shipping addresses",
+            .agent_help =
+                "Lists the saved shipping addresses: id (which the other address "
+                "tools take), label, recipient, street, city, province, phone and "
+                "which one is the default. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
+            .answer = json::schemaOf<api::addressListResponse>,
+            .example = examplesAt(group.path(), "list\nlist --json"), .wait_label = "Loading your addresses"}),
+      boundTo(context, runAddressList));
   for (const AddressWrite& write : kAddressWrites) {
     auto [command, options] = group.addCommand<AddressOptions>(
         spec(std::string(" ") + write.use, {.use = write.use,
                                             .short_help = write.own_help,
+                                            .agent_help = write.agent_help,
+                                            .answer = shopAnswerSchema,
                                             .example = examplesAt(group.path(), write.examples),
                                             .dry_run_message = write.dry_run_message,
                                             .effect = write.effect,

@@ -133,14 +133,23 @@ Status runAccountBalance(const cli::Args&, Context& context) {
 }
 
 void addProfileCommands(cli::Command& accountCmd, Context& context) {
-  accountCmd.addCommand({.use = "show",
-                         .short_help = "Show account profile",
-                         .example = "  tarvo account show\n  tarvo account show --json",
-                         .wait_label = "Loading your profile"},
-                        boundTo(context, runAccountShow));
+  accountCmd.addCommand(
+      {.use = "show",
+       .short_help = "Show account profile",
+       .agent_help = "Shows the customer's profile: email, name, phone, address and the date the "
+                     "account was opened. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
+       .answer = json::schemaOf<api::profileResponse>,
+       .example = "  tarvo account show\n  tarvo account show --json", .wait_label = "Loading your profile"},
+      boundTo(context, runAccountShow));
   auto [accountUpdateCmd, profile] = accountCmd.addCommand<api::ProfileChange>(
       {.use = "update",
        .short_help = "Update account profile details",
+       .agent_help = "Changes the profile details given; those left out stay as they are, and at least one is "
+                     "needed. province is a province id, not its name. Needs a sign-in (the person runs `tarvo "
+                     "login`). Answers the shop's answer as it "
+                     "sent it; account_show shows the profile.\n\nExample arguments: {\"phone\": \"081234567890\"}, "
+                     "{\"city\": \"Bandung\", \"postal_code\": \"40115\"}",
+       .answer = shopAnswerSchema,
        .example = "  tarvo account update --phone 081234567890\n  tarvo "
                   "account update --city Bandung --postal-code 40115 --dry-run",
        .dry_run_message = "Profile update simulated. No changes were made.",
@@ -149,7 +158,7 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
        .wait_label = "Updating your profile"},
       boundTo(context, runAccountUpdate));
   for (const ProfileField& field : kProfileFields)
-    accountUpdateCmd.stringFlag(profile.*field.member, field.flag, 0, field.help);
+    accountUpdateCmd.stringFlag(profile.*field.member, field.flag, 0, field.help).one_of_needed = true;
   auto [accountCredentialsCmd, credentials] = accountCmd.addCommand<CredentialsOptions>(
       {.use = "credentials",
        .short_help = "Change account email and/or password",
@@ -191,16 +200,25 @@ void addAccountCommands(cli::Command& root, Context& context) {
       root.addCommand({.use = "account", .short_help = "Manage your account profile and shipping addresses"});
   addProfileCommands(accountCmd, context);
   addAddressCommands(accountCmd, false, context);
-  accountCmd.addCommand({.use = "evouchers",
-                         .short_help = "View your e-vouchers",
-                         .example = "  tarvo account evouchers\n  tarvo account evouchers --json",
-                         .wait_label = "Loading your e-vouchers"},
-                        boundTo(context, runAccountEvouchers));
-  accountCmd.addCommand({.use = "balance",
-                         .short_help = "View your account balance (Lumendra saldo)",
-                         .example = "  tarvo account balance\n  tarvo account balance --json",
-                         .wait_label = "Loading your balance"},
-                        boundTo(context, runAccountBalance));
+  accountCmd.addCommand(
+      {.use = "evouchers",
+       .short_help = "View your e-vouchers",
+       .agent_help =
+           "Lists the customer's active e-vouchers: number, kind, value (whole rupiah or "
+           "a percentage), uses left (negative: unlimited), the largest discount, the "
+           "dates it is valid and its terms. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
+       .answer = json::schemaOf<api::evouchersResponse>,
+       .example = "  tarvo account evouchers\n  tarvo account evouchers --json", .wait_label = "Loading your e-vouchers"},
+      boundTo(context, runAccountEvouchers));
+  accountCmd.addCommand(
+      {.use = "balance",
+       .short_help = "View your account balance (Lumendra saldo)",
+       .agent_help =
+           "Shows the customer's store balance in whole rupiah, which pays at checkout, "
+           "and its past movements. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
+       .answer = json::schemaOf<api::balanceResponse>,
+       .example = "  tarvo account balance\n  tarvo account balance --json", .wait_label = "Loading your balance"},
+      boundTo(context, runAccountBalance));
   addWishlistCommands(accountCmd, false, context);
 
   root.addCommand({.use = "profile",

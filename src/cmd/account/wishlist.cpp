@@ -31,6 +31,7 @@ struct WishlistWrite {
   const char* shown_by;  // the read that shows whether it took effect
   Result<nlohmann::json> (*send)(api::Client&, std::string_view);
   const char* examples;  // the example lines after the group's path
+  const char* agent_help;
   // Asked at a terminal before an irreversible write, "%s" the code.
   const char* question = nullptr;
 };
@@ -38,13 +39,22 @@ struct WishlistWrite {
 constexpr WishlistWrite kWishlistWrites[] = {
     {"add [kode]", "add", "Add product to wishlist", "Product added to wishlist.",
      "Wishlist add simulated. No changes were made.", cli::Effect::Adds, "account wishlist list", api::addToWishlist,
-     "add PA202\nadd --kode PA202 --dry-run"},
+     "add PA202\nadd --kode PA202 --dry-run",
+     "Adds a product (by its code) to the wishlist. Needs a sign-in (the person runs `tarvo login`).\n\nExample "
+     "arguments: {\"kode\": \"PA202\"}"},
     {"buy [kode]", "buy", "Add wishlist product to cart", "Product added to cart.",
      "Wishlist buy simulated. No changes were made.", cli::Effect::Changes, "cart view", api::moveWishlistToCart,
-     "buy PA202\nbuy PA202 --json"},
+     "buy PA202\nbuy PA202 --json",
+     "Puts a wishlist product (by its code) into the cart. Needs a sign-in (the person runs `tarvo login`). cart_view "
+     "then shows it.\n\nExample "
+     "arguments: {\"kode\": \"PA202\"}"},
     {"remove [kode]", "remove", "Remove product from wishlist", "Product removed from wishlist.",
      "Wishlist removal simulated. No changes were made.", cli::Effect::Settles, "account wishlist list",
-     api::removeFromWishlist, "remove PA202\nremove --kode PA202 --dry-run", "Remove %s from the wishlist?"},
+     api::removeFromWishlist, "remove PA202\nremove --kode PA202 --dry-run",
+     "Removes a product (by its code) from the wishlist. Needs a sign-in (the person runs `tarvo login`).\n\nExample "
+     "arguments: {\"kode\": "
+     "\"PA202\"}",
+     "Remove %s from the wishlist?"},
 };
 
 std::string renderWishlist(const api::wishlistResponse& response, const ui::Style& style) {
@@ -91,6 +101,12 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
   auto [list, options] = group.addCommand<WishlistListOptions>(
       spec(" list", {.use = "list",
                      .short_help = "List wishlist products",
+                     .agent_help = "Lists the wishlist one page at a time: product code (kode), name, brand, type, "
+                                   "stock code, prices in whole rupiah (harga_final is the price now) and whether it "
+                                   "is new or on promotion. Pages count from 1; a page with fewer items than limit is "
+                                   "the last. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: "
+                                   "{}, {\"page\": 2, \"limit\": 10}",
+                     .answer = json::schemaOf<api::wishlistResponse>,
                      .example = examplesAt(group.path(), "list\nlist --page 2 --limit 10"),
                      .wait_label = "Loading your wishlist"}),
       boundTo(context, runWishlistList));
@@ -100,6 +116,8 @@ void addWishlistCommands(cli::Command& parent, bool alias, Context& context) {
     auto [command, code] = group.addCommand<WishlistCodeOptions>(
         spec(std::string(" ") + write.name, {.use = write.use,
                                              .short_help = write.own_help,
+                                             .agent_help = write.agent_help,
+                                             .answer = shopAnswerSchema,
                                              .example = examplesAt(group.path(), write.examples),
                                              .dry_run_message = write.dry_run_message,
                                              .effect = write.effect,
