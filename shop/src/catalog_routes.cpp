@@ -106,7 +106,7 @@ Reply browse(ShopContext& context, const ApiRequest& request) {
     if (!found) return failure(404, "unknown category '" + request.param("kat") + "'");
     kat = *found;
   }
-  const char* kFilter =
+  constexpr const char* kFilter =
       " FROM products p WHERE (?1 = '' OR p.kat IN (SELECT kat FROM categories WHERE kat = ?1 OR parent = ?1))";
   const int64_t total = context.db.integer(std::string("SELECT count(*)") + kFilter, kat).value_or(0);
   Statement rows = context.db.query(std::string("SELECT ") + kCardColumns + kFilter + " ORDER BY " +

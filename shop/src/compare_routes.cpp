@@ -49,7 +49,7 @@ bool has_spec(const Compared& product, const std::string& name) {
 std::vector<std::string> shared_keys(const std::vector<Compared>& products) {
   std::vector<std::string> keys;
   for (const auto& [name, value] : products.front().specs) {
-    if (std::all_of(products.begin(), products.end(), [&name](const Compared& p) { return has_spec(p, name); })) {
+    if (std::all_of(products.begin(), products.end(), [&key = name](const Compared& p) { return has_spec(p, key); })) {
       keys.push_back(name);
     }
   }

@@ -65,8 +65,6 @@ std::optional<std::string> ArgRule::check(const Args& args) const {
   return "accepts at most " + std::to_string(max) + " arg(s), received " + received;
 }
 
-ArgRule anyArgs() { return {}; }
-
 ArgRule exactArgs(size_t n) { return {.min = n, .max = n}; }
 
 ArgRule minimumArgs(size_t n) { return {.min = n}; }

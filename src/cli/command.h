@@ -84,7 +84,6 @@ struct ArgRule {
   // The message on a violation, none when `args` fits.
   std::optional<std::string> check(const Args& args) const;
 };
-ArgRule anyArgs();
 ArgRule exactArgs(size_t n);
 ArgRule minimumArgs(size_t n);
 ArgRule maximumArgs(size_t n);

@@ -340,10 +340,6 @@ void Printer::endPaging() {
   noteOutFailure();
 }
 
-void Printer::PrintTable(const std::vector<Header>& headers, const std::vector<std::vector<Cell>>& rows) {
-  Print(renderTable(headers, rows, style_.width));
-}
-
 void Printer::PrintError(const Error& error) {
   if (!error.isVerbatim())
     PrintToErr(style_.errorLine(error));

@@ -65,8 +65,8 @@ struct Style {
 };
 
 // Where a command's output goes: standard output and error (or captured
-// streams in tests), whether each is a terminal, and the style; tables fit
-// the width of standard output when it is a terminal. A failed write does
+// streams in tests), whether each is a terminal, and the style, whose width
+// tables are fitted to (standard output's, when a terminal). A failed write does
 // not stop a command: the printer keeps why standard output failed, for a
 // long output to stop early and for the runner to end the run on. Errors
 // writing standard error are ignored: there is nowhere left to tell them.
@@ -82,7 +82,6 @@ class Printer {
   size_t errColumns() const;
 
   void Print(std::string_view text);
-  void PrintTable(const std::vector<Header>& headers, const std::vector<std::vector<Cell>>& rows);
   // The red error line, or a verbatim error's text as it is.
   void PrintError(const Error& error);
   void PrintSection(std::string_view title);

@@ -1,6 +1,7 @@
 // The completion scripts that `tarvo completion SHELL` prints, run inside
 // the real shells. Each case is a command line typed up to the cursor and
-// the words the shell must offer there.
+// the words the shell must offer there; a group's commands and a command's
+// flags are read from the program's own command tree.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -18,9 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/command.h"
+#include "cmd/root.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+namespace cli = tarvo::cli;
+namespace cmd = tarvo::cmd;
 
 struct Result {
   int status = -1;
@@ -252,52 +259,88 @@ std::vector<std::string> offered(const std::string& output) {
 struct Case {
   const char* name;
   const char* line;
-  std::vector<std::string> expected;  // sorted
+  std::vector<std::string> expected;  // sorted, or stand-ins for the tree's words
   // What readline shells offer instead, when they differ (see Shell).
   std::optional<std::vector<std::string>> after_equals = std::nullopt;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
-const std::vector<std::string> kRootWords = {"account",   "address",  "balance", "browse",     "cart",    "categories",
-                                             "category",  "checkout", "compare", "completion", "config",  "discover",
-                                             "evouchers", "help",     "login",   "logout",     "mcp",     "orders",
-                                             "payment",   "product",  "profile", "pump",       "refresh", "rfq",
-                                             "search",    "session",  "tui",     "whoami",     "wishlist"};
-const std::vector<std::string> kSettingKeys = {"base_url", "max_answer_bytes", "telemetry_enabled",
-                                               "telemetry_endpoint"};
-const std::vector<std::string> kCartWords = {"add", "estimate", "remove", "update", "view"};
-const std::vector<std::string> kCartAddFlags = {"--audit-log", "--dry-run",
-                                                "--help",      "--jq",
-                                                "--json",      "--no-audit-log",
-                                                "--no-pager",  "--no-telemetry",
-                                                "--qty",       "--telemetry-endpoint",
-                                                "-h",          "-q"};
+// Stand-ins, among a case's expected words, for what the program's own
+// command tree holds there, so that the cases follow the tree as commands
+// and flags come and go.
+std::string commandsOf(const std::string& path) { return "<commands of '" + path + "'>"; }
+std::string flagsOf(const std::string& path) { return "<flags of '" + path + "'>"; }
+std::string wordsOf(const std::string& path) { return "<words of '" + path + "'>"; }
+
+cli::Command& commandAt(const std::string& path) {
+  static cmd::ReadOnlyTree tree;
+  cli::Command* command = &tree.root();
+  std::istringstream words(path);
+  for (std::string word; words >> word && command != nullptr;) command = command->child(word);
+  if (command == nullptr) ADD_FAILURE() << "no command \"" << path << "\" in the tree";
+  return command ? *command : tree.root();
+}
+
+// What the tree offers at one of those stand-ins: the names and aliases of
+// a command's subcommands, its flags long and short (those of the groups
+// above it included), or the fixed words of its first positional argument.
+std::vector<std::string> treeWords(const std::string& stand_in) {
+  std::smatch found;
+  if (!std::regex_match(stand_in, found, std::regex("<(commands|flags|words) of '(.*)'>"))) return {stand_in};
+  const cli::Command& command = commandAt(found[2]);
+  std::vector<std::string> words;
+  if (found[1] == "commands") {
+    for (const auto& child : command.children()) {
+      words.push_back(child->name());
+      words.insert(words.end(), child->spec().aliases.begin(), child->spec().aliases.end());
+    }
+  } else if (found[1] == "flags") {
+    for (const cli::Flag* flag : command.visibleFlags()) {
+      words.push_back("--" + flag->name);
+      if (flag->shorthand != 0) words.push_back(std::string("-") + flag->shorthand);
+    }
+  } else {
+    for (const cli::Choice& choice : command.spec().arg_choices.at(0)) words.push_back(choice.value);
+  }
+  return words;
+}
+
+// A case's expected words with the stand-ins put in, sorted.
+std::vector<std::string> expandedSorted(const std::vector<std::string>& expected) {
+  std::vector<std::string> words;
+  for (const std::string& word : expected) {
+    std::vector<std::string> put_in = treeWords(word);
+    words.insert(words.end(), put_in.begin(), put_in.end());
+  }
+  std::sort(words.begin(), words.end());
+  return words;
+}
 
 const Case kCases[] = {
-    {"RootOffersEveryCommandAndAlias", "tarvo ", kRootWords},
+    {"RootOffersEveryCommandAndAlias", "tarvo ", {commandsOf("")}},
     {"AliasByPrefix", "tarvo disc", {"discover"}},
     {"NameAndAliasShareAPrefix", "tarvo cat", {"categories", "category"}},
-    {"GroupOffersItsSubcommands", "tarvo cart ", kCartWords},
+    {"GroupOffersItsSubcommands", "tarvo cart ", {commandsOf("cart")}},
     {"NestedGroup", "tarvo account address ", {"add", "default", "delete", "list", "update"}},
     {"AliasGroupByPrefix", "tarvo address l", {"list"}},
     {"CompletionShells", "tarvo completion ", {"bash", "fish", "zsh"}},
     {"FlagByPrefix", "tarvo search --p", {"--page"}},
-    {"OwnShortLongAndGlobalFlags", "tarvo cart add -", kCartAddFlags},
+    {"OwnShortLongAndGlobalFlags", "tarvo cart add -", {flagsOf("cart add")}},
     {"FlagsAfterAnAlias", "tarvo whoami --j", {"--jq", "--json"}},
     {"SwitchTakesNoValue", "tarvo --json cart v", {"view"}},
-    {"FlagValueIsSkipped", "tarvo --audit-log x cart ", kCartWords},
-    {"FlagValueNamingACommandIsSkipped", "tarvo --audit-log cart ", kRootWords},
-    {"FlagWithAttachedValue", "tarvo --audit-log=search cart ", kCartWords},
-    {"ValueWithColons", "tarvo --telemetry-endpoint http://127.0.0.1:9/t cart ", kCartWords},
+    {"FlagValueIsSkipped", "tarvo --audit-log x cart ", {commandsOf("cart")}},
+    {"FlagValueNamingACommandIsSkipped", "tarvo --audit-log cart ", {commandsOf("")}},
+    {"FlagWithAttachedValue", "tarvo --audit-log=search cart ", {commandsOf("cart")}},
+    {"ValueWithColons", "tarvo --telemetry-endpoint http://127.0.0.1:9/t cart ", {commandsOf("cart")}},
     {"NothingForAFlagValue", "tarvo cart add -q ", {}},
     {"PositionalEndsTheCommandPath", "tarvo categories drill ", {}},
     {"FlagsStillAfterAPositional", "tarvo categories drill --j", {"--jq", "--json"}},
     {"NothingAfterDoubleDash", "tarvo -- ", {}},
     // Positional words from a fixed set: the keys of tarvo config.
     {"ConfigSubcommands", "tarvo config ", {"get", "list", "set", "unset"}},
-    {"PositionalWords", "tarvo config get ", kSettingKeys},
+    {"PositionalWords", "tarvo config get ", {wordsOf("config get")}},
     {"PositionalWordByPrefix", "tarvo config set tel", {"telemetry_enabled", "telemetry_endpoint"}},
-    {"PositionalWordsAfterAFlag", "tarvo config unset --json ", kSettingKeys},
+    {"PositionalWordsAfterAFlag", "tarvo config unset --json ", {wordsOf("config unset")}},
     {"NothingForAPositionalWithoutWords", "tarvo config set base_url ", {}},
     {"NothingForAPositionalBeyondTheRule", "tarvo config get base_url ", {}},
     {"FlagValuesTheTreeKnows", "tarvo browse --sort ", {"newest", "popular", "price_asc", "price_desc"}},
@@ -324,7 +367,7 @@ TEST_P(CompletionTest, OffersExactlyTheExpectedWords) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   const std::vector<std::string>& expected = shell.readline && c.after_equals ? *c.after_equals : c.expected;
-  EXPECT_EQ(offered(result.out), expected) << "typed: \"" << c.line << "\"";
+  EXPECT_EQ(offered(result.out), expandedSorted(expected)) << "typed: \"" << c.line << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, CompletionTest,

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
+#include "cli/command.h"
 #include "cmd/root.h"
 #include "fake_shop.h"
 #include "in_process.h"
@@ -16,9 +19,15 @@
 namespace tarvo::testing {
 namespace {
 
+// The program's tree; parsing a command line into it fills its flags and
+// runs nothing.
+cmd::ReadOnlyTree& tree() {
+  static cmd::ReadOnlyTree instance;
+  return instance;
+}
+
 const mcp::Toolbox& toolbox() {
-  static const cmd::ReadOnlyTree tree;
-  static const mcp::Toolbox tools(tree.root());
+  static const mcp::Toolbox tools(std::as_const(tree()).root());
   return tools;
 }
 
@@ -28,42 +37,60 @@ nlohmann::json described(const std::string& name) {
   return tool ? tool->describe() : nlohmann::json();
 }
 
-TEST(McpTools, OneToolPerCommandButAliasesAndWhatAgentsMustNotRun) {
-  std::set<std::string> names;
+// The commands the tree offers agents, by tool name: every command that
+// runs, below the root, that repeats no other under an alias and that
+// neither it nor a group above it keeps from agents (`agent_tool = false`).
+void offeredToAgents(const cli::Command& command, std::map<std::string, const cli::Command*>& offered) {
+  const cli::CommandSpec& spec = command.spec();
+  if (!spec.agent_tool || !spec.alias_of.empty()) return;
+  if (command.runnable() && command.parent() != nullptr) {
+    std::string path = command.path();
+    std::string name = path.substr(path.find(' ') + 1);
+    std::replace(name.begin(), name.end(), ' ', '_');
+    offered.emplace(name, &command);
+  }
+  for (const auto& child : command.children()) offeredToAgents(*child, offered);
+}
+
+// The least a call can give: each required argument, with a value its
+// schema takes.
+nlohmann::json leastArguments(const nlohmann::json& input_schema) {
+  nlohmann::json arguments = nlohmann::json::object();
+  for (const std::string name : input_schema.value("required", nlohmann::json::array())) {
+    const nlohmann::json& property = input_schema["properties"][name];
+    if (property.contains("enum"))
+      arguments[name] = property["enum"][0];
+    else if (property["type"] == "integer")
+      arguments[name] = 1;
+    else if (property["type"] == "array")
+      arguments[name] = std::vector<std::string>(property.value("minItems", 1), "TM1");
+    else
+      arguments[name] = "TM1";
+  }
+  return arguments;
+}
+
+TEST(McpTools, EveryCommandOfTheTreeIsOneToolButAliasesAndThoseKeptFromAgents) {
+  std::map<std::string, const cli::Command*> offered;
+  offeredToAgents(tree().root(), offered);
+  std::multiset<std::string> names;
   for (const mcp::Tool& tool : toolbox().tools()) names.insert(tool.name());
-  const std::set<std::string> expected = {"account_address_add",
-                                          "account_address_default",
-                                          "account_address_delete",
-                                          "account_address_list",
-                                          "account_address_update",
-                                          "account_balance",
-                                          "account_evouchers",
-                                          "account_show",
-                                          "account_update",
-                                          "account_wishlist_add",
-                                          "account_wishlist_buy",
-                                          "account_wishlist_list",
-                                          "account_wishlist_remove",
-                                          "browse",
-                                          "cart_add",
-                                          "cart_estimate",
-                                          "cart_remove",
-                                          "cart_update",
-                                          "cart_view",
-                                          "categories",
-                                          "categories_show",
-                                          "checkout",
-                                          "compare",
-                                          "orders_list",
-                                          "orders_view",
-                                          "payment_confirm",
-                                          "product",
-                                          "pump_advisor",
-                                          "rfq",
-                                          "search",
-                                          "session"};
+  std::multiset<std::string> expected;
+  for (const auto& [name, command] : offered) expected.insert(name);
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(toolbox().tools().size(), expected.size()) << "no tool twice";
+
+  // Each tool's call runs the command it is named after.
+  for (const auto& [name, command] : offered) {
+    SCOPED_TRACE(name);
+    const mcp::Tool* tool = toolbox().find(name);
+    ASSERT_NE(tool, nullptr);
+    Result<mcp::CommandRun> run = tool->prepare(leastArguments(tool->describe()["inputSchema"]));
+    ASSERT_TRUE(run) << run.error().text();
+    Result<cli::Invocation> parsed = cli::parse(tree().root(), run->words);
+    ASSERT_TRUE(parsed) << parsed.error().text();
+    EXPECT_EQ(parsed->command, command);
+    EXPECT_EQ(parsed->wants, cli::Invocation::Wants::Run);
+  }
 }
 
 TEST(McpTools, SchemasComeFromArgumentsFlagsAndQuestions) {
