@@ -160,7 +160,7 @@ void add_sample_profile(Database& db, int64_t account_id) {
 }
 
 void add_sample_vouchers(Database& db, int64_t account_id, int64_t now) {
-  const char* kVoucher =
+  constexpr const char* kVoucher =
       "INSERT INTO evouchers(account_id, nov, kategori, nilai, jumlah, used, limit_amount, "
       "start_date, expire_date, policy, pg) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, ?8, ?9, ?10)";
   const std::optional<int64_t> no_limit;
