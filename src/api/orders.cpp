@@ -14,11 +14,6 @@ Result<orderResponse> viewOrder(Client& client, std::string_view noinv) {
   return call<orderResponse>(client, kGet, "orders.php?noinv=" + escapeQuery(noinv));
 }
 
-Status checkPaymentAmount(int64_t amount) {
-  if (amount > 0) return ok();
-  return Error("the amount must be more than 0 rupiah", ErrorKind::BadInput);
-}
-
 Result<paymentConfirmResponse> confirmPayment(Client& client, const PaymentConfirmation& c) {
   nlohmann::json body = {{"noinv", c.noinv},
                          {"amount", c.amount},

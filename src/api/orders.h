@@ -17,9 +17,4 @@ Result<ordersResponse> listOrders(Client& client, std::string_view status);
 Result<orderResponse> viewOrder(Client& client, std::string_view noinv);
 Result<paymentConfirmResponse> confirmPayment(Client& client, const PaymentConfirmation& confirmation);
 
-// A confirmation reports money that moved: an amount of 0 or less is
-// refused (kind BadInput) before anything is sent, by every front end in
-// the same words.
-Status checkPaymentAmount(int64_t amount);
-
 }  // namespace tarvo::api

@@ -110,4 +110,12 @@ struct paymentConfirmResponse {
   }
 };
 
+// A confirmation reports money that moved: an amount of 0 or less is
+// refused (kind BadInput) before anything is sent, by every front end in
+// the same words.
+inline Status checkPaymentAmount(int64_t amount) {
+  if (amount > 0) return ok();
+  return Error("the amount must be more than 0 rupiah", ErrorKind::BadInput);
+}
+
 }  // namespace tarvo::api

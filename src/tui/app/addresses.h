@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "api/addresses.h"
+#include "records/addresses.h"
 #include "tui/app/question.h"
 #include "tui/app/screen.h"
 #include "tui/list.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "api/cart.h"
+#include "records/cart.h"
 #include "tui/app/screen.h"
 #include "tui/list.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "api/cart.h"
-#include "api/checkout.h"
+#include "records/cart.h"
+#include "records/checkout.h"
 #include "tui/app/screen.h"
 #include "tui/list.h"
 #include "tui/style.h"

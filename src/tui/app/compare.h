@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/compare.h"
+#include "records/compare.h"
 #include "tui/app/screen.h"
 #include "tui/style.h"
 #include "tui/viewport.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "api/orders.h"
+#include "records/orders.h"
 #include "tui/app/screen.h"
 #include "tui/style.h"
 #include "tui/viewport.h"

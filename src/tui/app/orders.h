@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "api/orders.h"
+#include "records/orders.h"
 #include "tui/app/screen.h"
 #include "tui/list.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/orders.h"
+#include "records/orders.h"
 #include "tui/app/question.h"
 #include "tui/app/screen.h"
 #include "tui/text_input.h"

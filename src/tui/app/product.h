@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/catalog.h"
+#include "records/catalog.h"
 #include "tui/app/screen.h"
 #include "tui/style.h"
 #include "tui/viewport.h"

@@ -17,9 +17,9 @@
 #include <variant>
 #include <vector>
 
-#include "api/cart.h"
-#include "api/orders.h"
 #include "common/error.h"
+#include "records/cart.h"
+#include "records/orders.h"
 #include "service/shop.h"
 #include "tui/keys.h"
 #include "tui/runtime.h"

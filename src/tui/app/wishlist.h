@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/wishlist.h"
+#include "records/wishlist.h"
 #include "tui/app/question.h"
 #include "tui/app/screen.h"
 #include "tui/list.h"
