@@ -16,7 +16,8 @@ void Context::open(std::string_view wait_label) {
   config_error_ = std::move(loaded.error);
   // A record that failed to load may be half-filled; nothing may act on it.
   if (!config_error_) config_ = std::move(loaded.config);
-  waiting_ = std::make_unique<ui::Waiting>(out, out.errIsTerminal(), std::string(wait_label));
+  wait_label_ = wait_label;
+  waiting_ = std::make_unique<ui::Waiting>(out, out.errIsTerminal(), wait_label_);
 }
 
 void Context::account(audit::AuditLog audit, std::unique_ptr<telemetry::Recorder> telemetry) {
@@ -59,7 +60,7 @@ std::unique_ptr<api::Client> Context::newClient(const config::Config& config, Ac
   if (abort != nullptr) {
     observers.abort = abort;
     if (wait_began) {
-      observers.transfer_started = [this, label = waitLabel(command_path_)] { wait_began(label); };
+      observers.transfer_started = [this] { wait_began(wait_label_); };
       observers.transfer_ended = [this] { wait_ended(); };
     }
   } else if (waiting_ && !ui_has_terminal_) {

@@ -186,6 +186,8 @@ class Context {
   // Declared before the client, whose observers point at them.
   audit::AuditLog audit_;
   std::unique_ptr<telemetry::Recorder> telemetry_ = std::make_unique<telemetry::Recorder>();
+  // What the run waits for, in the spinner's words and an agent's progress.
+  std::string wait_label_;
   std::unique_ptr<ui::Waiting> waiting_;
   std::unique_ptr<api::Client> client_;
   std::mutex warnings_mu_;  // warnings may come from the UI's loader threads
