@@ -26,7 +26,10 @@ constexpr const char* kInstructions =
     "addresses and wishlist, check out, follow orders and confirm payments. Every answer is the command's JSON. "
     "The customer signs in once with `tarvo login` in a terminal and the tools use that session; a tool that "
     "finds none says so. Every write takes dry_run: true shows the request that would be sent and changes "
-    "nothing.";
+    "nothing. A failed call is marked isError, its structured content {\"error\": {\"kind\", \"message\", "
+    "\"hint\"}}: kind unauthorized (no sign-in: the person runs `tarvo login`), bad_input (an argument was "
+    "refused), shop (the shop refused), transport or timeout (the shop could not be reached), declined (the person "
+    "said no: nothing was sent), or another; hint says what to do next, or is null.";
 
 // The server's own global flags, repeated on each call; its --dry-run
 // only on writes, since a read that posts (the pump advisor) is never

@@ -28,6 +28,10 @@ nlohmann::json errorResult(const Error& error, const std::string& text, std::str
   return callResult(text, true, {{"error", std::move(details)}});
 }
 
+nlohmann::json errorSchema() {
+  return {{"type", "object"}, {"required", {"error"}}, {"properties", {{"error", {{"type", "object"}}}}}};
+}
+
 nlohmann::json errorResult(const Error& error, std::string_view hint) {
   return errorResult(error, readable(error), hint);
 }

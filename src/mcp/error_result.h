@@ -29,6 +29,12 @@ std::string bounded(std::string text);
 // add.
 nlohmann::json errorResult(const Error& error, const std::string& text, std::string_view hint);
 
+// What errorResult's structured content holds, as a tool's outputSchema
+// admits it: clients check a failed call's structured content against that
+// schema too. Kept to the least (the list is read whole by every agent);
+// the server's instructions describe the members.
+nlohmann::json errorSchema();
+
 // As above, the readable message being the error's own text.
 nlohmann::json errorResult(const Error& error, std::string_view hint = {});
 

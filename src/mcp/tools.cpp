@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "json/schema.h"
+#include "mcp/error_result.h"
 #include "records/dry_run.h"
 
 namespace tarvo::mcp {
@@ -228,12 +229,12 @@ nlohmann::json Tool::inputSchema() const {
   return schema;
 }
 
-// What a successful call answers: the command's document, or for a write
-// the report of its simulation under dry_run.
+// What a call answers: the command's document, for a write also the
+// report of its simulation under dry_run, and a failed call's error.
 nlohmann::json Tool::outputSchema() const {
-  nlohmann::json answer = command_.spec().answer();
-  if (!writes()) return answer;
-  return {{"type", "object"}, {"anyOf", {std::move(answer), json::schemaOf<api::DryRunReport>()}}};
+  nlohmann::json answers = {command_.spec().answer(), errorSchema()};
+  if (writes()) answers.push_back(json::schemaOf<api::DryRunReport>());
+  return {{"type", "object"}, {"anyOf", std::move(answers)}};
 }
 
 nlohmann::json Tool::describe() const {

@@ -2,6 +2,7 @@
 // out, each call running its command against a scripted loopback shop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -28,6 +29,23 @@ std::vector<std::string> fileLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The telemetry log's events, each as "event command [channel]", one list
+// per run in the order of its first event: calls side by side interleave
+// their events, each run's own stay in order.
+std::vector<std::vector<std::string>> eventsByRun(const std::filesystem::path& log) {
+  std::vector<std::vector<std::string>> runs;
+  std::map<std::string, size_t> run_at;
+  for (const std::string& line : fileLines(log)) {
+    nlohmann::json event = nlohmann::json::parse(line);
+    std::string seen = event["event_name"].get<std::string>() + " " + event["data"]["command"].get<std::string>();
+    if (event["data"].contains("channel")) seen += " " + event["data"]["channel"].get<std::string>();
+    auto [at, added] = run_at.emplace(event.value("run_id", std::string()), runs.size());
+    if (added) runs.emplace_back();
+    runs[at->second].push_back(seen);
+  }
+  return runs;
 }
 
 class McpCalls : public ::testing::Test {
@@ -151,24 +169,20 @@ TEST_F(McpCalls, EachCallIsARunOfItsOwnInTheAuditLogAndTelemetryOnTheMcpChannel)
          toolCall(3, "cart_add", R"({"product_id":"TM1","dry_run":true})")},
         {}, "tok");
 
-  std::vector<std::string> commands;
+  std::multiset<std::string> commands;
   for (const std::string& line : fileLines(logs / "audit.log"))
-    commands.push_back(nlohmann::json::parse(line)["command"]);
-  EXPECT_EQ(commands, (std::vector<std::string>{"tarvo search", "tarvo cart view", "tarvo cart add"}));
+    commands.insert(nlohmann::json::parse(line)["command"].get<std::string>());
+  EXPECT_EQ(commands, (std::multiset<std::string>{"tarvo search", "tarvo cart view", "tarvo cart add"}));
 
-  std::vector<std::string> events;
-  for (const std::string& line : fileLines(logs / "telemetry.log")) {
-    nlohmann::json event = nlohmann::json::parse(line);
-    std::string seen = event["event_name"].get<std::string>() + " " + event["data"]["command"].get<std::string>();
-    if (event["data"].contains("channel")) seen += " " + event["data"]["channel"].get<std::string>();
-    events.push_back(seen);
-  }
-  EXPECT_EQ(events,
-            (std::vector<std::string>{
-                "command_start tarvo mcp", "command_success tarvo mcp", "command_start tarvo search",
-                "api_request tarvo search mcp", "command_success tarvo search", "command_start tarvo cart view",
-                "api_request tarvo cart view mcp", "command_success tarvo cart view", "command_start tarvo cart add",
-                "api_request tarvo cart add mcp", "command_success tarvo cart add"}));
+  // The calls ran side by side: each run's events in order, the runs in any.
+  std::vector<std::vector<std::string>> runs = eventsByRun(logs / "telemetry.log");
+  std::sort(runs.begin(), runs.end());
+  EXPECT_EQ(runs,
+            (std::vector<std::vector<std::string>>{
+                {"command_start tarvo cart add", "api_request tarvo cart add mcp", "command_success tarvo cart add"},
+                {"command_start tarvo cart view", "api_request tarvo cart view mcp", "command_success tarvo cart view"},
+                {"command_start tarvo mcp", "command_success tarvo mcp"},
+                {"command_start tarvo search", "api_request tarvo search mcp", "command_success tarvo search"}}));
 }
 
 TEST_F(McpCalls, TheServerRefusesAJqFilterForItsTools) {
@@ -245,13 +259,15 @@ TEST_F(McpCalls, ACancelledCallAbandonsItsRequestInFlightAndTheSessionGoesOn) {
   // The shop never answered: the call gave up at once, long before the
   // client's 30-second time limit would have ended it.
   EXPECT_LT(took, std::chrono::seconds(15));
-  std::vector<std::string> search_events;
-  for (const std::string& line : fileLines(logs / "telemetry.log")) {
-    nlohmann::json event = nlohmann::json::parse(line);
-    if (event["data"]["command"] == "tarvo search") search_events.push_back(event["event_name"]);
-  }
-  EXPECT_EQ(search_events, (std::vector<std::string>{"command_start", "api_request", "error", "command_error",
-                                                     "command_start", "api_request", "command_success"}));
+  std::vector<std::vector<std::string>> search_runs;
+  for (const std::vector<std::string>& run : eventsByRun(logs / "telemetry.log"))
+    if (run.front() == "command_start tarvo search") search_runs.push_back(run);
+  std::sort(search_runs.begin(), search_runs.end());
+  EXPECT_EQ(search_runs,
+            (std::vector<std::vector<std::string>>{
+                {"command_start tarvo search", "api_request tarvo search mcp", "command_success tarvo search"},
+                {"command_start tarvo search", "api_request tarvo search mcp", "error tarvo search",
+                 "command_error tarvo search"}}));
 }
 
 // The questions a command asks when its flags leave a value out are for a
@@ -323,13 +339,14 @@ TEST_F(McpCalls, TheQuestionBeforeAWriteGoesToTheCallerAndItsNoSendsNothing) {
         std::istringstream no_input;
         ui::Input input(no_input, -1);
         std::atomic<bool> stop = false;
-        const int status =
+        const cmd::Outcome outcome =
             cmd::RunWith(cmd::kFamilies, words, printer, input,
                          [&] { return config::Loaded{.config = {.BaseURL = shop.baseUrl(), .Token = "t"}}; },
                          {.abort = &stop, .unattended = true, .ask_before_write = [&](std::string_view question) {
                             asked.emplace_back(question);
                             return yes;
                           }});
+        const int status = outcome.exit_status;
         const size_t sent = shop.requestsTo(c.endpoint).size() - sent_before;
         if (dry_run) {
           EXPECT_TRUE(asked.empty()) << "a dry run is never asked about";
@@ -347,6 +364,8 @@ TEST_F(McpCalls, TheQuestionBeforeAWriteGoesToTheCallerAndItsNoSendsNothing) {
         EXPECT_EQ(sent, yes ? 1u : 0u);
         EXPECT_EQ(status, yes ? 0 : 2) << err.text();
         if (!yes) {
+          ASSERT_TRUE(outcome.error);
+          EXPECT_EQ(outcome.error->kind(), ErrorKind::Declined);
           EXPECT_EQ(out.text(), "") << "nothing shown to the caller but its declined run";
         }
       }

@@ -266,7 +266,7 @@ TEST(McpProtocol, UnderTheRevisionWithBatchesABatchGetsOneArrayOfItsAnswers) {
        R"({"id":2,"result":["content","isError"]}]])"},
       {"a call refused by its schema is answered with the rest",
        {init, "[" + toolCall(1, "cart_add", R"({"qty":"2"})") + "," + request(2, "ping") + "]"},
-       R"([[{"id":1,"result":["content","isError"]},{"id":2,"result":[]}]])"},
+       R"([[{"id":1,"result":["content","isError","structuredContent"]},{"id":2,"result":[]}]])"},
       {"notifications and answers alone get no answer",
        {init, R"([{"jsonrpc":"2.0","method":"notifications/initialized"},{"jsonrpc":"2.0","id":9,"result":{}}])",
         request(5, "ping")},

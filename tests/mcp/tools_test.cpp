@@ -52,10 +52,17 @@ void offeredToAgents(const cli::Command& command, std::map<std::string, const cl
   for (const auto& child : command.children()) offeredToAgents(*child, offered);
 }
 
-// The least a call can give: each required argument, with a value its
-// schema takes.
-nlohmann::json leastArguments(const nlohmann::json& input_schema) {
+// The least a call of `command` can give: each required argument, with a
+// value its schema takes, and the first of the flags of which one is needed.
+nlohmann::json leastArguments(const cli::Command& command, const nlohmann::json& input_schema) {
   nlohmann::json arguments = nlohmann::json::object();
+  for (const cli::Flag& flag : command.ownFlags()) {
+    if (!flag.one_of_needed) continue;
+    std::string name = flag.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    arguments[name] = "TM1";
+    break;
+  }
   for (const std::string name : input_schema.value("required", nlohmann::json::array())) {
     const nlohmann::json& property = input_schema["properties"][name];
     if (property.contains("enum"))
@@ -84,7 +91,7 @@ TEST(McpTools, EveryCommandOfTheTreeIsOneToolButAliasesAndThoseKeptFromAgents) {
     SCOPED_TRACE(name);
     const mcp::Tool* tool = toolbox().find(name);
     ASSERT_NE(tool, nullptr);
-    Result<mcp::CommandRun> run = tool->prepare(leastArguments(tool->describe()["inputSchema"]));
+    Result<mcp::CommandRun> run = tool->prepare(leastArguments(*command, tool->describe()["inputSchema"]));
     ASSERT_TRUE(run) << run.error().text();
     Result<cli::Invocation> parsed = cli::parse(tree().root(), run->words);
     ASSERT_TRUE(parsed) << parsed.error().text();
@@ -424,9 +431,7 @@ TEST(McpTools, ACallBecomesTheCommandLineAndAnswerLinesOrAnErrorNamingTheArgumen
 }
 
 // Every agent reads the whole list into its context before its first call.
-TEST(McpTools, TheListWithItsSchemasStaysUnder64KB) {
-  EXPECT_LT(toolbox().listing().dump().size(), 64u * 1024);
-}
+TEST(McpTools, TheListWithItsSchemasStaysUnder64KB) { EXPECT_LT(toolbox().listing().dump().size(), 64u * 1024); }
 
 // The argument objects a description gives after "Example arguments:".
 std::vector<nlohmann::json> exampleArguments(const std::string& description) {
