@@ -11,4 +11,4 @@ if [[ ! -d node_modules/@modelcontextprotocol/sdk ]]; then
   echo "the SDK is not installed: run 'npm ci' in tests/mcp (scripts/setup.sh --tests does)" >&2
   exit 1
 fi
-exec node --test sdk_test.mjs sdk_controls_test.mjs
+exec node --test sdk_test.mjs sdk_controls_test.mjs journey_test.mjs
