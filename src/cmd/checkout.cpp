@@ -121,7 +121,9 @@ void addCheckoutCommands(cli::Command& root, Context& context) {
        .answer = json::schemaOf<api::checkoutResponse>,
        .example = "  tarvo checkout\n  tarvo checkout --city Bandung --dry-run\n  "
                   "tarvo checkout --kota-id 152 --courier JNE",
-       .dry_run_message = "Checkout simulated. No order was created.", .shown_by = "orders list", .wait_label = "Placing your order"},
+       .dry_run_message = "Checkout simulated. No order was created.",
+       .shown_by = "orders list",
+       .wait_label = "Placing your order"},
       boundTo(context, runCheckout));
   checkoutCmd.intFlag(checkout.destination.kota_id, "kota-id", 0,
                       "City ID for shipping destination (overrides auto-detected city from profile)");

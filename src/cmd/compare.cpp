@@ -84,7 +84,8 @@ void addCompareCommand(cli::Command& root, Context& context) {
        .answer = json::schemaOf<api::compareResponse>,
        .example = "  tarvo compare TM279 PA202\n  tarvo compare TM279 PA202 "
                   "--ai-prompt\n  tarvo compare TM279 PA202 --json",
-       .args = cli::countBetween(2, 4, "please provide 2 to 4 product IDs"), .wait_label = "Loading the products to compare"},
+       .args = cli::countBetween(2, 4, "please provide 2 to 4 product IDs"),
+       .wait_label = "Loading the products to compare"},
       boundTo(context, runCompare));
   compareCmd.boolFlag(compare.ai_prompt, "ai-prompt", 0, "print AI explanation prompt for downstream agents");
 }

@@ -207,7 +207,8 @@ void addOrderCommands(cli::Command& root, Context& context) {
        .answer = json::schemaOf<api::orderResponse>,
        .example = "  tarvo orders view INV/20261216/000007\n  tarvo orders view INV/20261216/000007 "
                   "--json",
-       .args = cli::exactArgs(1), .wait_label = "Loading the order"},
+       .args = cli::exactArgs(1),
+       .wait_label = "Loading the order"},
       boundTo(context, runOrdersView));
 
   auto& paymentCmd = root.addCommand({.use = "payment", .short_help = "Manage payments and confirmations"});

@@ -106,7 +106,8 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
   auto spec = [alias](const std::string& sub, cli::CommandSpec&& own) -> cli::CommandSpec&& {
     return mirrored(alias, "account address" + sub, std::move(own));
   };
-  auto& group = parent.addCommand(spec("", {.use = "address", .short_help = "Manage shipping addresses", .wait_label = "Updating your addresses"}));
+  auto& group = parent.addCommand(
+      spec("", {.use = "address", .short_help = "Manage shipping addresses", .wait_label = "Updating your addresses"}));
   group.addCommand(
       spec(" list",
            {.use = "list",
@@ -116,7 +117,8 @@ void addAddressCommands(cli::Command& parent, bool alias, Context& context) {
                 "tools take), label, recipient, street, city, province, phone and "
                 "which one is the default. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
             .answer = json::schemaOf<api::addressListResponse>,
-            .example = examplesAt(group.path(), "list\nlist --json"), .wait_label = "Loading your addresses"}),
+            .example = examplesAt(group.path(), "list\nlist --json"),
+            .wait_label = "Loading your addresses"}),
       boundTo(context, runAddressList));
   for (const AddressWrite& write : kAddressWrites) {
     auto [command, options] = group.addCommand<AddressOptions>(

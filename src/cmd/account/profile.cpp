@@ -139,7 +139,8 @@ void addProfileCommands(cli::Command& accountCmd, Context& context) {
        .agent_help = "Shows the customer's profile: email, name, phone, address and the date the "
                      "account was opened. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
        .answer = json::schemaOf<api::profileResponse>,
-       .example = "  tarvo account show\n  tarvo account show --json", .wait_label = "Loading your profile"},
+       .example = "  tarvo account show\n  tarvo account show --json",
+       .wait_label = "Loading your profile"},
       boundTo(context, runAccountShow));
   auto [accountUpdateCmd, profile] = accountCmd.addCommand<api::ProfileChange>(
       {.use = "update",
@@ -208,7 +209,8 @@ void addAccountCommands(cli::Command& root, Context& context) {
            "a percentage), uses left (negative: unlimited), the largest discount, the "
            "dates it is valid and its terms. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
        .answer = json::schemaOf<api::evouchersResponse>,
-       .example = "  tarvo account evouchers\n  tarvo account evouchers --json", .wait_label = "Loading your e-vouchers"},
+       .example = "  tarvo account evouchers\n  tarvo account evouchers --json",
+       .wait_label = "Loading your e-vouchers"},
       boundTo(context, runAccountEvouchers));
   accountCmd.addCommand(
       {.use = "balance",
@@ -217,7 +219,8 @@ void addAccountCommands(cli::Command& root, Context& context) {
            "Shows the customer's store balance in whole rupiah, which pays at checkout, "
            "and its past movements. Needs a sign-in (the person runs `tarvo login`).\n\nExample arguments: {}",
        .answer = json::schemaOf<api::balanceResponse>,
-       .example = "  tarvo account balance\n  tarvo account balance --json", .wait_label = "Loading your balance"},
+       .example = "  tarvo account balance\n  tarvo account balance --json",
+       .wait_label = "Loading your balance"},
       boundTo(context, runAccountBalance));
   addWishlistCommands(accountCmd, false, context);
 
