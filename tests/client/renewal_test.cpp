@@ -17,6 +17,7 @@
 #include "config/config.h"
 #include "fake_shop.h"
 #include "in_process.h"
+#include "rotating_tokens.h"
 #include "run_tarvo.h"
 #include "scratch_home.h"
 
@@ -68,52 +69,22 @@ TEST(Renewal, TokensThatCouldEndTheirHeaderAreRefused) {
 
 // A shop that rotates both tokens on every renewal and accepts each refresh
 // token once, as a careful shop does.
-class RotatingShop {
- public:
+struct RotatingShop {
   RotatingShop() {
-    shop.on("search.php", [this](const Recorded& r, httplib::Response& res) {
-      std::lock_guard lock(mu_);
-      bool current = r.header("Authorization") == "Bearer access-" + std::to_string(generation_);
-      res.status = current ? 200 : 401;
-      res.set_content(current ? kSearch : R"({"ok":false,"error":"token expired"})", "application/json");
-    });
-    shop.on("refresh.php", [this](const Recorded& r, httplib::Response& res) {
-      std::lock_guard lock(mu_);
-      if (nlohmann::json::parse(r.body).value("refresh_token", "") != "refresh-" + std::to_string(generation_)) {
-        res.status = 401;
-        res.set_content(R"({"ok":false,"error":"token expired"})", "application/json");
-        return;
-      }
-      ++generation_;
-      ++renewals;
-      std::string g = std::to_string(generation_);
-      res.set_content(R"({"ok":true,"token":"access-)" + g + R"(","refresh_token":"refresh-)" + g + "\"}",
-                      "application/json");
-    });
+    shop.on("search.php", tokens.answering(kSearch));
+    tokens.serveRenewals(shop);
   }
-  // Expires the access token: the next request needs a renewal.
-  void expire() {
-    std::lock_guard lock(mu_);
-    ++generation_;
-  }
-  std::string refreshToken() {
-    std::lock_guard lock(mu_);
-    return "refresh-" + std::to_string(generation_);
-  }
-  FakeShop shop;
-  std::atomic<int> renewals{0};
 
- private:
-  std::mutex mu_;
-  int generation_ = 0;
+  RotatingTokens tokens;
+  FakeShop shop;
 };
 
 TEST(Renewal, ParallelRunsAfterExpiryRenewOnceAndAllSucceed) {
   RotatingShop rotating;
   TarvoHome home;
   // The saved refresh token stays valid; only the access token is stale.
-  rotating.expire();
-  home.pointAt(rotating.shop.baseUrl(), "access-0", rotating.refreshToken());
+  rotating.tokens.expire();
+  home.pointAt(rotating.shop.baseUrl(), "access-0", rotating.tokens.token("refresh-"));
 
   constexpr int kRuns = 20;
   std::vector<RunResult> results(kRuns);
@@ -122,7 +93,7 @@ TEST(Renewal, ParallelRunsAfterExpiryRenewOnceAndAllSucceed) {
   for (auto& t : runs) t.join();
 
   for (const auto& r : results) EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(rotating.renewals.load(), 1);
+  EXPECT_EQ(rotating.tokens.renewals(), 1);
   EXPECT_NE(home.readConfig().find("\"refresh_token\": \"refresh-2\""), std::string::npos) << home.readConfig();
 }
 

@@ -15,6 +15,7 @@
 #include "fake_shop.h"
 #include "json/parse.h"
 #include "memory_stream.h"
+#include "rotating_tokens.h"
 #include "scratch_home.h"
 #include "support.h"
 #include "telemetry/telemetry.h"
@@ -54,48 +55,18 @@ const Errand kErrands[] = {
 };
 
 // A shop that accepts only the current access token and, on a renewal,
-// hands out the next pair, each refresh token taken once.
-class RenewingShop {
- public:
+// hands out the next pair, each refresh token taken once. The saved
+// access-0 has expired and refresh-0 no longer renews: the runs start at
+// generation 1.
+struct RenewingShop {
   RenewingShop() {
-    for (const Errand& errand : kErrands)
-      shop.on(errand.endpoint, [this, answer = errand.answer](const Recorded& r, httplib::Response& res) {
-        bool current = r.header("Authorization") == "Bearer " + token("access-");
-        res.status = current ? 200 : 401;
-        res.set_content(current ? answer : R"({"ok":false,"error":"token expired"})", "application/json");
-      });
-    shop.on("refresh.php", [this](const Recorded& r, httplib::Response& res) {
-      std::lock_guard lock(mu_);
-      if (nlohmann::json::parse(r.body).value("refresh_token", "") != "refresh-" + std::to_string(generation_)) {
-        res.status = 401;
-        res.set_content(R"({"ok":false,"error":"token expired"})", "application/json");
-        return;
-      }
-      ++generation_;
-      ++renewals_;
-      std::string g = std::to_string(generation_);
-      res.set_content(R"({"ok":true,"token":"access-)" + g + R"(","refresh_token":"refresh-)" + g + "\"}",
-                      "application/json");
-    });
+    for (const Errand& errand : kErrands) shop.on(errand.endpoint, tokens.answering(errand.answer));
+    tokens.serveRenewals(shop);
     shop.replyIfAsked("telemetry.php", 200, R"({"ok":true})");
   }
 
-  std::string token(const std::string& prefix) {
-    std::lock_guard lock(mu_);
-    return prefix + std::to_string(generation_);
-  }
-
-  int renewals() {
-    std::lock_guard lock(mu_);
-    return renewals_;
-  }
-
+  RotatingTokens tokens{1};
   FakeShop shop;
-
- private:
-  std::mutex mu_;
-  int renewals_ = 0;
-  int generation_ = 1;  // the saved access-0 has expired; refresh-0 no longer renews
 };
 
 struct RunResult {
@@ -124,7 +95,7 @@ TEST(RunsSideBySide, EachKeepsItsOwnAuditLineAndTelemetryEvents) {
   // The saved session: its access token expired, its refresh token current.
   config::Config saved{.BaseURL = renewing.shop.baseUrl(),
                        .Token = "access-0",
-                       .RefreshToken = renewing.token("refresh-"),
+                       .RefreshToken = renewing.tokens.token("refresh-"),
                        .TelemetryEnabled = true};
   ASSERT_FALSE(saved.Save());
 
@@ -198,7 +169,7 @@ TEST(RunsSideBySide, EachKeepsItsOwnAuditLineAndTelemetryEvents) {
   for (const Errand& errand : kErrands) EXPECT_EQ(runs_of[errand.command], kRounds) << errand.command;
 
   // The expired sign-in was renewed once between all of them, and saved.
-  EXPECT_EQ(renewing.renewals(), 1);
+  EXPECT_EQ(renewing.tokens.renewals(), 1);
   config::Loaded after = config::Load();
   ASSERT_FALSE(after.error);
   EXPECT_EQ(after.config.Token, "access-2");
