@@ -3,6 +3,13 @@
 
 #include <utility>
 
+#include "api/addresses.h"
+#include "api/cart.h"
+#include "api/catalog.h"
+#include "api/checkout.h"
+#include "api/compare.h"
+#include "api/orders.h"
+#include "api/wishlist.h"
 #include "json/record.h"
 
 namespace tarvo::service {

@@ -1,7 +1,8 @@
 // The shop as the full-screen UI sees it: one typed operation per thing a
 // screen shows or changes, so that no screen builds an endpoint or a body.
-// The records are the api's own, read from the same answers the commands
-// read. An implementation may be called from several threads at once.
+// The records are the api's own (src/records: no client comes with them),
+// read from the same answers the commands read. An implementation may be
+// called from several threads at once.
 // Every failure comes back as the operation's error, a write that --dry-run
 // simulated included (kind SimulatedWrite): the UI decides what it says.
 #pragma once
@@ -11,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "api/addresses.h"
-#include "api/cart.h"
-#include "api/catalog.h"
-#include "api/checkout.h"
-#include "api/compare.h"
-#include "api/orders.h"
-#include "api/wishlist.h"
 #include "common/error.h"
+#include "records/addresses.h"
+#include "records/cart.h"
+#include "records/catalog.h"
+#include "records/checkout.h"
+#include "records/compare.h"
+#include "records/orders.h"
+#include "records/wishlist.h"
 
 namespace tarvo::service {
 
