@@ -27,6 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The program ignores SIGPIPE first thing; so must this process, before any
+// telemetry delivery thread starts: the transfer library there saves the
+// disposition it finds and puts it back after its work, so ignoring it
+// later can be undone by a transfer already under way, and a write to a
+// closed pipe then ends the whole test process.
+const bool kSigpipeIgnored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
 fs::path telemetryLog() { return ScratchHome::dir() / ".tarvo/logs/telemetry.log"; }
 
 // Every kind but the three the runner treats apart (Usage, SimulatedWrite,
@@ -276,7 +283,7 @@ TEST(Runner, NextStepsFollowTheKind) {
 // Output that cannot be written fails the run, and telemetry records no
 // success: a full disk says why, a reader that left gets no word.
 TEST(Runner, OutputThatCannotBeWrittenFailsTheRun) {
-  ::signal(SIGPIPE, SIG_IGN);  // as the program does
+  ASSERT_TRUE(kSigpipeIgnored);
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ::close(ends[0]);
